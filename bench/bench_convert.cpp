@@ -1,0 +1,182 @@
+// Conversion speed and memory against the time it takes to decode the same PNG.
+//
+//   tessel_bench                      every case
+//   tessel_bench --benchmark_filter=Small
+//
+// Each conversion reports x_decode: its time divided by the time to decode its picture.
+// PeakMemory converts the large picture in a child process and reports that process's peak
+// resident size.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "tessel/converter.h"
+#include "tessel/png.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::Converter;
+using tessel::RgbImage;
+
+struct Picture {
+    const char* name;
+    int width;
+    int height;
+};
+constexpr Picture SMALL{"small", 320, 200};
+constexpr Picture LARGE{"large", 3840, 2160};
+
+const char* const MODES[] = {"HI", "MC", "ECM"};
+const char* const METHODS[] = {"None", "Floyd-Steinberg", "Levenshtein"};
+const int BUDGETS[] = {256, 2048};
+
+// A photo-like picture: smooth light and colour gradients, soft round shapes, fine
+// texture and sensor noise, so that nearly every block is different.
+RgbImage photo_like(int width, int height) {
+    RgbImage image(width, height);
+    std::mt19937 rng(1234);
+    std::normal_distribution<float> noise(0.0f, 6.0f);
+    struct Blob {
+        float x, y, radius, r, g, b;
+    };
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Blob> blobs;
+    for (int i = 0; i < 24; ++i) {
+        blobs.push_back({unit(rng) * width, unit(rng) * height,
+                         (0.05f + 0.2f * unit(rng)) * height, 255 * unit(rng), 255 * unit(rng),
+                         255 * unit(rng)});
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float u = static_cast<float>(x) / width;
+            const float v = static_cast<float>(y) / height;
+            float r = 40 + 150 * v, g = 90 + 100 * u * (1 - v), b = 200 - 120 * v;
+            for (const Blob& blob : blobs) {
+                const float dx = x - blob.x, dy = y - blob.y;
+                const float w = std::exp(-(dx * dx + dy * dy) / (blob.radius * blob.radius));
+                r += (blob.r - r) * w;
+                g += (blob.g - g) * w;
+                b += (blob.b - b) * w;
+            }
+            const float texture = 18 * std::sin(x * 0.21f + std::sin(y * 0.05f) * 4) *
+                                  std::cos(y * 0.17f + x * 0.01f);
+            std::uint8_t* px = image.at(x, y);
+            px[0] = static_cast<std::uint8_t>(std::clamp(r + texture + noise(rng), 0.0f, 255.0f));
+            px[1] = static_cast<std::uint8_t>(std::clamp(g + texture + noise(rng), 0.0f, 255.0f));
+            px[2] = static_cast<std::uint8_t>(std::clamp(b + texture + noise(rng), 0.0f, 255.0f));
+        }
+    }
+    return image;
+}
+
+fs::path picture_path(const Picture& picture) {
+    return fs::temp_directory_path() / ("tessel-bench-" + std::string(picture.name) + ".png");
+}
+
+// Writes the picture once per run and measures how long decoding it takes.
+double decode_seconds(const Picture& picture) {
+    static std::map<std::string, double> seconds;
+    auto found = seconds.find(picture.name);
+    if (found != seconds.end()) return found->second;
+    const fs::path path = picture_path(picture);
+    tessel::save_png(photo_like(picture.width, picture.height), path);
+    constexpr int RUNS = 5;
+    double best = 1e9;
+    for (int i = 0; i < RUNS; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Converter::load_rgb(path));
+        best = std::min(best,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds[picture.name] = best;
+}
+
+void BM_DecodePng(benchmark::State& state, Picture picture) {
+    decode_seconds(picture);
+    for (auto _ : state) benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture)));
+}
+
+void BM_Convert(benchmark::State& state, Picture picture, const char* mode, const char* method,
+                int budget) {
+    const double decode = decode_seconds(picture);
+    Converter converter;
+    for (auto _ : state)
+        converter.convert(picture_path(picture), mode, 0, 2, 5, budget, method);
+    state.counters["chars"] = converter.n_chars;
+    state.counters["x_decode"] = benchmark::Counter(
+        state.iterations() * decode, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+#ifdef __linux__
+// Peak resident memory, in MB, of a fresh process that loads and converts the picture.
+void BM_PeakMemory(benchmark::State& state, Picture picture, const char* mode) {
+    decode_seconds(picture);
+    double peak_mb = 0;
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Converter converter;
+            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048, "Floyd-Steinberg");
+            _exit(0);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        peak_mb = usage.ru_maxrss / 1024.0;
+    }
+    state.counters["peak_MB"] = peak_mb;
+}
+#endif
+
+void register_all() {
+    for (const Picture& picture : {SMALL, LARGE}) {
+        benchmark::RegisterBenchmark((std::string("Decode/") + picture.name).c_str(), BM_DecodePng,
+                                     picture)
+            ->Unit(benchmark::kMillisecond);
+        for (const char* mode : MODES) {
+            for (const char* method : METHODS) {
+                for (int budget : BUDGETS) {
+                    const std::string name = std::string("Convert/") + picture.name + "/" + mode +
+                                             "/" + method + "/" + std::to_string(budget);
+                    auto* bench = benchmark::RegisterBenchmark(name.c_str(), BM_Convert, picture,
+                                                               mode, method, budget)
+                                      ->Unit(benchmark::kMillisecond);
+                    if (picture.width > 1000) bench->Iterations(2);
+                }
+            }
+        }
+    }
+#ifdef __linux__
+    for (const char* mode : MODES) {
+        benchmark::RegisterBenchmark((std::string("PeakMemory/large/") + mode).c_str(),
+                                     BM_PeakMemory, LARGE, mode)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,174 @@
+#include "tessel/converter_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "tessel/palette.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr int ROWS = BLOCK_SIZE;
+
+// Squared RGB distance between two palette colours, a whole number.
+int colour_distance(int a, int b) {
+    int sum = 0;
+    for (int ch = 0; ch < 3; ++ch) {
+        const int d = static_cast<int>(Palette::RGB[a][ch]) - static_cast<int>(Palette::RGB[b][ch]);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The Levenshtein distance of two patterns (rows as symbols) when it is at most limit;
+// otherwise some value above limit. A row of the table whose smallest cell exceeds limit
+// proves the final distance does too, since the cells never shrink along a path.
+int levenshtein_within(const Pattern& a, const Pattern& b, int limit) {
+    int row[ROWS + 1] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < ROWS; ++i) {
+        int diagonal = row[0];
+        row[0] = i + 1;
+        int smallest = row[0];
+        for (int j = 1; j <= ROWS; ++j) {
+            const int above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i] != b[j - 1])});
+            diagonal = above;
+            smallest = std::min(smallest, row[j]);
+        }
+        if (smallest > limit) return limit + 1;
+    }
+    return row[ROWS];
+}
+
+std::uint32_t colour_key(const ColourInfo& ci) {
+    return static_cast<std::uint32_t>(ci.bg | ci.fg << 4 | ci.mc0 << 8 | ci.mc1 << 12 |
+                                      ci.d800 << 16);
+}
+
+}  // namespace
+
+void SubstituteSearch::add(const Pattern& pattern) {
+    const auto character = static_cast<std::uint16_t>(_patterns.size());
+    _patterns.push_back(pattern);
+    _keys.push_back(pattern_key(pattern));
+    std::array<std::uint8_t, 256> count{};
+    for (std::uint8_t row : pattern) ++count[row];
+    for (int value = 0; value < 256; ++value)
+        if (count[value]) _rows_by_value[value].push_back({character, count[value]});
+    _levenshtein_memo.clear();
+    _visual_memo.clear();
+}
+
+int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
+    _shared.assign(_patterns.size(), 0);
+    std::array<std::uint8_t, 256> wanted{};
+    for (std::uint8_t row : pattern) ++wanted[row];
+    for (int value = 0; value < 256; ++value) {
+        if (!wanted[value]) continue;
+        for (const RowUse& use : _rows_by_value[value])
+            _shared[use.character] += std::min(use.count, wanted[value]);
+    }
+    return static_cast<int>(std::max_element(_shared.begin(), _shared.end()) - _shared.begin());
+}
+
+int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& ci) const {
+    if (_patterns.empty()) return 0;
+    const VisualQuery query{pattern_key(pattern), colour_key(ci)};
+    if (auto found = _visual_memo.find(query); found != _visual_memo.end()) return found->second;
+    const int best = _mode == ScreenMode::MC ? _closest_mc(pattern, ci) : _closest_hi(pattern, ci);
+    _visual_memo.emplace(query, best);
+    return best;
+}
+
+// HI and ECM: both patterns are drawn in the same two colours, so every pixel where they
+// differ costs the same, the distance between fg and bg. The error is that distance times
+// the number of differing bits: the smallest Hamming distance wins, ties to the lowest.
+int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) const {
+    if (colour_distance(ci.fg, ci.bg) == 0) return 0;  // every candidate looks the same
+    const std::uint64_t key = pattern_key(pattern);
+    int best = 0;
+    int best_bits = std::numeric_limits<int>::max();
+    for (std::size_t c = 0; c < _keys.size(); ++c) {
+        const int bits = std::popcount(key ^ _keys[c]);
+        if (bits < best_bits) {
+            best_bits = bits;
+            best = static_cast<int>(c);
+        }
+    }
+    return best;
+}
+
+// MC: a pixel pair costs twice the distance between the colours of its two codes, so a row
+// costs the sum of two nibble lookups, and a candidate is dropped as soon as its partial
+// sum passes the error it would have to beat.
+int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) const {
+    const int colour_of[4] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
+    int pair_cost[4][4];
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
+    // cost[r][v]: what row r costs when the candidate's row byte is v.
+    int cost[ROWS][256];
+    for (int r = 0; r < ROWS; ++r) {
+        const int row = pattern[r];
+        int high[16], low[16];
+        for (int n = 0; n < 16; ++n) {
+            high[n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
+            low[n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
+        }
+        for (int v = 0; v < 256; ++v) cost[r][v] = high[v >> 4] + low[v & 15];
+    }
+    // The candidate's error when it is at most limit; otherwise some value above limit.
+    auto error_within = [&](const Pattern& candidate, int limit) {
+        int error = cost[0][candidate[0]] + cost[1][candidate[1]];
+        for (int r = 2; r < ROWS && error <= limit; r += 2)
+            error += cost[r][candidate[r]] + cost[r + 1][candidate[r + 1]];
+        return error;
+    };
+
+    int best = 0;
+    int best_error = error_within(_patterns[best], std::numeric_limits<int>::max());
+    for (int c = 0; c < static_cast<int>(_patterns.size()); ++c) {
+        // A lower number wins with an equal error, a higher one only with a smaller one.
+        const int limit = c < best ? best_error : best_error - 1;
+        if (limit < 0) break;
+        const int error = error_within(_patterns[c], limit);
+        if (error <= limit) {
+            best = c;
+            best_error = error;
+        }
+    }
+    return best;
+}
+
+// Two patterns with m rows in common (as multisets) are at least 8 - m edits apart, so
+// only candidates sharing enough rows are compared in full.
+int SubstituteSearch::closest_levenshtein(const Pattern& pattern) const {
+    if (_patterns.empty()) return 0;
+    const std::uint64_t key = pattern_key(pattern);
+    if (auto found = _levenshtein_memo.find(key); found != _levenshtein_memo.end())
+        return found->second;
+
+    int best = _count_shared_rows(pattern);
+    if (_shared[best] == 0) {
+        // No candidate shares a row: all are exactly 8 edits away.
+        _levenshtein_memo.emplace(key, 0);
+        return 0;
+    }
+    int best_distance = levenshtein_within(pattern, _patterns[best], ROWS);
+    for (int c = 0; c < static_cast<int>(_patterns.size()); ++c) {
+        const int limit = c < best ? best_distance : best_distance - 1;
+        if (limit < 0) break;
+        if (ROWS - _shared[c] > limit) continue;
+        const int distance = levenshtein_within(pattern, _patterns[c], limit);
+        if (distance <= limit) {
+            best = c;
+            best_distance = distance;
+        }
+    }
+    _levenshtein_memo.emplace(key, best);
+    return best;
+}
+
+}  // namespace tessel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "tessel/blocks.h"
+
+namespace tessel {
+
+// Quantises one 8x8 block to an ordered list of allowed palette colours. No state and no
+// error crosses a block border. All arithmetic is float32 in the order written here, so
+// the same block gives the same pixels on every platform.
+class Dithering {
+public:
+    static constexpr int BLOCK = BLOCK_SIZE;
+
+    enum class Method { Nearest, FloydSteinberg, Atkinson, Diffuse };
+
+    // The method a name selects: "Floyd-Steinberg", "Atkinson", "Diffuse"; every other
+    // name ("None", "Levenshtein", a misspelling) is nearest neighbour.
+    static Method method_from_name(std::string_view name);
+
+    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
+                            std::string_view method);
+    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
+                            Method method);
+
+private:
+    struct Tap {
+        int row;
+        int col;
+        float weight;
+    };
+
+    static constexpr float _CHANNEL_MIN = 0.0f;
+    static constexpr float _CHANNEL_MAX = 255.0f;
+
+    static constexpr std::array<Tap, 4> _FLOYD_STEINBERG{{
+        {0, 1, 0.4375f},
+        {1, -1, 0.1875f},
+        {1, 0, 0.3125f},
+        {1, 1, 0.0625f},
+    }};
+    static constexpr std::array<Tap, 6> _ATKINSON{{
+        {0, 1, 0.125f},
+        {0, 2, 0.125f},
+        {1, -1, 0.125f},
+        {1, 0, 0.125f},
+        {1, 1, 0.125f},
+        {2, 0, 0.125f},
+    }};
+
+    static constexpr std::array<std::array<float, BLOCK>, BLOCK> _BAYER_MATRIX{{
+        {0, 32, 8, 40, 2, 34, 10, 42},
+        {48, 16, 56, 24, 50, 18, 58, 26},
+        {12, 44, 4, 36, 14, 46, 6, 38},
+        {60, 28, 52, 20, 62, 30, 54, 22},
+        {3, 35, 11, 43, 1, 33, 9, 41},
+        {51, 19, 59, 27, 49, 17, 57, 25},
+        {15, 47, 7, 39, 13, 45, 5, 37},
+        {63, 31, 55, 23, 61, 29, 53, 21},
+    }};
+    static constexpr int _BAYER_LEVELS = 64;
+    static constexpr float _DIFFUSE_STRENGTH = 48.0f;
+
+    // Per-pixel threshold, _BAYER_MATRIX / 64 - 0.5, in -0.5 .. +0.484375.
+    static constexpr std::array<std::array<float, BLOCK>, BLOCK> _BAYER_OFFSET = [] {
+        std::array<std::array<float, BLOCK>, BLOCK> offset{};
+        for (int r = 0; r < BLOCK; ++r)
+            for (int c = 0; c < BLOCK; ++c)
+                offset[r][c] = _BAYER_MATRIX[r][c] / static_cast<float>(_BAYER_LEVELS) - 0.5f;
+        return offset;
+    }();
+
+    struct Colours;  // the allowed colours' RGB rows, in allowed order
+    struct Working;  // the float32 working copy of a block, one plane per channel
+
+    // Nearest allowed colour of one clipped pixel: its position in the allowed list.
+    static int _snap(const Colours& colours, float r, float g, float b);
+    static IndexBlock _nearest_neighbour(const Working& block, const Colours& colours);
+    template <std::size_t N>
+    static IndexBlock _error_diffuse(Working block, const Colours& colours,
+                                     const std::array<Tap, N>& kernel);
+    static IndexBlock _diffuse(Working block, const Colours& colours);
+};
+
+}  // namespace tessel

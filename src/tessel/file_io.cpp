@@ -1,0 +1,94 @@
+#include "tessel/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "tessel/errors.h"
+
+namespace tessel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::FILE* open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+FileError write_error(const fs::path& path, const std::string& reason) {
+    return FileError("Could not write " + path.string() + ": " + reason);
+}
+
+// A name beside the target that no other file has; opened exclusively, so a race with
+// another writer cannot make two of them share it.
+std::pair<fs::path, FilePtr> create_temporary_beside(const fs::path& target) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        std::string name(".");
+        name += target.filename().string();
+        name += ".tmp-";
+        name += std::to_string(rng() % 1'000'000'000);
+        const fs::path candidate = dir / name;
+        if (std::FILE* file = open_file(candidate, "wbx")) return {candidate, FilePtr(file)};
+        if (errno != EEXIST) throw write_error(target, std::strerror(errno));
+    }
+    throw write_error(target, "no free temporary file name");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    FilePtr file(open_file(path, "rb"));
+    if (!file) throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    if (std::ferror(file.get()))
+        throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
+    return bytes;
+}
+
+void write_file_atomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    auto [temporary, file] = create_temporary_beside(path);
+    auto discard = [&temporary](const std::string& reason) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return reason;
+    };
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                         std::fflush(file.get()) == 0;
+    if (!written) {
+        std::string reason = std::strerror(errno);
+        file.reset();
+        throw write_error(path, discard(reason));
+    }
+    if (std::fclose(file.release()) != 0) throw write_error(path, discard(std::strerror(errno)));
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) throw write_error(path, discard(ec.message()));
+}
+
+void write_file_atomic(const fs::path& path, std::string_view text) {
+    write_file_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size()));
+}
+
+}  // namespace tessel

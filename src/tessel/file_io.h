@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+// The platform's text line end, used by every text export.
+#ifdef _WIN32
+inline constexpr std::string_view LINE_END = "\r\n";
+#else
+inline constexpr std::string_view LINE_END = "\n";
+#endif
+
+// Reads a whole file; throws FileError naming the path and the system's reason.
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+
+// Writes a file whole or not at all: the bytes go to a new file beside the target, which is
+// then renamed over it. On any failure the target is left as it was and the temporary file
+// is removed; throws FileError naming the path and the system's reason.
+void write_file_atomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void write_file_atomic(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace tessel

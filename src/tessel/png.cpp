@@ -1,0 +1,138 @@
+#include "tessel/png.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "tessel/errors.h"
+#include "tessel/file_io.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Ancillary chunks (text, colour profiles) are never needed here; these caps stop a file
+// from making the decoder hold large ones in memory.
+constexpr std::size_t CHUNK_SIZE_LIMIT = 16u << 20;
+constexpr std::size_t CHUNK_CACHE_LIMIT = 64u << 20;
+
+struct ContextFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextFree>;
+
+std::string describe(int rc) {
+    switch (rc) {
+        case SPNG_IO_EOF:
+        case SPNG_EOF:
+            return "the PNG data is truncated";
+        case SPNG_ESIGNATURE:
+            return "not a PNG file";
+        case SPNG_ECHUNK_CRC:
+        case SPNG_ECHUNK_STDLEN:
+            return std::string("the PNG data is corrupt (") + spng_strerror(rc) + ")";
+        default:
+            return std::string("the PNG data is invalid (") + spng_strerror(rc) + ")";
+    }
+}
+
+void check(int rc) {
+    if (rc != 0) throw ImageError(describe(rc));
+}
+
+Context open_decoder(std::span<const std::uint8_t> bytes) {
+    if (!has_png_signature(bytes)) throw ImageError(bytes.empty() ? "the file is empty" : "not a PNG file");
+    Context ctx(spng_ctx_new(0));
+    if (!ctx) throw ImageError("out of memory");
+    check(spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT));
+    check(spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()));
+    return ctx;
+}
+
+spng_ihdr read_header(spng_ctx* ctx) {
+    spng_ihdr ihdr{};
+    check(spng_get_ihdr(ctx, &ihdr));
+    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
+    if (pixels > PNG_MAX_PIXELS) {
+        throw ImageError("the picture is too large to convert: " + std::to_string(ihdr.width) +
+                         "×" + std::to_string(ihdr.height) + " pixels (the limit is " +
+                         std::to_string(PNG_MAX_PIXELS / 1'000'000) + " million pixels)");
+    }
+    return ihdr;
+}
+
+DecodedPng decode(std::span<const std::uint8_t> bytes, int format, int flags, int channels) {
+    Context ctx = open_decoder(bytes);
+    const spng_ihdr ihdr = read_header(ctx.get());
+    std::size_t size = 0;
+    check(spng_decoded_image_size(ctx.get(), format, &size));
+    DecodedPng image;
+    image.width = static_cast<int>(ihdr.width);
+    image.height = static_cast<int>(ihdr.height);
+    image.channels = channels;
+    image.pixels.resize(size);
+    check(spng_decode_image(ctx.get(), image.pixels.data(), size, format, flags));
+    return image;
+}
+
+}  // namespace
+
+bool has_png_signature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= sizeof PNG_SIGNATURE &&
+           std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin());
+}
+
+PngInfo read_png_info(std::span<const std::uint8_t> bytes) {
+    Context ctx = open_decoder(bytes);
+    const spng_ihdr ihdr = read_header(ctx.get());
+    PngInfo info;
+    info.width = ihdr.width;
+    info.height = ihdr.height;
+    info.bit_depth = ihdr.bit_depth;
+    info.colour_type = static_cast<PngColourType>(ihdr.color_type);
+    info.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    spng_trns trns{};
+    const int rc = spng_get_trns(ctx.get(), &trns);
+    if (rc != 0 && rc != SPNG_ECHUNKAVAIL) check(rc);
+    info.has_trns = rc == 0;
+    return info;
+}
+
+DecodedPng decode_png_rgb(std::span<const std::uint8_t> bytes) {
+    return decode(bytes, SPNG_FMT_RGB8, 0, 3);
+}
+
+DecodedPng decode_png_rgba(std::span<const std::uint8_t> bytes) {
+    return decode(bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, 4);
+}
+
+std::vector<std::uint8_t> encode_png(const RgbImage& image) {
+    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) throw ImageError("out of memory");
+    check(spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1));
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(image.width);
+    ihdr.height = static_cast<std::uint32_t>(image.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    check(spng_set_ihdr(ctx.get(), &ihdr));
+    check(spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
+                            SPNG_ENCODE_FINALIZE));
+    std::size_t size = 0;
+    int rc = 0;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
+        static_cast<std::uint8_t*>(spng_get_png_buffer(ctx.get(), &size, &rc)), &std::free);
+    check(rc);
+    return {buffer.get(), buffer.get() + size};
+}
+
+void save_png(const RgbImage& image, const std::filesystem::path& path) {
+    write_file_atomic(path, encode_png(image));
+}
+
+}  // namespace tessel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "tessel/image.h"
+
+namespace tessel {
+
+// Pictures with more pixels than this are refused from their header, before any pixel
+// memory is taken: a conversion holds about 13 bytes per pixel at its peak, so the limit
+// keeps the worst case near half a gigabyte. 8K UHD (7680x4320) fits.
+inline constexpr std::uint64_t PNG_MAX_PIXELS = 40'000'000;
+
+enum class PngColourType : std::uint8_t {
+    Grey = 0,
+    Rgb = 2,
+    Indexed = 3,
+    GreyAlpha = 4,
+    Rgba = 6,
+};
+
+// What a PNG's header says, read without decoding the pixels.
+struct PngInfo {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bit_depth = 0;
+    PngColourType colour_type = PngColourType::Rgb;
+    bool interlaced = false;
+    bool has_trns = false;  // a transparency chunk: a colour key, or a palette alpha table
+};
+
+// A decoded picture: 3 bytes per pixel (RGB) or 4 (RGBA), rows top to bottom.
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    std::vector<std::uint8_t> pixels;
+};
+
+bool has_png_signature(std::span<const std::uint8_t> bytes);
+
+// All of these throw ImageError with a message that says what is wrong with the data.
+PngInfo read_png_info(std::span<const std::uint8_t> bytes);
+// Any colour type and bit depth to 8-bit RGB; a transparency chunk is ignored.
+DecodedPng decode_png_rgb(std::span<const std::uint8_t> bytes);
+// Any colour type and bit depth to 8-bit RGBA, with a transparency chunk applied.
+DecodedPng decode_png_rgba(std::span<const std::uint8_t> bytes);
+
+std::vector<std::uint8_t> encode_png(const RgbImage& image);
+// Writes the picture whole or not at all (throws FileError).
+void save_png(const RgbImage& image, const std::filesystem::path& path);
+
+}  // namespace tessel
