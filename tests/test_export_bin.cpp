@@ -1,0 +1,255 @@
+// Binary exports: map byte widths, ECM screen codes, colour-RAM values and packing, and the
+// three raw files, checked on real conversions of small pictures.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tessel/converter.h"
+#include "tessel/errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::Converter;
+using tessel::Pattern;
+using tessel::test::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+// A picture of cols x rows blocks; block i shows pattern_of(i), set bits in colour fg and
+// clear bits in colour bg_of(i).
+fs::path draw_blocks(
+    const fs::path& path, int cols, int rows, const std::function<Pattern(int)>& pattern_of,
+    const std::function<int(int)>& bg_of = [](int) { return 0; }, int fg = 1) {
+    return tessel::test::write_png(
+        path, tessel::test::make_palette_image(cols * 8, rows * 8, [&](int x, int y) {
+            const int block = (y / 8) * cols + x / 8;
+            const bool set = pattern_of(block)[y % 8] >> (7 - x % 8) & 1;
+            return set ? fg : bg_of(block);
+        }));
+}
+
+Bytes charset_bytes(const Converter& c) {
+    Bytes bytes;
+    for (const Pattern& p : c.charset())
+        bytes.insert(bytes.end(), p.begin(), p.end());
+    return bytes;
+}
+
+// ---- Map packing ----
+
+struct MapBytesCase {
+    std::vector<int> values;
+    Bytes bytes;
+    int entry_size;
+};
+
+TEST(ExportBinMapBytes, OneByteUntilAValueReaches256ThenTwoLittleEndian) {
+    const std::vector<MapBytesCase> cases = {
+        {{}, {}, 1},
+        {{0, 255}, {0x00, 0xFF}, 1},
+        {{0, 256}, {0x00, 0x00, 0x00, 0x01}, 2},
+        {{300}, {0x2C, 0x01}, 2},
+        {{2047, 5}, {0xFF, 0x07, 0x05, 0x00}, 2},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(::testing::PrintToString(tc.values));
+        EXPECT_EQ(Converter::map_to_bytes(tc.values), tc.bytes);
+        EXPECT_EQ(Converter::map_entry_size(tc.values), tc.entry_size);
+    }
+}
+
+TEST(ExportBinD800Packing, PairsGoHighNibbleFirstAndAnOddTailGetsZero) {
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
+        {{}, {}},
+        {{8, 15}, {0x8F}},
+        {{1, 2, 3}, {0x12, 0x30}},
+        {{0x1F, 0x2A}, {0xFA}},  // only the low four bits of a value count
+        {{15}, {0xF0}},
+    };
+    for (const auto& [values, packed] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(values));
+        EXPECT_EQ(Converter::pack_d800_nibbles(values), packed);
+    }
+}
+
+// ---- Encoded character map ----
+
+// ECM: blocks 0..63 each with its own pattern (so block i gets character i), drawn on the
+// backgrounds of ecm_bgs by a chosen selector.
+TEST(ExportBinEcm, ScreenCodeCarriesTheBackgroundSelectorInBits6And7) {
+    TempDir dir;
+    auto selector = [](int block) {
+        if (block == 0) return 1;
+        if (block == 5) return 0;
+        if (block == 63) return 3;
+        return block % 4;
+    };
+    const Converter::EcmBackgrounds bgs{0, 2, 5, 6};
+    const fs::path png = draw_blocks(
+        dir / "ecm.png", 8, 8,
+        [](int b) { return Pattern{static_cast<std::uint8_t>(b + 1), 0x18, 0, 0, 0, 0, 0, 0}; },
+        [&](int b) { return bgs[selector(b)]; });
+    Converter c;
+    c.convert(png, "ECM", 0, 0, 0, 64, "None", bgs);
+    ASSERT_EQ(c.n_chars, 64);
+
+    const std::vector<int> encoded = c._encoded_char_map();
+    ASSERT_EQ(encoded.size(), 64u);
+    EXPECT_EQ(encoded[63], 255);  // selector 3, character 63
+    EXPECT_EQ(encoded[0], 64);    // selector 1, character 0
+    EXPECT_EQ(encoded[5], 5);     // selector 0, character 5
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(encoded[i], selector(i) * 64 + i) << "block " << i;
+
+    c.save_map_bin(dir / "map.bin");
+    EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), Converter::map_to_bytes(encoded));
+}
+
+// ---- Colour-RAM map ----
+
+TEST(ExportBinD800, MulticolourValuesCarryTheFlagAndPackPairwise) {
+    TempDir dir;
+    // Block 0 uses only the shared colours (colour RAM unused: 0), block 1 uses yellow (7).
+    const fs::path png = tessel::test::write_png(
+        dir / "mc.png", tessel::test::make_palette_image(16, 8, [](int x, int y) {
+            return x >= 8 && y < 4 ? 7 : x % 4 < 2 ? 0 : 2;
+        }));
+    Converter c;
+    c.convert(png, "MC", 0, 1, 2, 16, "None");
+    ASSERT_EQ(c.d800_map(), (std::vector<int>{0, 7}));
+
+    EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{8, 15}));
+    EXPECT_EQ(c._exported_d800_map(true), (std::vector<int>{0x8F}));
+    c.save_d800_bin(dir / "d800.bin");
+    c.save_d800_bin(dir / "d800p.bin", true);
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800.bin"), (Bytes{8, 15}));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800p.bin"), (Bytes{0x8F}));
+}
+
+TEST(ExportBinD800, HiresValuesAreTheForegroundsUnchanged) {
+    TempDir dir;
+    // Three blocks with foregrounds 1, 2, 3 on black.
+    const fs::path png = tessel::test::write_png(
+        dir / "hi.png", tessel::test::make_palette_image(
+                            24, 8, [](int x, int y) { return (x + y) % 3 == 0 ? x / 8 + 1 : 0; }));
+    Converter c;
+    c.convert(png, "HI", 0, 0, 0, 16, "None");
+    ASSERT_EQ(c.d800_map(), (std::vector<int>{1, 2, 3}));
+
+    EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{1, 2, 3}));
+    c.save_d800_bin(dir / "d800.bin");
+    c.save_d800_bin(dir / "d800p.bin", true);
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800.bin"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800p.bin"), (Bytes{0x12, 0x30}));
+}
+
+// ---- The three files ----
+
+TEST(ExportBinFiles, OneBlockGivesEightOneAndOneBytes) {
+    TempDir dir;
+    const fs::path png = draw_blocks(dir / "one.png", 1, 1, [](int) {
+        return Pattern{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    });
+    Converter c;
+    c.convert(png, "HI", 0, 0, 0, 256, "None");
+    c.save_bin(dir / "charset.bin");
+    c.save_map_bin(dir / "map.bin");
+    c.save_d800_bin(dir / "d800.bin");
+    c.save_d800_bin(dir / "d800p.bin", true);
+    EXPECT_EQ(tessel::test::read_bytes(dir / "charset.bin"),
+              (Bytes{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), (Bytes{0}));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800.bin"), (Bytes{1}));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "d800p.bin"), (Bytes{0x10}));
+}
+
+TEST(ExportBinFiles, CharsetFileHoldsPatternsInCharacterOrder) {
+    TempDir dir;
+    // Six blocks, four patterns: blocks 3 and 5 reuse characters 0 and 1.
+    const std::vector<Pattern> patterns = {
+        {0xF0, 0, 0, 0, 0, 0, 0, 0x01}, {0x0F, 1, 2, 3, 4, 5, 6, 7},    {0, 0, 0, 0, 0, 0, 0, 0},
+        {0xF0, 0, 0, 0, 0, 0, 0, 0x01}, {0xAA, 0x55, 0, 0, 0, 0, 0, 0}, {0x0F, 1, 2, 3, 4, 5, 6, 7},
+    };
+    const fs::path png = draw_blocks(dir / "six.png", 3, 2, [&](int b) { return patterns[b]; });
+    Converter c;
+    c.convert(png, "HI", 0, 0, 0, 256, "None");
+    ASSERT_EQ(c.char_map(), (std::vector<int>{0, 1, 2, 0, 3, 1}));
+
+    c.save_bin(dir / "charset.bin");
+    c.save_map_bin(dir / "map.bin");
+    Bytes expected;
+    for (int k : {0, 1, 2, 4})
+        expected.insert(expected.end(), patterns[k].begin(), patterns[k].end());
+    EXPECT_EQ(tessel::test::read_bytes(dir / "charset.bin"), expected);
+    EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), (Bytes{0, 1, 2, 0, 3, 1}));
+}
+
+// 300 distinct patterns in 20 x 15 blocks: block i becomes character i.
+class ExportBinLargeSet : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path png = draw_blocks(dir / "300.png", 20, 15, [](int b) {
+            return Pattern{static_cast<std::uint8_t>(b & 0xFF),
+                           static_cast<std::uint8_t>(b >> 8),
+                           0x3C,
+                           0,
+                           0,
+                           0,
+                           0,
+                           0};
+        });
+        c.convert(png, "HI", 0, 0, 0, 2048, "None");
+        ASSERT_EQ(c.n_chars, 300);
+    }
+    TempDir dir;
+    Converter c;
+};
+
+TEST_F(ExportBinLargeSet, CharsetFileHoldsEveryCharacter) {
+    c.save_bin(dir / "charset.bin");
+    const Bytes bytes = tessel::test::read_bytes(dir / "charset.bin");
+    ASSERT_EQ(bytes.size(), 300u * 8);
+    EXPECT_EQ(bytes, charset_bytes(c));
+    EXPECT_EQ(bytes[299 * 8 + 0], 299 & 0xFF);
+    EXPECT_EQ(bytes[299 * 8 + 1], 1);
+}
+
+TEST_F(ExportBinLargeSet, FullMapNeedsTwoBytesButACropBelow256NeedsOne) {
+    const std::vector<int> encoded = c._encoded_char_map();
+    ASSERT_EQ(Converter::map_entry_size(encoded), 2);
+    const Bytes two = Converter::map_to_bytes(encoded);
+    ASSERT_EQ(two.size(), 600u);
+    EXPECT_EQ(two[2 * 299], 299 % 256);
+    EXPECT_EQ(two[2 * 299 + 1], 1);
+    EXPECT_EQ(two[0], 0);
+    EXPECT_EQ(two[1], 0);  // small values are two bytes wide too
+
+    // Rows 0 to 11 (240 blocks) use characters 0..239 only.
+    const std::vector<int> cropped(encoded.begin(), encoded.begin() + 12 * 20);
+    EXPECT_EQ(Converter::map_entry_size(cropped), 1);
+    EXPECT_EQ(Converter::map_to_bytes(cropped).size(), 240u);
+}
+
+TEST_F(ExportBinLargeSet, OneByteMapFileRefusesValuesAbove255AndWritesNothing) {
+    EXPECT_THROW(c.save_map_bin(dir / "map.bin"), tessel::ConversionError);
+    EXPECT_FALSE(fs::exists(dir / "map.bin"));
+}
+
+TEST(ExportBinFiles, WriteFailureNamesThePath) {
+    TempDir dir;
+    const fs::path png = draw_blocks(dir / "one.png", 1, 1, [](int) { return Pattern{}; });
+    Converter c;
+    c.convert(png, "HI", 0, 0, 0, 1, "None");
+    const fs::path target = dir / "missing" / "charset.bin";
+    try {
+        c.save_bin(target);
+        FAIL() << "no FileError";
+    } catch (const tessel::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
