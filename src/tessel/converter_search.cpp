@@ -128,13 +128,10 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
     };
 
     int best = 0;
-    int best_error = error_within(_patterns[best], std::numeric_limits<int>::max());
-    for (int c = 0; c < static_cast<int>(_patterns.size()); ++c) {
-        // A lower number wins with an equal error, a higher one only with a smaller one.
-        const int limit = c < best ? best_error : best_error - 1;
-        if (limit < 0) break;
-        const int error = error_within(_patterns[c], limit);
-        if (error <= limit) {
+    int best_error = error_within(_patterns[0], std::numeric_limits<int>::max());
+    for (int c = 1; c < static_cast<int>(_patterns.size()) && best_error > 0; ++c) {
+        const int error = error_within(_patterns[c], best_error - 1);
+        if (error < best_error) {
             best = c;
             best_error = error;
         }
