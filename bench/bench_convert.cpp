@@ -115,11 +115,14 @@ void BM_Convert(benchmark::State& state, Picture picture, const char* mode, cons
                 int budget) {
     const double decode = decode_seconds(picture);
     Converter converter;
-    for (auto _ : state)
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         converter.convert(picture_path(picture), mode, 0, 2, 5, budget, method);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     state.counters["chars"] = converter.n_chars;
-    state.counters["x_decode"] = benchmark::Counter(
-        state.iterations() * decode, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
 }
 
 #ifdef __linux__

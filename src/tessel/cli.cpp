@@ -285,43 +285,6 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
            std::uint32_t{bytes[at + 1]} << 8 | bytes[at];
 }
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// The signature and a sound IHDR chunk: all the check reads of a PNG. Damage further on is
-// found by the decoder.
-bool has_readable_png_header(std::span<const std::uint8_t> bytes) {
-    constexpr std::size_t IHDR_END = 8 + 4 + 4 + 13 + 4;
-    if (!has_png_signature(bytes) || bytes.size() < IHDR_END) return false;
-    if (read_be32(bytes, 8) != 13 || !starts_with(bytes, "IHDR", 12)) return false;
-    if (crc32(bytes.subspan(12, 4 + 13)) != read_be32(bytes, 29)) return false;
-    const std::uint32_t width = read_be32(bytes, 16);
-    const std::uint32_t height = read_be32(bytes, 20);
-    const int depth = bytes[24];
-    const int colour_type = bytes[25];
-    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return false;
-    if (bytes[26] != 0 || bytes[27] != 0 || bytes[28] > 1) return false;
-    switch (colour_type) {
-        case 0:
-            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-        case 3:
-            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-        case 2:
-        case 4:
-        case 6:
-            return depth == 8 || depth == 16;
-        default:
-            return false;
-    }
-}
-
 // HEIF containers (ISO base media files of still images) by their ftyp brands: "AVIF" or
 // "HEIF" when a brand tells, "" for a HEIF image of another coding, nothing for other media.
 std::optional<std::string> heif_format(std::span<const std::uint8_t> bytes) {
@@ -676,8 +639,13 @@ std::optional<std::string> CLI::_validate_image(const fs::path& path) {
     const Sniffed file = read_first_bytes(path);
     if (!file.error.empty()) return "Could not open image: " + file.error;
     if (has_png_signature(file.bytes)) {
-        if (has_readable_png_header(file.bytes)) return std::nullopt;
-        return "this file is not an image - only PNG input is supported.";
+        // Only the header is read here; damage further on is the decoder's to report.
+        try {
+            read_png_header(file.bytes);
+            return std::nullopt;
+        } catch (const ImageError&) {
+            return "this file is not an image - only PNG input is supported.";
+        }
     }
     const auto format = foreign_image_format(file.bytes);
     if (!format) return "this file is not an image - only PNG input is supported.";

@@ -117,7 +117,8 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
             high[n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
             low[n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
         }
-        for (int v = 0; v < 256; ++v) cost[r][v] = high[v >> 4] + low[v & 15];
+        for (int h = 0; h < 16; ++h)
+            for (int l = 0; l < 16; ++l) cost[r][h * 16 + l] = high[h] + low[l];
     }
     // The candidate's error when it is at most limit; otherwise some value above limit.
     auto error_within = [&](const Pattern& candidate, int limit) {

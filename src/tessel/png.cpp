@@ -46,7 +46,8 @@ void check(int rc) {
 }
 
 Context open_decoder(std::span<const std::uint8_t> bytes) {
-    if (!has_png_signature(bytes)) throw ImageError(bytes.empty() ? "the file is empty" : "not a PNG file");
+    if (!has_png_signature(bytes))
+        throw ImageError(bytes.empty() ? "the file is empty" : "not a PNG file");
     Context ctx(spng_ctx_new(0));
     if (!ctx) throw ImageError("out of memory");
     check(spng_set_chunk_limits(ctx.get(), CHUNK_SIZE_LIMIT, CHUNK_CACHE_LIMIT));
@@ -57,18 +58,33 @@ Context open_decoder(std::span<const std::uint8_t> bytes) {
 spng_ihdr read_header(spng_ctx* ctx) {
     spng_ihdr ihdr{};
     check(spng_get_ihdr(ctx, &ihdr));
+    return ihdr;
+}
+
+// Refused from the header alone, before any pixel memory is taken.
+void check_size(const spng_ihdr& ihdr) {
     const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
     if (pixels > PNG_MAX_PIXELS) {
         throw ImageError("the picture is too large to convert: " + std::to_string(ihdr.width) +
                          "×" + std::to_string(ihdr.height) + " pixels (the limit is " +
                          std::to_string(PNG_MAX_PIXELS / 1'000'000) + " million pixels)");
     }
-    return ihdr;
+}
+
+PngInfo info_from(const spng_ihdr& ihdr) {
+    PngInfo info;
+    info.width = ihdr.width;
+    info.height = ihdr.height;
+    info.bit_depth = ihdr.bit_depth;
+    info.colour_type = static_cast<PngColourType>(ihdr.color_type);
+    info.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    return info;
 }
 
 DecodedPng decode(std::span<const std::uint8_t> bytes, int format, int flags, int channels) {
     Context ctx = open_decoder(bytes);
     const spng_ihdr ihdr = read_header(ctx.get());
+    check_size(ihdr);
     std::size_t size = 0;
     check(spng_decoded_image_size(ctx.get(), format, &size));
     DecodedPng image;
@@ -87,15 +103,14 @@ bool has_png_signature(std::span<const std::uint8_t> bytes) {
            std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin());
 }
 
+PngInfo read_png_header(std::span<const std::uint8_t> bytes) {
+    Context ctx = open_decoder(bytes);
+    return info_from(read_header(ctx.get()));
+}
+
 PngInfo read_png_info(std::span<const std::uint8_t> bytes) {
     Context ctx = open_decoder(bytes);
-    const spng_ihdr ihdr = read_header(ctx.get());
-    PngInfo info;
-    info.width = ihdr.width;
-    info.height = ihdr.height;
-    info.bit_depth = ihdr.bit_depth;
-    info.colour_type = static_cast<PngColourType>(ihdr.color_type);
-    info.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    PngInfo info = info_from(read_header(ctx.get()));
     spng_trns trns{};
     const int rc = spng_get_trns(ctx.get(), &trns);
     if (rc != 0 && rc != SPNG_ECHUNKAVAIL) check(rc);

@@ -32,6 +32,7 @@ struct PngInfo {
     bool has_trns = false;  // a transparency chunk: a colour key, or a palette alpha table
 };
 
+// Decoding refuses a picture of more than PNG_MAX_PIXELS from its header.
 // A decoded picture: 3 bytes per pixel (RGB) or 4 (RGBA), rows top to bottom.
 struct DecodedPng {
     int width = 0;
@@ -43,6 +44,9 @@ struct DecodedPng {
 bool has_png_signature(std::span<const std::uint8_t> bytes);
 
 // All of these throw ImageError with a message that says what is wrong with the data.
+// The signature and header chunk only: enough to tell a readable PNG from anything else.
+PngInfo read_png_header(std::span<const std::uint8_t> bytes);
+// The header and the chunks before the pixel data (to find a transparency chunk).
 PngInfo read_png_info(std::span<const std::uint8_t> bytes);
 // Any colour type and bit depth to 8-bit RGB; a transparency chunk is ignored.
 DecodedPng decode_png_rgb(std::span<const std::uint8_t> bytes);

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian / Ubuntu packages needed to build and test the project, only those
+# that are missing. As root it installs them; otherwise it prints the apt line to run.
+set -eu
+
+PACKAGES="g++ cmake make pkg-config libspng-dev libgtest-dev libbenchmark-dev"
+
+missing=""
+for package in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    echo "All build dependencies are installed."
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages:$missing"
+    echo "Install them with:"
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends$missing"
+    exit 1
+fi
+
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086 # the package list is meant to split into words
+apt-get install -y -q --no-install-recommends $missing
