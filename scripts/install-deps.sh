@@ -3,7 +3,7 @@
 # that are missing. As root it installs them; otherwise it prints the apt line to run.
 set -eu
 
-PACKAGES="g++ cmake make pkg-config libspng-dev libgtest-dev libbenchmark-dev"
+PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
 
 missing=""
 for package in $PACKAGES; do

@@ -1,6 +1,7 @@
 #include "tessel/png.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,7 +106,16 @@ bool has_png_signature(std::span<const std::uint8_t> bytes) {
 
 PngInfo read_png_header(std::span<const std::uint8_t> bytes) {
     Context ctx = open_decoder(bytes);
-    return info_from(read_header(ctx.get()));
+    const PngInfo info = info_from(read_header(ctx.get()));
+    // libspng checks the header chunk's CRC only once it reads on; check it here, so that
+    // nothing past the header is needed.
+    constexpr std::size_t TYPE_AT = 12, CRC_AT = 29;  // after the signature and length
+    const std::uint32_t stored = std::uint32_t{bytes[CRC_AT]} << 24 |
+                                 std::uint32_t{bytes[CRC_AT + 1]} << 16 |
+                                 std::uint32_t{bytes[CRC_AT + 2]} << 8 | bytes[CRC_AT + 3];
+    if (crc32(0, bytes.data() + TYPE_AT, CRC_AT - TYPE_AT) != stored)
+        throw ImageError(describe(SPNG_ECHUNK_CRC));
+    return info;
 }
 
 PngInfo read_png_info(std::span<const std::uint8_t> bytes) {

@@ -109,7 +109,7 @@ std::vector<std::uint8_t> encode_raw_png(const RawPng& png) {
         }
         check(spng_set_trns(ctx, &trns), "trns");
     }
-    check(spng_encode_image(ctx, png.raw.data(), png.raw.size(), SPNG_FMT_PNG,
+    check(spng_encode_image(ctx, png.raw.data(), png.raw.size(), SPNG_FMT_RAW,
                             SPNG_ENCODE_FINALIZE),
           "encode");
     std::size_t size = 0;
