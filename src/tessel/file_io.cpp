@@ -73,8 +73,10 @@ void write_file_atomic(const fs::path& path, std::span<const std::uint8_t> bytes
         fs::remove(temporary, ignored);
         return reason;
     };
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
-                         std::fflush(file.get()) == 0;
+    // An empty span may carry a null pointer, which fwrite must not be given.
+    const bool written =
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()) &&
+        std::fflush(file.get()) == 0;
     if (!written) {
         std::string reason = std::strerror(errno);
         file.reset();
