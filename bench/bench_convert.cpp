@@ -57,9 +57,8 @@ RgbImage photo_like(int width, int height) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Blob> blobs;
     for (int i = 0; i < 24; ++i) {
-        blobs.push_back({unit(rng) * width, unit(rng) * height,
-                         (0.05f + 0.2f * unit(rng)) * height, 255 * unit(rng), 255 * unit(rng),
-                         255 * unit(rng)});
+        blobs.push_back({unit(rng) * width, unit(rng) * height, (0.05f + 0.2f * unit(rng)) * height,
+                         255 * unit(rng), 255 * unit(rng), 255 * unit(rng)});
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -100,15 +99,16 @@ double decode_seconds(const Picture& picture) {
     for (int i = 0; i < RUNS; ++i) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(Converter::load_rgb(path));
-        best = std::min(best,
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return seconds[picture.name] = best;
 }
 
 void BM_DecodePng(benchmark::State& state, Picture picture) {
     decode_seconds(picture);
-    for (auto _ : state) benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture)));
 }
 
 void BM_Convert(benchmark::State& state, Picture picture, const char* mode, const char* method,

@@ -31,7 +31,7 @@ int colour_at(const RgbImage& image, int x, int y) {
 }
 
 class ConverterTest : public ::testing::Test {
-protected:
+  protected:
     fs::path picture(const RgbImage& image, const std::string& name = "in.png") {
         return test::write_png(dir / name, image);
     }
@@ -71,7 +71,8 @@ TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
         const int block = y / 8 * 8 + x / 8;
         return (x + y) % 3 == 0 ? block % 16 : (block * 7) % 16;
     });
-    converter.convert(picture(image), "ECM", 5, 0, 0, 64, "None", Converter::EcmBackgrounds{5, 0, 0, 0});
+    converter.convert(picture(image), "ECM", 5, 0, 0, 64, "None",
+                      Converter::EcmBackgrounds{5, 0, 0, 0});
     bool saw_position_1 = false;
     for (const ColourInfo& ci : converter.block_ci()) {
         EXPECT_LT(ci.bg_sel, 2);
@@ -85,12 +86,15 @@ TEST_F(ConverterTest, McBackgroundEqualToMc0EncodesAsCode1AndStillShowsBlack) {
     // Left half black, right half colour 5 (mc1).
     const auto image = make_palette_image(8, 8, [](int x, int) { return x < 4 ? 0 : 5; });
     converter.convert(picture(image), "MC", 0, 0, 5, 256, "None");
-    for (std::uint8_t row : converter.charset()[0]) EXPECT_EQ(row, 0b01'01'10'10);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(colour_at(converter.output_img, x, 0), x < 4 ? 0 : 5);
+    for (std::uint8_t row : converter.charset()[0])
+        EXPECT_EQ(row, 0b01'01'10'10);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(colour_at(converter.output_img, x, 0), x < 4 ? 0 : 5);
 }
 
 TEST_F(ConverterTest, McBlockOfSharedColoursOnlyHasD800Zero) {
-    const auto image = make_palette_image(8, 8, [](int x, int y) { return (x / 2 + y) % 2 ? 2 : 6; });
+    const auto image =
+        make_palette_image(8, 8, [](int x, int y) { return (x / 2 + y) % 2 ? 2 : 6; });
     converter.convert(picture(image), "MC", 6, 2, 5, 256, "None");
     EXPECT_EQ(converter.block_ci()[0].d800, 0);
     EXPECT_EQ(converter.d800_map(), std::vector<int>{0});
@@ -109,15 +113,18 @@ TEST_F(ConverterTest, McOddColumnsPlayNoPartWithoutDiffusion) {
     // Even columns white, odd columns red: the pairs show white in both pixels.
     const auto image = make_palette_image(8, 8, [](int x, int) { return x % 2 ? 2 : 1; });
     converter.convert(picture(image), "MC", 0, 1, 2, 256, "None");
-    for (std::uint8_t row : converter.charset()[0]) EXPECT_EQ(row, 0b01'01'01'01);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(colour_at(converter.output_img, x, 5), 1);
+    for (std::uint8_t row : converter.charset()[0])
+        EXPECT_EQ(row, 0b01'01'01'01);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(colour_at(converter.output_img, x, 5), 1);
 }
 
 TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
     const auto image = make_palette_image(32, 24, [](int, int) { return 1; });  // 12 blocks
     converter.convert(picture(image), "HI", 0, 0, 0, 12, "None", std::nullopt, false, true);
     EXPECT_EQ(converter.n_chars, 12);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(converter.char_map()[i], i);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(converter.char_map()[i], i);
 
     try {
         converter.convert(picture(image), "HI", 0, 0, 0, 11, "None", std::nullopt, false, true);
@@ -222,8 +229,9 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const bool clear = x < 4;
-            rgba.raw.insert(rgba.raw.end(), {std::uint8_t(clear ? 200 : 255), std::uint8_t(clear ? 10 : 255),
-                                             std::uint8_t(clear ? 10 : 255), std::uint8_t(clear ? 0 : 255)});
+            rgba.raw.insert(rgba.raw.end(),
+                            {std::uint8_t(clear ? 200 : 255), std::uint8_t(clear ? 10 : 255),
+                             std::uint8_t(clear ? 10 : 255), std::uint8_t(clear ? 0 : 255)});
         }
     test::write_bytes(dir / "rgba.png", test::encode_raw_png(rgba));
     converter.convert(dir / "rgba.png", "HI", 6, 0, 0, 256, "None");
@@ -234,7 +242,8 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
     test::RawPng keyed;
     keyed.width = keyed.height = 8;
     keyed.colour_type = 2;
-    for (int i = 0; i < 64; ++i) keyed.raw.insert(keyed.raw.end(), {255, 255, 255});
+    for (int i = 0; i < 64; ++i)
+        keyed.raw.insert(keyed.raw.end(), {255, 255, 255});
     keyed.trns = std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255};
     test::write_bytes(dir / "keyed.png", test::encode_raw_png(keyed));
     converter.convert(dir / "keyed.png", "HI", 6, 0, 0, 256, "None");
@@ -273,7 +282,8 @@ TEST_F(ConverterTest, SheetLayouts) {
     EXPECT_EQ(converter.charset_img.width, 320);
     EXPECT_EQ(converter.charset_img.height, 16);
     for (int x = 8; x < 320; ++x)
-        for (int y = 8; y < 16; ++y) ASSERT_EQ(colour_at(converter.charset_img, x, y), 0);
+        for (int y = 8; y < 16; ++y)
+            ASSERT_EQ(colour_at(converter.charset_img, x, y), 0);
 
     const RgbImage row = converter._render_sheet(true);
     EXPECT_EQ(row.width, 328);
@@ -304,13 +314,17 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
 std::uint64_t digest(const Converter& c) {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    for (const Pattern& p : c.charset()) mix(pattern_key(p));
-    for (int v : c.char_map()) mix(static_cast<std::uint64_t>(v));
-    for (int v : c.d800_map()) mix(static_cast<std::uint64_t>(v));
+    for (const Pattern& p : c.charset())
+        mix(pattern_key(p));
+    for (int v : c.char_map())
+        mix(static_cast<std::uint64_t>(v));
+    for (int v : c.d800_map())
+        mix(static_cast<std::uint64_t>(v));
     for (const ColourInfo& ci : c.block_ci())
         mix(static_cast<std::uint64_t>(ci.bg | ci.fg << 4 | ci.mc0 << 8 | ci.mc1 << 12 |
                                        ci.d800 << 16 | ci.bg_sel << 20));
-    for (std::uint8_t b : c.output_img.pixels) mix(b);
+    for (std::uint8_t b : c.output_img.pixels)
+        mix(b);
     return h;
 }
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using test::make_palette_image;
 
 class GuessTest : public ::testing::Test {
-protected:
+  protected:
     fs::path picture(int w, int h, const std::function<int(int, int)>& index) {
         return test::write_png(dir / "in.png", make_palette_image(w, h, index));
     }
@@ -21,7 +21,9 @@ protected:
 };
 
 // Block (bx, by) of a picture blocks_x blocks wide.
-int block_of(int x, int y, int blocks_x) { return y / 8 * blocks_x + x / 8; }
+int block_of(int x, int y, int blocks_x) {
+    return y / 8 * blocks_x + x / 8;
+}
 
 TEST_F(GuessTest, McBlackAndWhiteFitsTheFirstCandidate) {
     const auto path = picture(32, 16, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 1 : 0; });
@@ -33,7 +35,9 @@ TEST_F(GuessTest, McBlackAndWhiteFitsTheFirstCandidate) {
 
 TEST_F(GuessTest, McExtraColourMustComeFromColourRam) {
     // Every block holds 0, 1 and 8: 8 cannot be a block's own colour, so it must be shared.
-    const auto path = picture(24, 8, [](int x, int) { return x % 3 == 0 ? 0 : x % 3 == 1 ? 1 : 8; });
+    const auto path = picture(24, 8, [](int x, int) {
+        return x % 3 == 0 ? 0 : x % 3 == 1 ? 1 : 8;
+    });
     const McGuess g = Converter::guess_mc_colours(path);
     EXPECT_EQ((std::array{g.bg, g.mc0, g.mc1}), (std::array{0, 8, 8}));
     EXPECT_EQ(g.score, 3);
@@ -98,10 +102,14 @@ TEST_F(GuessTest, EcmOrdersBackgroundsByBlockCountThenFirstMet) {
     };
     const Case cases[] = {
         // Colour 4 is in three blocks, colour 2 in one.
-        {"more blocks", [](int x, int y) { return block_of(x, y, 3) == 1 && x % 2 ? 2 : 4; },
+        {"more blocks",
+         [](int x, int y) { return block_of(x, y, 3) == 1 && x % 2 ? 2 : 4; },
          {4, 2, 2, 2}},
         // Colours 6, 1 and 0 each in one block: the order they are met in.
-        {"first met", [](int x, int y) { return block_of(x, y, 3) == 0 ? 6 : block_of(x, y, 3) == 1 ? 1 : 0; },
+        {"first met",
+         [](int x, int y) { return block_of(x, y, 3) == 0   ? 6
+                                   : block_of(x, y, 3) == 1 ? 1
+                                                            : 0; },
          {6, 1, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -143,7 +151,8 @@ TEST_F(GuessTest, PicturesWithoutAWholeBlockScoreNothing) {
     for (auto [w, h] : {std::pair{7, 20}, std::pair{20, 7}}) {
         const auto path = picture(w, h, [](int, int) { return 9; });
         const McGuess mc = Converter::guess_mc_colours(path);
-        EXPECT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}), (std::array{0, 0, 0, 0, 0}));
+        EXPECT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}),
+                  (std::array{0, 0, 0, 0, 0}));
         const HiGuess hi = Converter::guess_hi_colours(path);
         EXPECT_EQ((std::array{hi.bg, hi.score, hi.total}), (std::array{9, 0, 0}));
         const EcmGuess ecm = Converter::guess_ecm_colours(path);

@@ -19,8 +19,9 @@ namespace {
 // ---- The plain computations, as the conversion describes them ----
 
 IndexBlock decode(ScreenMode mode, const Pattern& pattern, const ColourInfo& ci) {
-    return mode == ScreenMode::MC ? CharacterCodec::decode_mc(pattern, ci.bg, ci.mc0, ci.mc1, ci.d800)
-                                  : CharacterCodec::decode_hi(pattern, ci.bg, ci.fg);
+    return mode == ScreenMode::MC
+               ? CharacterCodec::decode_mc(pattern, ci.bg, ci.mc0, ci.mc1, ci.d800)
+               : CharacterCodec::decode_hi(pattern, ci.bg, ci.fg);
 }
 
 int plain_closest_visual(ScreenMode mode, const std::vector<Pattern>& charset,
@@ -61,21 +62,23 @@ int plain_closest_levenshtein(const std::vector<Pattern>& charset, const Pattern
 // ---- Random material that makes ties and near misses likely ----
 
 class Material {
-public:
+  public:
     explicit Material(unsigned seed) : _rng(seed) {}
 
     // Rows drawn from a small pool, so that patterns share rows, repeat rows and differ
     // from each other in few places.
     Pattern pattern() {
         Pattern p;
-        for (auto& row : p) row = _pool[pick(_pool.size())];
+        for (auto& row : p)
+            row = _pool[pick(_pool.size())];
         if (pick(4) == 0) p[pick(8)] ^= static_cast<std::uint8_t>(1u << pick(8));
         return p;
     }
 
     std::vector<Pattern> charset(int size) {
         std::vector<Pattern> set;
-        for (int i = 0; i < size; ++i) set.push_back(pattern());
+        for (int i = 0; i < size; ++i)
+            set.push_back(pattern());
         return set;
     }
 
@@ -91,9 +94,11 @@ public:
         return ci;
     }
 
-    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(_rng); }
+    std::size_t pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(_rng);
+    }
 
-private:
+  private:
     std::mt19937 _rng;
     std::vector<std::uint8_t> _pool{0x00, 0xFF, 0x55, 0xAA, 0x0F, 0xF0, 0x3C, 0x18, 0x81, 0x7E};
 };
@@ -102,9 +107,11 @@ TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
     for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM, ScreenMode::MC}) {
         Material material(7 + static_cast<unsigned>(mode));
         for (int round = 0; round < 40; ++round) {
-            const std::vector<Pattern> charset = material.charset(1 + static_cast<int>(material.pick(300)));
+            const std::vector<Pattern> charset =
+                material.charset(1 + static_cast<int>(material.pick(300)));
             SubstituteSearch search(mode);
-            for (const Pattern& p : charset) search.add(p);
+            for (const Pattern& p : charset)
+                search.add(p);
             for (int query = 0; query < 50; ++query) {
                 const Pattern pattern = material.pattern();
                 const ColourInfo ci = material.colours();
@@ -119,15 +126,19 @@ TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
 TEST(SubstituteSearch, LevenshteinMatchEqualsTheFullComparison) {
     Material material(99);
     for (int round = 0; round < 40; ++round) {
-        const std::vector<Pattern> charset = material.charset(1 + static_cast<int>(material.pick(300)));
+        const std::vector<Pattern> charset =
+            material.charset(1 + static_cast<int>(material.pick(300)));
         SubstituteSearch search(ScreenMode::MC);
-        for (const Pattern& p : charset) search.add(p);
+        for (const Pattern& p : charset)
+            search.add(p);
         for (int query = 0; query < 50; ++query) {
             const Pattern pattern = material.pattern();
-            ASSERT_EQ(search.closest_levenshtein(pattern), plain_closest_levenshtein(charset, pattern))
+            ASSERT_EQ(search.closest_levenshtein(pattern),
+                      plain_closest_levenshtein(charset, pattern))
                 << "round " << round << " query " << query;
             // Asked again, the remembered answer is the same.
-            ASSERT_EQ(search.closest_levenshtein(pattern), plain_closest_levenshtein(charset, pattern));
+            ASSERT_EQ(search.closest_levenshtein(pattern),
+                      plain_closest_levenshtein(charset, pattern));
         }
     }
 }
@@ -170,10 +181,11 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
     return best >= 0 ? best : (excluded + 1) % 16;
 }
 
-std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block, const Converter::EcmBackgrounds& bgs,
-                                         const char* method) {
+std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
+                                         const Converter::EcmBackgrounds& bgs, const char* method) {
     std::vector<int> all(16);
-    for (int i = 0; i < 16; ++i) all[i] = i;
+    for (int i = 0; i < 16; ++i)
+        all[i] = i;
     const IndexBlock nearest = Dithering::apply(block, all, "None");
     int chosen = 0, chosen_fg = 0;
     float chosen_error = 0;

@@ -9,7 +9,7 @@ namespace tessel {
 
 // The command-line front end: one run converts one picture and writes its exports.
 class CLI {
-public:
+  public:
     // args: the arguments after the program name, "-psn_" ones already dropped. Returns 0
     // after a complete run, 1 after a reported error, nothing after printing the help.
     static std::optional<int> run(const std::vector<std::string>& args);

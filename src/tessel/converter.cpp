@@ -26,8 +26,7 @@ constexpr int ECM_MAX_CHARS = 64;  // screen code bits 6-7 select the ECM backgr
 std::string budget_message(int max_chars) {
     return "Max chars must be between 1 and " + std::to_string(Converter::MAX_CHARS) + " (" +
            std::to_string(Converter::MAX_CHARSETS) + " C64 charsets of " +
-           std::to_string(Converter::CHARS_PER_SET) + ") — got " + std::to_string(max_chars) +
-           ".";
+           std::to_string(Converter::CHARS_PER_SET) + ") — got " + std::to_string(max_chars) + ".";
 }
 
 std::string one_to_one_message(int total, int chars_x, int chars_y, int max_chars) {
@@ -84,7 +83,8 @@ RgbBlock block_at(const RgbImage& image, int bx, int by) {
     for (int r = 0; r < BLOCK_SIZE; ++r) {
         const std::uint8_t* row = image.at(bx * BLOCK_SIZE, by * BLOCK_SIZE + r);
         for (int c = 0; c < BLOCK_SIZE; ++c)
-            for (int ch = 0; ch < 3; ++ch) block[r][c][ch] = row[c * 3 + ch];
+            for (int ch = 0; ch < 3; ++ch)
+                block[r][c][ch] = row[c * 3 + ch];
     }
     return block;
 }
@@ -94,9 +94,6 @@ void draw_block(RgbImage& image, int x0, int y0, const IndexBlock& pixels) {
     for (int r = 0; r < BLOCK_SIZE; ++r)
         std::memcpy(image.at(x0, y0 + r), rgb[r].data(), BLOCK_SIZE * 3);
 }
-
-
-
 
 }  // namespace
 
@@ -109,7 +106,8 @@ std::optional<ScreenMode> parse_screen_mode(std::string_view name) {
 
 std::uint64_t pattern_key(const Pattern& pattern) {
     std::uint64_t key = 0;
-    for (int r = BLOCK_SIZE - 1; r >= 0; --r) key = key << 8 | pattern[r];
+    for (int r = BLOCK_SIZE - 1; r >= 0; --r)
+        key = key << 8 | pattern[r];
     return key;
 }
 
@@ -156,13 +154,13 @@ void Converter::convert(const fs::path& img_path, std::string_view mode_name, in
 
     if (max_chars < 1 || max_chars > MAX_CHARS) throw ConversionError(budget_message(max_chars));
     const auto screen_mode = parse_screen_mode(mode_name);
-    if (!screen_mode)
-        throw ConversionError("Mode must be HI, MC or ECM — got '" + mode + "'.");
+    if (!screen_mode) throw ConversionError("Mode must be HI, MC or ECM — got '" + mode + "'.");
     _screen_mode = *screen_mode;
     check_colour("The background", bg);
     check_colour("MC0", mc0);
     check_colour("MC1", mc1);
-    for (int colour : ecm_bgs) check_colour("An ECM background", colour);
+    for (int colour : ecm_bgs)
+        check_colour("An ECM background", colour);
 
     if (_screen_mode == ScreenMode::ECM) max_chars = std::min(max_chars, ECM_MAX_CHARS);
     const int fill = _screen_mode == ScreenMode::ECM ? ecm_bgs[0] : bg;
@@ -190,15 +188,14 @@ void Converter::convert(const fs::path& img_path, std::string_view mode_name, in
     const bool by_levenshtein = dither_method == "Levenshtein";
     for (int i = 0; i < total; ++i) {
         const RgbBlock block = block_at(image, i % chars_x, i / chars_x);
-        auto [pattern, ci] = _screen_mode == ScreenMode::HI
-                                 ? _process_hi(block, bg, dither_method)
+        auto [pattern, ci] = _screen_mode == ScreenMode::HI ? _process_hi(block, bg, dither_method)
                              : _screen_mode == ScreenMode::ECM
                                  ? _process_ecm(block, ecm_bgs, dither_method)
                                  : _process_mc(block, bg, mc0, mc1, dither_method);
         _block_ci.push_back(ci);
         _d800_map.push_back(_screen_mode == ScreenMode::MC ? ci.d800 : ci.fg);
-        _char_map.push_back(_choose_character(pattern, ci, i, max_chars, one_to_one,
-                                              by_levenshtein));
+        _char_map.push_back(
+            _choose_character(pattern, ci, i, max_chars, one_to_one, by_levenshtein));
         if (progress_callback) progress_callback(i + 1, total);
     }
 
@@ -257,11 +254,13 @@ RgbImage Converter::_render_sheet(bool inline_sheet,
         for (int number : *only_indices)  // a set iterates in ascending order
             if (number >= 0 && number < n_chars) shown.push_back(number);
     } else {
-        for (int number = 0; number < n_chars; ++number) shown.push_back(number);
+        for (int number = 0; number < n_chars; ++number)
+            shown.push_back(number);
     }
     const int count = std::max(1, static_cast<int>(shown.size()));
     const int columns = inline_sheet ? count : std::min(count, ScreenSpec::SHEET_COLS);
-    const int rows = inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
+    const int rows =
+        inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
     RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
     for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell) {
         const int number = shown[cell];

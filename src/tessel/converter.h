@@ -66,7 +66,7 @@ class SubstituteSearch;
 // the last result for the exports and views. A Converter is not safe for concurrent use;
 // the guessers and load_rgb touch no state and may run at any time.
 class Converter {
-public:
+  public:
     static constexpr int CHARS_PER_SET = 256;
     static constexpr int MAX_CHARSETS = 8;
     static constexpr int MAX_CHARS = CHARS_PER_SET * MAX_CHARSETS;
@@ -165,7 +165,7 @@ public:
                   const std::optional<std::vector<int>>& colram_map = std::nullopt,
                   const std::optional<CropRect>& crop = std::nullopt) const;
 
-private:
+  private:
     // Reuses, creates or substitutes the character for block number `block`.
     int _choose_character(const Pattern& pattern, const ColourInfo& ci, int block, int max_chars,
                           bool one_to_one, bool by_levenshtein);

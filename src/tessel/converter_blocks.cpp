@@ -27,7 +27,7 @@ float squared_distance(float r, float g, float b, int colour) {
 // Blocks hold whole numbers 0..255, so each distance, and any sum of up to 64 of them, is
 // an exact whole number in float32: sums built from this table equal the quantiser's own.
 class PaletteDistances {
-public:
+  public:
     explicit PaletteDistances(const RgbBlock& block) {
         std::array<float, BLOCK_PIXELS> r, g, b;
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
@@ -37,7 +37,8 @@ public:
             b[p] = px[2];
         }
         for (int k = 0; k < Palette::SIZE; ++k)
-            for (int p = 0; p < BLOCK_PIXELS; ++p) _d[k][p] = squared_distance(r[p], g[p], b[p], k);
+            for (int p = 0; p < BLOCK_PIXELS; ++p)
+                _d[k][p] = squared_distance(r[p], g[p], b[p], k);
     }
 
     // Every pixel's nearest palette colour, the lowest index winning ties.
@@ -52,7 +53,8 @@ public:
             }
         }
         IndexBlock pixels{};
-        for (int p = 0; p < BLOCK_PIXELS; ++p) pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = best[p];
+        for (int p = 0; p < BLOCK_PIXELS; ++p)
+            pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = best[p];
         return pixels;
     }
 
@@ -60,18 +62,19 @@ public:
     // takes the nearer one, so it costs the smaller of its two distances.
     float pair_error(int first, int second) const {
         float error = 0;
-        for (int p = 0; p < BLOCK_PIXELS; ++p) error += std::min(_d[first][p], _d[second][p]);
+        for (int p = 0; p < BLOCK_PIXELS; ++p)
+            error += std::min(_d[first][p], _d[second][p]);
         return error;
     }
 
-private:
+  private:
     std::array<std::array<float, BLOCK_PIXELS>, Palette::SIZE> _d;
 };
 
 // How often each colour occurs in a quantised block, and the order in which the colours
 // are first met (pixels in row-major order).
 class ColourCounts {
-public:
+  public:
     explicit ColourCounts(const IndexBlock& pixels) {
         for (const auto& row : pixels)
             for (int colour : row)
@@ -89,7 +92,7 @@ public:
         return best >= 0 ? best : (excluded + 1) % Palette::SIZE;
     }
 
-private:
+  private:
     std::array<int, Palette::SIZE> _count{};
     std::array<int, Palette::SIZE> _order{};
     int _seen = 0;
@@ -99,7 +102,8 @@ template <std::size_t N>
 std::vector<int> without_repeats(const std::array<int, N>& colours) {
     std::vector<int> unique;
     for (int colour : colours)
-        if (std::find(unique.begin(), unique.end(), colour) == unique.end()) unique.push_back(colour);
+        if (std::find(unique.begin(), unique.end(), colour) == unique.end())
+            unique.push_back(colour);
     return unique;
 }
 
@@ -183,7 +187,8 @@ int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
     nearest_shared.fill(std::numeric_limits<float>::infinity());
     for (int colour : shared)
         for (int p = 0; p < LEFT_PIXELS; ++p)
-            nearest_shared[p] = std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
+            nearest_shared[p] =
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
 
     int best = -1;
     float best_sum = 0;

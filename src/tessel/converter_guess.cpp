@@ -32,9 +32,8 @@ PaletteMap palette_map(const std::filesystem::path& img_path) {
     PaletteMap map{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size() / 3)};
     for (std::size_t i = 0; i < map.index.size(); ++i) {
         const std::uint8_t* px = &image.pixels[i * 3];
-        map.index[i] = static_cast<std::uint8_t>(
-            Palette::nearest({static_cast<float>(px[0]), static_cast<float>(px[1]),
-                              static_cast<float>(px[2])}));
+        map.index[i] = static_cast<std::uint8_t>(Palette::nearest(
+            {static_cast<float>(px[0]), static_cast<float>(px[1]), static_cast<float>(px[2])}));
     }
     return map;
 }
@@ -51,7 +50,8 @@ std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
                 const std::uint8_t* row =
                     &map.index[static_cast<std::size_t>(by * BLOCK_SIZE + r) * map.width +
                                bx * BLOCK_SIZE];
-                for (int c = 0; c < BLOCK_SIZE; ++c) set |= static_cast<ColourSet>(1u << row[c]);
+                for (int c = 0; c < BLOCK_SIZE; ++c)
+                    set |= static_cast<ColourSet>(1u << row[c]);
             }
             sets.push_back(set);
         }
@@ -98,25 +98,29 @@ McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
     };
     // Sizes 1, 2, 3, each in lexicographic order; the first best candidate is kept.
     const int n = static_cast<int>(present.size());
-    for (int i = 0; i < n; ++i) consider(present[i], present[i], present[i]);
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j) consider(present[i], present[j], present[j]);
+        consider(present[i], present[i], present[i]);
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
-            for (int k = j + 1; k < n; ++k) consider(present[i], present[j], present[k]);
+            consider(present[i], present[j], present[j]);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k)
+                consider(present[i], present[j], present[k]);
     return guess;
 }
 
 HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
     const PaletteMap map = palette_map(img_path);
     std::array<std::uint64_t, Palette::SIZE> pixels{};
-    for (std::uint8_t colour : map.index) ++pixels[colour];  // partial blocks count here too
+    for (std::uint8_t colour : map.index)
+        ++pixels[colour];  // partial blocks count here too
     HiGuess guess;
     guess.bg = static_cast<int>(std::max_element(pixels.begin(), pixels.end()) - pixels.begin());
     const std::vector<ColourSet> sets = block_colour_sets(map);
     guess.total = static_cast<int>(sets.size());
-    guess.score = static_cast<int>(
-        std::count_if(sets.begin(), sets.end(), [](ColourSet set) { return std::popcount(set) <= 2; }));
+    guess.score = static_cast<int>(std::count_if(
+        sets.begin(), sets.end(), [](ColourSet set) { return std::popcount(set) <= 2; }));
     return guess;
 }
 
@@ -141,9 +145,14 @@ EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
             backgrounds[i] = backgrounds[i - 1];  // repeat the last one taken
     }
     ColourSet background_set = 0;
-    for (int colour : backgrounds) background_set |= static_cast<ColourSet>(1u << colour);
+    for (int colour : backgrounds)
+        background_set |= static_cast<ColourSet>(1u << colour);
 
-    EcmGuess guess{backgrounds[0], backgrounds[1], backgrounds[2], backgrounds[3], 0,
+    EcmGuess guess{backgrounds[0],
+                   backgrounds[1],
+                   backgrounds[2],
+                   backgrounds[3],
+                   0,
                    static_cast<int>(sets.size())};
     guess.score = static_cast<int>(std::count_if(sets.begin(), sets.end(), [&](ColourSet set) {
         return std::popcount(static_cast<ColourSet>(set & ~background_set)) <= 1;

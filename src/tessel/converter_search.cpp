@@ -54,7 +54,8 @@ void SubstituteSearch::add(const Pattern& pattern) {
     _patterns.push_back(pattern);
     _keys.push_back(pattern_key(pattern));
     std::array<std::uint8_t, 256> count{};
-    for (std::uint8_t row : pattern) ++count[row];
+    for (std::uint8_t row : pattern)
+        ++count[row];
     for (int value = 0; value < 256; ++value)
         if (count[value]) _rows_by_value[value].push_back({character, count[value]});
     _levenshtein_memo.clear();
@@ -64,7 +65,8 @@ void SubstituteSearch::add(const Pattern& pattern) {
 int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
     _shared.assign(_patterns.size(), 0);
     std::array<std::uint8_t, 256> wanted{};
-    for (std::uint8_t row : pattern) ++wanted[row];
+    for (std::uint8_t row : pattern)
+        ++wanted[row];
     for (int value = 0; value < 256; ++value) {
         if (!wanted[value]) continue;
         for (const RowUse& use : _rows_by_value[value])
@@ -107,7 +109,8 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
     const int colour_of[4] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
     int pair_cost[4][4];
     for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b) pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
+        for (int b = 0; b < 4; ++b)
+            pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
     // cost[r][v]: what row r costs when the candidate's row byte is v.
     int cost[ROWS][256];
     for (int r = 0; r < ROWS; ++r) {
@@ -118,7 +121,8 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
             low[n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
         }
         for (int h = 0; h < 16; ++h)
-            for (int l = 0; l < 16; ++l) cost[r][h * 16 + l] = high[h] + low[l];
+            for (int l = 0; l < 16; ++l)
+                cost[r][h * 16 + l] = high[h] + low[l];
     }
     // The candidate's error when it is at most limit; otherwise some value above limit.
     auto error_within = [&](const Pattern& candidate, int limit) {

@@ -15,7 +15,7 @@ namespace tessel {
 // smallest error, the lowest number on ties), but skips candidates that provably cannot
 // win: the search is the only per-block cost that grows with the number of characters.
 class SubstituteSearch {
-public:
+  public:
     explicit SubstituteSearch(ScreenMode mode) : _mode(mode) {}
 
     // Appends the next character (characters are added in number order).
@@ -26,7 +26,7 @@ public:
     // The character with the smallest Levenshtein distance (rows as symbols) to pattern.
     int closest_levenshtein(const Pattern& pattern) const;
 
-private:
+  private:
     struct RowUse {
         std::uint16_t character;
         std::uint8_t count;  // rows of the character holding the value
@@ -53,7 +53,8 @@ private:
     };
     struct VisualQueryHash {
         std::size_t operator()(const VisualQuery& q) const {
-            return std::hash<std::uint64_t>{}(q.pattern ^ (std::uint64_t{q.colours} * 0x9E3779B97F4A7C15ull));
+            return std::hash<std::uint64_t>{}(q.pattern ^
+                                              (std::uint64_t{q.colours} * 0x9E3779B97F4A7C15ull));
         }
     };
     mutable std::unordered_map<VisualQuery, int, VisualQueryHash> _visual_memo;

@@ -38,7 +38,9 @@ struct Dithering::Working {
 
 namespace {
 
-float clip(float value) { return std::clamp(value, 0.0f, 255.0f); }
+float clip(float value) {
+    return std::clamp(value, 0.0f, 255.0f);
+}
 
 }  // namespace
 
@@ -113,7 +115,8 @@ IndexBlock Dithering::_nearest_neighbour(const Working& block, const Colours& co
         }
     }
     IndexBlock result{};
-    for (int p = 0; p < BLOCK_PIXELS; ++p) result[p / BLOCK][p % BLOCK] = colours.index[best[p]];
+    for (int p = 0; p < BLOCK_PIXELS; ++p)
+        result[p / BLOCK][p % BLOCK] = colours.index[best[p]];
     return result;
 }
 

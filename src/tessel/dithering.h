@@ -14,7 +14,7 @@ namespace tessel {
 // error crosses a block border. All arithmetic is float32 in the order written here, so
 // the same block gives the same pixels on every platform.
 class Dithering {
-public:
+  public:
     static constexpr int BLOCK = BLOCK_SIZE;
 
     enum class Method { Nearest, FloydSteinberg, Atkinson, Diffuse };
@@ -25,10 +25,9 @@ public:
 
     static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
                             std::string_view method);
-    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            Method method);
+    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed, Method method);
 
-private:
+  private:
     struct Tap {
         int row;
         int col;

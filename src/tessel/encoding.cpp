@@ -37,7 +37,8 @@ Pattern CharacterCodec::encode_hi(const IndexBlock& pixels, int bg, int /*fg*/) 
 IndexBlock CharacterCodec::decode_hi(const Pattern& pattern, int bg, int fg) {
     IndexBlock pixels{};
     for (int r = 0; r < BLOCK_SIZE; ++r)
-        for (int c = 0; c < BLOCK_SIZE; ++c) pixels[r][c] = (pattern[r] & (0x80 >> c)) ? fg : bg;
+        for (int c = 0; c < BLOCK_SIZE; ++c)
+            pixels[r][c] = (pattern[r] & (0x80 >> c)) ? fg : bg;
     return pixels;
 }
 
@@ -79,8 +80,8 @@ int CharacterCodec::levenshtein(std::span<const std::uint8_t> first,
         row[0] = static_cast<int>(i + 1);
         for (std::size_t j = 1; j <= second.size(); ++j) {
             const int above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1,
-                               diagonal + (first[i] == second[j - 1] ? 0 : 1)});
+            row[j] = std::min(
+                {above + 1, row[j - 1] + 1, diagonal + (first[i] == second[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }

@@ -12,7 +12,7 @@ namespace tessel {
 //  MC: four 2-bit codes per row byte, bits 7-6 for columns 0-1 ... bits 1-0 for columns 6-7;
 //      code 0 bg, 1 mc0, 2 mc1, 3 the block's colour-RAM colour.
 class CharacterCodec {
-public:
+  public:
     static Pattern encode_hi(const IndexBlock& pixels, int bg, int fg);
     static IndexBlock decode_hi(const Pattern& pattern, int bg, int fg);
 

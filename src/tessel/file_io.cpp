@@ -89,8 +89,8 @@ void write_file_atomic(const fs::path& path, std::span<const std::uint8_t> bytes
 }
 
 void write_file_atomic(const fs::path& path, std::string_view text) {
-    write_file_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size()));
+    write_file_atomic(path,
+                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace tessel

@@ -14,18 +14,15 @@ struct RgbImage {
 
     RgbImage() = default;
     // A black picture of the given size.
-    RgbImage(int w, int h)
-        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 3, 0) {}
+    RgbImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 3, 0) {}
 
     std::uint8_t* at(int x, int y) { return pixels.data() + offset(x, y); }
     const std::uint8_t* at(int x, int y) const { return pixels.data() + offset(x, y); }
 
     friend bool operator==(const RgbImage&, const RgbImage&) = default;
 
-private:
-    std::size_t offset(int x, int y) const {
-        return (static_cast<std::size_t>(y) * width + x) * 3;
-    }
+  private:
+    std::size_t offset(int x, int y) const { return (static_cast<std::size_t>(y) * width + x) * 3; }
 };
 
 // The pixels x0 <= x < x1, y0 <= y < y1 of image; the rectangle must lie inside it.

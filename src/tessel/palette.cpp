@@ -24,7 +24,8 @@ RgbBlock8 Palette::block_to_rgb(const IndexBlock& block) {
 }
 
 int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allowed) {
-    static constexpr std::array<int, SIZE> ALL{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    static constexpr std::array<int, SIZE> ALL{0, 1, 2,  3,  4,  5,  6,  7,
+                                               8, 9, 10, 11, 12, 13, 14, 15};
     if (allowed.empty()) allowed = ALL;
     int best = allowed[0];
     float best_distance = 0;

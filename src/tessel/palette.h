@@ -13,20 +13,33 @@ namespace tessel {
 // The sixteen fixed C64 colours. Every colour setting, quantised pixel and D800 entry is a
 // palette index 0..15.
 class Palette {
-public:
+  public:
     static constexpr int SIZE = 16;
 
     // Whole numbers held as float: every colour distance in the engine is float32.
     static constexpr std::array<std::array<float, 3>, SIZE> RGB{{
-        {0, 0, 0},        {255, 255, 255}, {104, 55, 43},   {112, 164, 178},
-        {111, 61, 134},   {88, 141, 67},   {53, 40, 121},   {184, 199, 111},
-        {111, 79, 37},    {67, 57, 0},     {154, 103, 89},  {68, 68, 68},
-        {108, 108, 108},  {154, 210, 132}, {108, 94, 181},  {149, 149, 149},
+        {0, 0, 0},
+        {255, 255, 255},
+        {104, 55, 43},
+        {112, 164, 178},
+        {111, 61, 134},
+        {88, 141, 67},
+        {53, 40, 121},
+        {184, 199, 111},
+        {111, 79, 37},
+        {67, 57, 0},
+        {154, 103, 89},
+        {68, 68, 68},
+        {108, 108, 108},
+        {154, 210, 132},
+        {108, 94, 181},
+        {149, 149, 149},
     }};
 
     static constexpr std::array<std::string_view, SIZE> NAMES{
-        "black",  "white", "red",       "cyan",      "purple", "green",       "blue",       "yellow",
-        "orange", "brown", "light red", "dark gray", "gray",   "light green", "light blue", "light gray",
+        "black", "white",       "red",        "cyan",       "purple",    "green",
+        "blue",  "yellow",      "orange",     "brown",      "light red", "dark gray",
+        "gray",  "light green", "light blue", "light gray",
     };
 
     static constexpr std::array<std::string_view, SIZE> HEX{

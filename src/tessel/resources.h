@@ -9,8 +9,8 @@ namespace tessel {
 // The pictures and the C64 program template compiled into the program. Every call returns a
 // fresh copy of the asset's file bytes.
 class Resources {
-public:
-    static std::vector<std::uint8_t> icon_bytes();  // PNG, 128x128 RGB
+  public:
+    static std::vector<std::uint8_t> icon_bytes();         // PNG, 128x128 RGB
     static std::vector<std::uint8_t> about_image_bytes();  // PNG, 640x400 RGB
     // PNG, 18x18 RGBA; throws std::out_of_range naming the key for an unknown name.
     static std::vector<std::uint8_t> button_icon_bytes(std::string_view name);

@@ -109,9 +109,9 @@ std::vector<std::uint8_t> encode_raw_png(const RawPng& png) {
         }
         check(spng_set_trns(ctx, &trns), "trns");
     }
-    check(spng_encode_image(ctx, png.raw.data(), png.raw.size(), SPNG_FMT_RAW,
-                            SPNG_ENCODE_FINALIZE),
-          "encode");
+    check(
+        spng_encode_image(ctx, png.raw.data(), png.raw.size(), SPNG_FMT_RAW, SPNG_ENCODE_FINALIZE),
+        "encode");
     std::size_t size = 0;
     int error = 0;
     auto* buffer = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
@@ -154,7 +154,8 @@ RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cw
         std::string program = TESSELRUN_PATH;
         argv.push_back(program.data());
         std::vector<std::string> copies = args;
-        for (auto& arg : copies) argv.push_back(arg.data());
+        for (auto& arg : copies)
+            argv.push_back(arg.data());
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
@@ -163,7 +164,8 @@ RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cw
     RunResult result;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, n);
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -171,6 +173,8 @@ RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cw
     return result;
 }
 
-fs::path source_dir() { return TESSEL_SOURCE_DIR; }
+fs::path source_dir() {
+    return TESSEL_SOURCE_DIR;
+}
 
 }  // namespace tessel::test
