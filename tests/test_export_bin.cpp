@@ -15,21 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::Pattern;
+using tessel::test::draw_blocks;
 using tessel::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
-
-// A picture of cols x rows blocks; block i shows pattern_of(i), set bits in colour fg and
-// clear bits in colour bg_of(i).
-fs::path draw_blocks(
-    const fs::path& path, int cols, int rows, const std::function<Pattern(int)>& pattern_of,
-    const std::function<int(int)>& bg_of = [](int) { return 0; }, int fg = 1) {
-    return tessel::test::write_png(
-        path, tessel::test::make_palette_image(cols * 8, rows * 8, [&](int x, int y) {
-            const int block = (y / 8) * cols + x / 8;
-            const bool set = pattern_of(block)[y % 8] >> (7 - x % 8) & 1;
-            return set ? fg : bg_of(block);
-        }));
-}
 
 Bytes charset_bytes(const Converter& c) {
     Bytes bytes;

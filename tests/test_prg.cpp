@@ -20,6 +20,7 @@ using tessel::ConversionError;
 using tessel::Converter;
 using tessel::CropRect;
 using tessel::Pattern;
+using tessel::test::draw_blocks;
 using tessel::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -28,19 +29,6 @@ constexpr std::size_t PARAMS = 17;
 constexpr std::size_t SCREEN = 257;
 constexpr std::size_t COLRAM = 1281;
 constexpr std::size_t CHARSET = 2305;
-
-// A picture of cols x rows blocks; block i shows pattern_of(i), set bits in colour fg and
-// clear bits in colour bg_of(i).
-fs::path draw_blocks(
-    const fs::path& path, int cols, int rows, const std::function<Pattern(int)>& pattern_of,
-    const std::function<int(int)>& bg_of = [](int) { return 0; }, int fg = 1) {
-    return tessel::test::write_png(
-        path, tessel::test::make_palette_image(cols * 8, rows * 8, [&](int x, int y) {
-            const int block = (y / 8) * cols + x / 8;
-            const bool set = pattern_of(block)[y % 8] >> (7 - x % 8) & 1;
-            return set ? fg : bg_of(block);
-        }));
-}
 
 // Pattern number v of a family: never blank, or blank exactly for v == 0.
 Pattern solid_pattern(int v) {

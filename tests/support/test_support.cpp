@@ -58,6 +58,16 @@ RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>
     });
 }
 
+fs::path draw_blocks(const fs::path& path, int cols, int rows,
+                     const std::function<Pattern(int)>& pattern_of,
+                     const std::function<int(int)>& bg_of, int fg) {
+    return write_png(path, make_palette_image(cols * 8, rows * 8, [&](int x, int y) {
+                         const int block = (y / 8) * cols + x / 8;
+                         const bool set = pattern_of(block)[y % 8] >> (7 - x % 8) & 1;
+                         return set ? fg : bg_of(block);
+                     }));
+}
+
 fs::path write_png(const fs::path& path, const RgbImage& image) {
     write_bytes(path, encode_png(image));
     return path;

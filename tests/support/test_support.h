@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tessel/blocks.h"
 #include "tessel/image.h"
 
 namespace tessel::test {
@@ -32,6 +33,13 @@ RgbImage make_image(int w, int h,
                     const std::function<std::array<std::uint8_t, 3>(int x, int y)>& colour);
 // A picture in palette colours: index(x, y) names the palette colour of pixel (x, y).
 RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>& index);
+
+// Writes a picture of cols x rows blocks and returns its path: block i shows pattern_of(i)
+// (HI bit layout), set bits in palette colour fg and clear bits in colour bg_of(i).
+std::filesystem::path draw_blocks(
+    const std::filesystem::path& path, int cols, int rows,
+    const std::function<Pattern(int)>& pattern_of,
+    const std::function<int(int)>& bg_of = [](int) { return 0; }, int fg = 1);
 
 // Writes a plain 8-bit RGB PNG and returns its path.
 std::filesystem::path write_png(const std::filesystem::path& path, const RgbImage& image);
