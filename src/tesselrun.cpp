@@ -135,6 +135,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The messages are UTF-8 ("…", "×", "—").
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
