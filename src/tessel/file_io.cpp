@@ -68,7 +68,7 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 
 void write_file_atomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
     auto [temporary, file] = create_temporary_beside(path);
-    auto discard = [&temporary](const std::string& reason) {
+    auto discard = [&temporary = temporary](const std::string& reason) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return reason;

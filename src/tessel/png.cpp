@@ -110,6 +110,7 @@ PngInfo read_png_header(std::span<const std::uint8_t> bytes) {
     // libspng checks the header chunk's CRC only once it reads on; check it here, so that
     // nothing past the header is needed.
     constexpr std::size_t TYPE_AT = 12, CRC_AT = 29;  // after the signature and length
+    if (bytes.size() < CRC_AT + 4) throw ImageError(describe(SPNG_EOF));
     const std::uint32_t stored = std::uint32_t{bytes[CRC_AT]} << 24 |
                                  std::uint32_t{bytes[CRC_AT + 1]} << 16 |
                                  std::uint32_t{bytes[CRC_AT + 2]} << 8 | bytes[CRC_AT + 3];
