@@ -36,9 +36,13 @@ class PaletteDistances {
             g[p] = px[1];
             b[p] = px[2];
         }
-        for (int k = 0; k < Palette::SIZE; ++k)
-            for (int p = 0; p < BLOCK_PIXELS; ++p)
-                _d[k][p] = squared_distance(r[p], g[p], b[p], k);
+        for (int k = 0; k < Palette::SIZE; ++k) {
+            const float cr = Palette::RGB[k][0], cg = Palette::RGB[k][1], cb = Palette::RGB[k][2];
+            for (int p = 0; p < BLOCK_PIXELS; ++p) {
+                const float dr = r[p] - cr, dg = g[p] - cg, db = b[p] - cb;
+                _d[k][p] = dr * dr + dg * dg + db * db;
+            }
+        }
     }
 
     // Every pixel's nearest palette colour, the lowest index winning ties.
@@ -46,10 +50,12 @@ class PaletteDistances {
         std::array<float, BLOCK_PIXELS> best_distance = _d[0];
         std::array<int, BLOCK_PIXELS> best{};
         for (int k = 1; k < Palette::SIZE; ++k) {
+            const auto& distance = _d[k];
             for (int p = 0; p < BLOCK_PIXELS; ++p) {
-                const bool nearer = _d[k][p] < best_distance[p];
-                best_distance[p] = nearer ? _d[k][p] : best_distance[p];
-                best[p] = nearer ? k : best[p];
+                const float d = distance[p];
+                const int nearer = -static_cast<int>(d < best_distance[p]);  // all ones or 0
+                best_distance[p] = std::min(best_distance[p], d);
+                best[p] = (best[p] & ~nearer) | (k & nearer);
             }
         }
         IndexBlock pixels{};
@@ -59,12 +65,15 @@ class PaletteDistances {
     }
 
     // The error of quantising the block to the two colours without dithering: every pixel
-    // takes the nearer one, so it costs the smaller of its two distances.
+    // takes the nearer one, so it costs the smaller of its two distances. The distances are
+    // whole numbers, so they are summed as integers, which vectorises.
     float pair_error(int first, int second) const {
-        float error = 0;
+        const auto& a = _d[first];
+        const auto& b = _d[second];
+        int error = 0;
         for (int p = 0; p < BLOCK_PIXELS; ++p)
-            error += std::min(_d[first][p], _d[second][p]);
-        return error;
+            error += static_cast<int>(std::min(a[p], b[p]));
+        return static_cast<float>(error);
     }
 
   private:

@@ -73,7 +73,7 @@ IndexBlock Dithering::apply(const RgbBlock& block_rgb, std::span<const int> allo
     return _nearest_neighbour(working, colours);
 }
 
-int Dithering::_snap(const Colours& colours, float r, float g, float b) {
+inline int Dithering::_snap(const Colours& colours, float r, float g, float b) {
     r = std::clamp(r, _CHANNEL_MIN, _CHANNEL_MAX);
     g = std::clamp(g, _CHANNEL_MIN, _CHANNEL_MAX);
     b = std::clamp(b, _CHANNEL_MIN, _CHANNEL_MAX);
