@@ -1,9 +1,10 @@
 // Conversion speed and memory against the time it takes to decode the same PNG.
 //
-//   tessel_bench                      every case
-//   tessel_bench --benchmark_filter=Small
+//   tessel_bench --benchmark_report_aggregates_only=true    every case, aggregates only
+//   tessel_bench --benchmark_filter=small
 //
-// Each conversion reports x_decode: its time divided by the time to decode its picture.
+// Each case runs five times; its _min row is the fastest run. Each conversion reports
+// x_decode: its time divided by the fastest time to decode its picture.
 // PeakMemory converts the large picture in a child process and reports that process's peak
 // resident size.
 
@@ -146,11 +147,17 @@ void BM_PeakMemory(benchmark::State& state, Picture picture, const char* mode) {
 }
 #endif
 
+// This machine's timings jitter; the fastest of several runs is the steadiest figure.
+constexpr int REPETITIONS = 5;
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 void register_all() {
     for (const Picture& picture : {SMALL, LARGE}) {
         benchmark::RegisterBenchmark((std::string("Decode/") + picture.name).c_str(), BM_DecodePng,
                                      picture)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(REPETITIONS)
+            ->ComputeStatistics("min", fastest);
         for (const char* mode : MODES) {
             for (const char* method : METHODS) {
                 for (int budget : BUDGETS) {
@@ -159,7 +166,8 @@ void register_all() {
                     auto* bench = benchmark::RegisterBenchmark(name.c_str(), BM_Convert, picture,
                                                                mode, method, budget)
                                       ->Unit(benchmark::kMillisecond);
-                    if (picture.width > 1000) bench->Iterations(2);
+                    bench->Repetitions(REPETITIONS)->ComputeStatistics("min", fastest);
+                    if (picture.width > 1000) bench->Iterations(1);
                 }
             }
         }
