@@ -96,7 +96,6 @@ constexpr std::array<DitherWord, 5> DITHER_MAP{{
     {"levenshtein", "Levenshtein"},
 }};
 
-constexpr int ECM_MAX_CHARS = 64;
 // Overwrites the progress line with blanks and returns to its start.
 const std::string ERASE_PROGRESS = "\r" + std::string(24, ' ') + "\r";
 
@@ -447,7 +446,7 @@ std::optional<Settings> read_settings(const Arguments& args) {
         if (nchars_value) say("  note: -unrestricted overrides -nchars");
         s.budget = Converter::MAX_CHARS;
     }
-    if (ecm) s.budget = std::min(s.budget, ECM_MAX_CHARS);
+    if (ecm) s.budget = std::min(s.budget, Converter::ECM_MAX_CHARS);
 
     const std::string format = lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t") {

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ECM_MAX_CHARS = 64;  // screen code bits 6-7 select the ECM background
-
 std::string budget_message(int max_chars) {
     return "Max chars must be between 1 and " + std::to_string(Converter::MAX_CHARS) + " (" +
            std::to_string(Converter::MAX_CHARSETS) + " C64 charsets of " +

@@ -70,6 +70,8 @@ class Converter {
     static constexpr int CHARS_PER_SET = 256;
     static constexpr int MAX_CHARSETS = 8;
     static constexpr int MAX_CHARS = CHARS_PER_SET * MAX_CHARSETS;
+    // ECM shows only 64 characters: bits 6-7 of a screen code select the background.
+    static constexpr int ECM_MAX_CHARS = 64;
 
     using EcmBackgrounds = std::array<int, 4>;
     using ProgressCallback = std::function<void(int done, int total)>;

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int ECM_SELECTOR_SHIFT = 64;  // screen code bits 6-7 select the ECM background
-constexpr int MC_COLOUR_RAM_FLAG = 8;   // colour-RAM bit 3 makes a cell multicolour
+static_assert(ECM_SELECTOR_SHIFT == Converter::ECM_MAX_CHARS);
+constexpr int MC_COLOUR_RAM_FLAG = 8;  // colour-RAM bit 3 makes a cell multicolour
 constexpr int KAS_LABEL_WIDTH = 12;
 
 // "$" and at least two lower-case hex digits: $00, $0a, $ff, $100, $7ff.

@@ -22,9 +22,8 @@ constexpr std::size_t SCREEN_OFFSET = 257;    // $0900: 40x25 screen codes
 constexpr std::size_t COLRAM_OFFSET = 1281;   // $0D00: 40x25 colour-RAM values
 constexpr std::size_t CHARSET_OFFSET = 2305;  // $1100: 256 characters of 8 bytes
 
-constexpr int SCREEN_COLS = 40;
-constexpr int SCREEN_ROWS = 25;
-constexpr int ECM_MAX_CHARS = 64;  // the VIC-II reads screen code bits 0-5 as the character
+constexpr int SCREEN_COLS = ScreenSpec::WIDTH_MAX / BLOCK_SIZE;
+constexpr int SCREEN_ROWS = ScreenSpec::HEIGHT_MAX / BLOCK_SIZE;
 
 // Mode switch values read by the viewer routine.
 constexpr std::uint8_t MODE_HI = 0;
