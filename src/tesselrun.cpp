@@ -134,10 +134,26 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+#if defined(_WIN32)
+// The messages are UTF-8 ("…", "×", "—"); the console gets its own code page back at exit,
+// since a console shared with a terminal outlives the program.
+class Utf8Console {
+  public:
+    Utf8Console() : _previous(GetConsoleOutputCP()) { SetConsoleOutputCP(CP_UTF8); }
+    ~Utf8Console() {
+        if (_previous != 0) SetConsoleOutputCP(_previous);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+  private:
+    UINT _previous;
+};
+#endif
+
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-    // The messages are UTF-8 ("…", "×", "—").
-    SetConsoleOutputCP(CP_UTF8);
+    const Utf8Console utf8_console;
 #endif
     try {
         return run(argc, argv);

@@ -737,6 +737,8 @@ TEST(CliErrors, InputThatIsNoPngIsRefusedBeforeAnythingElse) {
         {"qoi", with_zeros("qoif"), other("QOI")},
         {"psd", with_zeros("8BPS\0\1"sv), other("PSD")},
         {"jp2", with_zeros("\0\0\0\x0CjP  \r\n\x87\n"sv), other("JPEG2000")},
+        {"pcx", with_zeros("\x0A\x05\x01\x08"sv), other("PCX")},
+        {"sgi", with_zeros("\x01\xDA\x01\x01"sv), other("SGI")},
         {"avif", ftyp("avif", {"mif1", "avif"}), other("AVIF")},
         {"avif by compatible brand", ftyp("mif1", {"mif1", "avif"}), other("AVIF")},
         {"heic", ftyp("heic", {"mif1", "heic"}), other("HEIF")},

@@ -43,6 +43,22 @@ TEST(FileIo, WriteReplacesAnExistingFileWholeAndLeavesNothingElse) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.bin"});
 }
 
+TEST(FileIo, ReplacedFileKeepsItsPermissions) {
+    TempDir dir;
+    const fs::path target = dir / "out.bin";
+    tessel::test::write_bytes(target, Bytes{9});
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(target, mode);
+    tessel::write_file_atomic(target, Bytes{1, 2});
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+}
+
+TEST(FileIo, TextFilesGetThePlatformsLineEnds) {
+    const std::string end(tessel::LINE_END);
+    EXPECT_EQ(tessel::as_text_file("a\nb"), "a" + end + "b" + end);
+    EXPECT_EQ(tessel::as_text_file(""), end);
+}
+
 TEST(FileIo, ReadReturnsTheBytesAsWritten) {
     TempDir dir;
     Bytes bytes(200000);

@@ -95,7 +95,7 @@ const Outcome OUTCOMES[] = {
     {"empty.png", 0, 0, "the file is empty"},
     {"signature_only.png", 0, 0, "the PNG data is truncated"},
     {"zero_width.png", 0, 0, "the PNG data is invalid"},
-    {"over_limit_40000001x1.png", 0, 0, "too large to convert: 40000001×1 pixels"},
+    {"over_limit_100000001x1.png", 0, 0, "too large to convert: 100000001×1 pixels"},
     {"bad_crc_ihdr.png", 0, 0, "the PNG data is corrupt"},
     {"idat_before_plte.png", 0, 0, "the PNG data is invalid"},
     {"two_ihdr.png", 0, 0, "the PNG data is invalid"},

@@ -641,8 +641,8 @@ TEST(PngErrors, OversizedPictureIsRefusedFromItsHeaderBeforeDecoding) {
     TempDir dir;
     const auto start = std::chrono::steady_clock::now();
 
-    // 10000 x 10000, and one so large that allocating for it would fail outright.
-    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{10000, 10000}, {65535, 65535}}) {
+    // 20000 x 20000, and one so large that allocating for it would fail outright.
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{20000, 20000}, {65535, 65535}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         const Bytes big = with_size(small, w, h);
         // Reading the header alone is no decoding: it reports the size.
@@ -667,9 +667,9 @@ TEST(PngErrors, OversizedPictureIsRefusedFromItsHeaderBeforeDecoding) {
 }
 
 TEST(PngErrors, SizeLimitAllowsExactlyPngMaxPixels) {
-    static_assert(PNG_MAX_PIXELS == 8000u * 5000u);
+    static_assert(PNG_MAX_PIXELS == 10000u * 10000u);
     const Bytes small = noisy_png();
-    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{8000, 5001}, {5001, 8000}}) {
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{10000, 10001}, {10001, 10000}}) {
         try {
             decode_png_rgb(with_size(small, w, h));
             ADD_FAILURE() << w << "x" << h << ": no error";
@@ -680,7 +680,7 @@ TEST(PngErrors, SizeLimitAllowsExactlyPngMaxPixels) {
     // At the limit decoding goes ahead, and fails only on the image data, which is far too
     // short for the size the header claims.
     try {
-        decode_png_rgb(with_size(small, 8000, 5000));
+        decode_png_rgb(with_size(small, 10000, 10000));
         ADD_FAILURE() << "no error";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()).find("too large"), std::string::npos) << e.what();

@@ -251,16 +251,16 @@ std::vector<int> _cli_crop(const std::vector<int>& values, const std::optional<C
     return kept;
 }
 
+// A KickAssembler file of the whole conversion's header and the (cropped) values.
 std::string kas_file(const Converter& converter, std::string_view var_name,
                      const std::vector<int>& values) {
-    std::string text;
+    std::string lines;
     for (const std::string& line : converter._kas_header()) {
-        text += line;
-        text += LINE_END;
+        lines += line;
+        lines += '\n';
     }
-    text += Converter::_kas_list(var_name, values);
-    text += LINE_END;
-    return text;
+    lines += Converter::_kas_list(var_name, values);
+    return as_text_file(lines);
 }
 
 // ---- Reading the image's first bytes ----
@@ -337,6 +337,12 @@ std::optional<std::string> foreign_image_format(std::span<const std::uint8_t> by
         starts_with(bytes, "\xFF\x4F\xFF\x51"))
         return "JPEG2000";
     if (starts_with(bytes, "DDS ")) return "DDS";
+    if (bytes.size() >= 4 && bytes[0] == 0x0A && bytes[1] <= 5 && bytes[1] != 1 && bytes[2] == 1 &&
+        (bytes[3] == 1 || bytes[3] == 2 || bytes[3] == 4 || bytes[3] == 8))
+        return "PCX";
+    if (bytes.size() >= 4 && bytes[0] == 0x01 && bytes[1] == 0xDA && bytes[2] <= 1 &&
+        (bytes[3] == 1 || bytes[3] == 2))
+        return "SGI";
     if (starts_with(bytes, "icns")) return "ICNS";
     return std::nullopt;
 }
@@ -603,6 +609,9 @@ int run_settings(Settings& s) {
     } catch (const Error& e) {
         if (terminal) std::cout << ERASE_PROGRESS;
         return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        if (terminal) std::cout << ERASE_PROGRESS;
+        return fail("out of memory");
     }
     if (terminal) std::cout << ERASE_PROGRESS;
     say("  " + std::to_string(converter.n_chars) + " unique chars, " +

@@ -55,20 +55,6 @@ std::string join(const std::vector<std::string>& lines, std::string_view separat
     return text;
 }
 
-// LF-joined export text as a file: platform line ends and one after the last line.
-std::string as_file_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 1);
-    for (char ch : text) {
-        if (ch == '\n')
-            out += LINE_END;
-        else
-            out += ch;
-    }
-    out += LINE_END;
-    return out;
-}
-
 std::vector<std::uint8_t> as_bytes(const std::vector<int>& values) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(values.size());
@@ -212,11 +198,11 @@ void Converter::save_charset_asm(const fs::path& path) const {
         values.insert(values.end(), pattern.begin(), pattern.end());
     std::vector<std::string> lines = _kas_header();
     lines.push_back(_kas_list("charset_data", values));
-    write_file_atomic(path, as_file_text(join(lines, "\n")));
+    write_file_atomic(path, as_text_file(join(lines, "\n")));
 }
 
 void Converter::save_map_asm(const fs::path& path) const {
-    write_file_atomic(path, as_file_text(get_map_text()));
+    write_file_atomic(path, as_text_file(get_map_text()));
 }
 
 }  // namespace tessel

@@ -53,6 +53,19 @@ std::pair<fs::path, FilePtr> create_temporary_beside(const fs::path& target) {
 
 }  // namespace
 
+std::string as_text_file(std::string_view lines) {
+    std::string text;
+    text.reserve(lines.size() + 1);
+    for (char ch : lines) {
+        if (ch == '\n')
+            text += LINE_END;
+        else
+            text += ch;
+    }
+    text += LINE_END;
+    return text;
+}
+
 std::vector<std::uint8_t> read_file(const fs::path& path) {
     FilePtr file(open_file(path, "rb"));
     if (!file) throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
@@ -83,7 +96,11 @@ void write_file_atomic(const fs::path& path, std::span<const std::uint8_t> bytes
         throw write_error(path, discard(reason));
     }
     if (std::fclose(file.release()) != 0) throw write_error(path, discard(std::strerror(errno)));
+    // A file that is replaced keeps its permissions.
     std::error_code ec;
+    const fs::file_status existing = fs::status(path, ec);
+    if (!ec && fs::is_regular_file(existing))
+        fs::permissions(temporary, existing.permissions(), ec);
     fs::rename(temporary, path, ec);
     if (ec) throw write_error(path, discard(ec.message()));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,10 @@ inline constexpr std::string_view LINE_END = "\r\n";
 #else
 inline constexpr std::string_view LINE_END = "\n";
 #endif
+
+// LF-separated lines as the contents of a text file: every "\n" becomes LINE_END, and one
+// LINE_END follows the last line.
+std::string as_text_file(std::string_view lines);
 
 // Reads a whole file; throws FileError naming the path and the system's reason.
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);

@@ -10,9 +10,10 @@
 namespace tessel {
 
 // Pictures with more pixels than this are refused from their header, before any pixel
-// memory is taken: a conversion holds about 13 bytes per pixel at its peak, so the limit
-// keeps the worst case near half a gigabyte. 8K UHD (7680x4320) fits.
-inline constexpr std::uint64_t PNG_MAX_PIXELS = 40'000'000;
+// memory is taken: loading and converting hold up to about 10 bytes per pixel at the peak,
+// so the limit keeps the worst case near a gigabyte. Camera pictures of 48 or 64
+// megapixels and 8K UHD (7680x4320) fit.
+inline constexpr std::uint64_t PNG_MAX_PIXELS = 100'000'000;
 
 enum class PngColourType : std::uint8_t {
     Grey = 0,
