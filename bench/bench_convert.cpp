@@ -42,8 +42,12 @@ struct Picture {
 constexpr Picture SMALL{"small", 320, 200};
 constexpr Picture LARGE{"large", 3840, 2160};
 
-const char* const MODES[] = {"HI", "MC", "ECM"};
-const char* const METHODS[] = {"None", "Floyd-Steinberg", "Levenshtein"};
+using tessel::DitherMethod;
+using tessel::ScreenMode;
+
+const ScreenMode MODES[] = {ScreenMode::HI, ScreenMode::MC, ScreenMode::ECM};
+const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg,
+                                DitherMethod::Levenshtein};
 const int BUDGETS[] = {256, 2048};
 
 // A photo-like picture: smooth light and colour gradients, soft round shapes, fine
@@ -112,7 +116,7 @@ void BM_DecodePng(benchmark::State& state, Picture picture) {
         benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture)));
 }
 
-void BM_Convert(benchmark::State& state, Picture picture, const char* mode, const char* method,
+void BM_Convert(benchmark::State& state, Picture picture, ScreenMode mode, DitherMethod method,
                 int budget) {
     const double decode = decode_seconds(picture);
     Converter converter;
@@ -122,20 +126,20 @@ void BM_Convert(benchmark::State& state, Picture picture, const char* mode, cons
         converter.convert(picture_path(picture), mode, 0, 2, 5, budget, method);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["chars"] = converter.n_chars;
+    state.counters["chars"] = converter.result().n_chars;
     state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
 }
 
 #ifdef __linux__
 // Peak resident memory, in MB, of a fresh process that loads and converts the picture.
-void BM_PeakMemory(benchmark::State& state, Picture picture, const char* mode) {
+void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
     decode_seconds(picture);
     double peak_mb = 0;
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) {
             Converter converter;
-            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048, "Floyd-Steinberg");
+            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048, DitherMethod::FloydSteinberg);
             _exit(0);
         }
         int status = 0;
@@ -158,11 +162,13 @@ void register_all() {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(REPETITIONS)
             ->ComputeStatistics("min", fastest);
-        for (const char* mode : MODES) {
-            for (const char* method : METHODS) {
+        for (ScreenMode mode : MODES) {
+            for (DitherMethod method : METHODS) {
                 for (int budget : BUDGETS) {
-                    const std::string name = std::string("Convert/") + picture.name + "/" + mode +
-                                             "/" + method + "/" + std::to_string(budget);
+                    const std::string name = std::string("Convert/") + picture.name + "/" +
+                                             std::string(tessel::screen_mode_name(mode)) + "/" +
+                                             std::string(tessel::dither_method_name(method)) +
+                                             "/" + std::to_string(budget);
                     auto* bench = benchmark::RegisterBenchmark(name.c_str(), BM_Convert, picture,
                                                                mode, method, budget)
                                       ->Unit(benchmark::kMillisecond);
@@ -173,8 +179,9 @@ void register_all() {
         }
     }
 #ifdef __linux__
-    for (const char* mode : MODES) {
-        benchmark::RegisterBenchmark((std::string("PeakMemory/large/") + mode).c_str(),
+    for (ScreenMode mode : MODES) {
+        benchmark::RegisterBenchmark(
+            (std::string("PeakMemory/large/") + std::string(tessel::screen_mode_name(mode))).c_str(),
                                      BM_PeakMemory, LARGE, mode)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);

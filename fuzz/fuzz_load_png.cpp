@@ -36,9 +36,6 @@ using tessel::Converter;
 // Pictures up to this many pixels also go through a conversion and the guessers.
 constexpr std::uint64_t CONVERT_MAX_PIXELS = 64 * 64;
 
-constexpr std::array<std::string_view, 3> MODES{"HI", "MC", "ECM"};
-constexpr std::array<std::string_view, 5> METHODS{"None", "Floyd-Steinberg", "Atkinson", "Diffuse",
-                                                  "Levenshtein"};
 
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_load_png: %s\n", what.c_str());
@@ -148,25 +145,26 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
            "load_rgb pixel buffer has the wrong size");
     if (decoded.channels == 3) expect(image.pixels == decoded.pixels, "load_rgb changed pixels");
 
-    const std::string_view mode = MODES[selector % MODES.size()];
-    const std::string_view method = METHODS[(selector / MODES.size()) % METHODS.size()];
+    const auto& modes = tessel::SCREEN_MODES;
+    const auto& methods = tessel::DITHER_METHODS;
+    const tessel::ScreenMode mode = modes[selector % modes.size()];
+    const tessel::DitherMethod method = methods[(selector / modes.size()) % methods.size()];
     // A tiny budget makes most blocks go through the substitute search.
     const int max_chars = (selector & 0x40) ? 3 : 256;
     Converter converter;
     try {
         converter.convert(path, mode, fill, (fill + 5) & 15, (fill + 11) & 15, max_chars, method,
                           Converter::EcmBackgrounds{fill, 2, 6, 14});
-        const int blocks = converter.chars_x * converter.chars_y;
-        expect(converter.img_w == (image.width + 7) / 8 * 8 &&
-                   converter.img_h == (image.height + 7) / 8 * 8,
+        const tessel::ConversionResult& r = converter.result();
+        expect(r.img_w == (image.width + 7) / 8 * 8 && r.img_h == (image.height + 7) / 8 * 8,
                "conversion size is not the padded picture size");
-        expect(static_cast<int>(converter.char_map().size()) == blocks &&
-                   static_cast<int>(converter.d800_map().size()) == blocks,
+        expect(static_cast<int>(r.char_map.size()) == r.blocks() &&
+                   static_cast<int>(r.d800_map.size()) == r.blocks(),
                "conversion maps do not cover every block");
-        expect(converter.n_chars >= 1 && converter.n_chars <= max_chars,
+        expect(r.n_chars >= 1 && r.n_chars <= max_chars,
                "conversion used more characters than allowed");
-        for (int c : converter.char_map())
-            expect(c >= 0 && c < converter.n_chars, "character map names a missing character");
+        for (int c : r.char_map)
+            expect(c >= 0 && c < r.n_chars, "character map names a missing character");
     } catch (const tessel::Error&) {
     }
 

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 using test::make_palette_image;
 using test::TempDir;
 
-const char* const MODES[] = {"HI", "MC", "ECM"};
-const char* const METHODS[] = {"None", "Floyd-Steinberg", "Atkinson", "Diffuse", "Levenshtein"};
 
 // The palette colour of an output pixel (the output only ever holds palette colours).
 int colour_at(const RgbImage& image, int x, int y) {
@@ -45,11 +43,11 @@ TEST_F(ConverterTest, HiBlockAllBackgroundTakesTheNextColourAsForeground) {
         int bg, expected_fg;
     };
     for (const Case c : {Case{6, 7}, Case{15, 0}}) {
-        converter.convert(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })), "HI",
-                          c.bg, 0, 0, 256, "None");
-        EXPECT_EQ(converter.block_ci()[0].fg, c.expected_fg);
-        EXPECT_EQ(converter.charset()[0], Pattern{});
-        EXPECT_EQ(converter.d800_map(), std::vector<int>{c.expected_fg});
+        converter.convert(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })), ScreenMode::HI,
+                          c.bg, 0, 0, 256, DitherMethod::None);
+        EXPECT_EQ(converter.result().block_ci[0].fg, c.expected_fg);
+        EXPECT_EQ(converter.result().charset[0], Pattern{});
+        EXPECT_EQ(converter.result().d800_map, std::vector<int>{c.expected_fg});
     }
 }
 
@@ -61,8 +59,8 @@ TEST_F(ConverterTest, HiForegroundIsTheMostFrequentFirstMetColour) {
         if (i < 40) return 3;
         return 0;
     });
-    converter.convert(picture(image), "HI", 0, 0, 0, 256, "None");
-    EXPECT_EQ(converter.block_ci()[0].fg, 9);
+    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().block_ci[0].fg, 9);
 }
 
 TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
@@ -71,10 +69,10 @@ TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
         const int block = y / 8 * 8 + x / 8;
         return (x + y) % 3 == 0 ? block % 16 : (block * 7) % 16;
     });
-    converter.convert(picture(image), "ECM", 5, 0, 0, 64, "None",
+    converter.convert(picture(image), ScreenMode::ECM, 5, 0, 0, 64, DitherMethod::None,
                       Converter::EcmBackgrounds{5, 0, 0, 0});
     bool saw_position_1 = false;
-    for (const ColourInfo& ci : converter.block_ci()) {
+    for (const ColourInfo& ci : converter.result().block_ci) {
         EXPECT_LT(ci.bg_sel, 2);
         EXPECT_EQ(ci.bg, ci.bg_sel == 0 ? 5 : 0);
         saw_position_1 = saw_position_1 || ci.bg_sel == 1;
@@ -85,49 +83,49 @@ TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
 TEST_F(ConverterTest, McBackgroundEqualToMc0EncodesAsCode1AndStillShowsBlack) {
     // Left half black, right half colour 5 (mc1).
     const auto image = make_palette_image(8, 8, [](int x, int) { return x < 4 ? 0 : 5; });
-    converter.convert(picture(image), "MC", 0, 0, 5, 256, "None");
-    for (std::uint8_t row : converter.charset()[0])
+    converter.convert(picture(image), ScreenMode::MC, 0, 0, 5, 256, DitherMethod::None);
+    for (std::uint8_t row : converter.result().charset[0])
         EXPECT_EQ(row, 0b01'01'10'10);
     for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(colour_at(converter.output_img, x, 0), x < 4 ? 0 : 5);
+        EXPECT_EQ(colour_at(converter.result().output_img, x, 0), x < 4 ? 0 : 5);
 }
 
 TEST_F(ConverterTest, McBlockOfSharedColoursOnlyHasD800Zero) {
     const auto image =
         make_palette_image(8, 8, [](int x, int y) { return (x / 2 + y) % 2 ? 2 : 6; });
-    converter.convert(picture(image), "MC", 6, 2, 5, 256, "None");
-    EXPECT_EQ(converter.block_ci()[0].d800, 0);
-    EXPECT_EQ(converter.d800_map(), std::vector<int>{0});
+    converter.convert(picture(image), ScreenMode::MC, 6, 2, 5, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().block_ci[0].d800, 0);
+    EXPECT_EQ(converter.result().d800_map, std::vector<int>{0});
 }
 
 TEST_F(ConverterTest, McUsesTheBlocksOwnColourWhenItHelps) {
     // Colour 7 (yellow) is not shared, so it comes from colour RAM and shows in the output.
     const auto image = make_palette_image(8, 8, [](int x, int) { return x < 4 ? 7 : 0; });
-    converter.convert(picture(image), "MC", 0, 2, 5, 256, "None");
-    EXPECT_EQ(converter.block_ci()[0].d800, 7);
-    EXPECT_EQ(converter.charset()[0][0], 0b11'11'00'00);
-    EXPECT_EQ(colour_at(converter.output_img, 1, 3), 7);
+    converter.convert(picture(image), ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().block_ci[0].d800, 7);
+    EXPECT_EQ(converter.result().charset[0][0], 0b11'11'00'00);
+    EXPECT_EQ(colour_at(converter.result().output_img, 1, 3), 7);
 }
 
 TEST_F(ConverterTest, McOddColumnsPlayNoPartWithoutDiffusion) {
     // Even columns white, odd columns red: the pairs show white in both pixels.
     const auto image = make_palette_image(8, 8, [](int x, int) { return x % 2 ? 2 : 1; });
-    converter.convert(picture(image), "MC", 0, 1, 2, 256, "None");
-    for (std::uint8_t row : converter.charset()[0])
+    converter.convert(picture(image), ScreenMode::MC, 0, 1, 2, 256, DitherMethod::None);
+    for (std::uint8_t row : converter.result().charset[0])
         EXPECT_EQ(row, 0b01'01'01'01);
     for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(colour_at(converter.output_img, x, 5), 1);
+        EXPECT_EQ(colour_at(converter.result().output_img, x, 5), 1);
 }
 
 TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
     const auto image = make_palette_image(32, 24, [](int, int) { return 1; });  // 12 blocks
-    converter.convert(picture(image), "HI", 0, 0, 0, 12, "None", std::nullopt, false, true);
-    EXPECT_EQ(converter.n_chars, 12);
+    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 12, DitherMethod::None, std::nullopt, false, true);
+    EXPECT_EQ(converter.result().n_chars, 12);
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(converter.char_map()[i], i);
+        EXPECT_EQ(converter.result().char_map[i], i);
 
     try {
-        converter.convert(picture(image), "HI", 0, 0, 0, 11, "None", std::nullopt, false, true);
+        converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 11, DitherMethod::None, std::nullopt, false, true);
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -139,7 +137,7 @@ TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
 TEST_F(ConverterTest, OneToOneMessageUsesTheEcmCap) {
     const auto image = make_palette_image(80, 64, [](int, int) { return 1; });  // 10 x 8 blocks
     try {
-        converter.convert(picture(image), "ECM", 0, 0, 0, 256, "None", std::nullopt, false, true);
+        converter.convert(picture(image), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None, std::nullopt, false, true);
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -160,25 +158,27 @@ RgbImage distinct_blocks(int blocks_x, int blocks_y) {
 
 TEST_F(ConverterTest, BudgetOfOneMapsEveryBlockToCharacterZero) {
     const fs::path path = picture(distinct_blocks(6, 4));
-    for (const char* mode : MODES) {
-        for (const char* method : METHODS) {
+    for (ScreenMode mode : SCREEN_MODES) {
+        for (DitherMethod method : DITHER_METHODS) {
+            SCOPED_TRACE(std::string(screen_mode_name(mode)) + " " +
+                         std::string(dither_method_name(method)));
             converter.convert(path, mode, 0, 2, 5, 1, method);
-            EXPECT_EQ(converter.n_chars, 1) << mode << " " << method;
-            EXPECT_EQ(converter.char_map(), std::vector<int>(24, 0)) << mode << " " << method;
+            EXPECT_EQ(converter.result().n_chars, 1);
+            EXPECT_EQ(converter.result().char_map, std::vector<int>(24, 0));
         }
     }
 }
 
 TEST_F(ConverterTest, EcmCapsTheBudgetAt64) {
-    converter.convert(picture(distinct_blocks(10, 10)), "ECM", 0, 0, 0, 256, "None");
-    EXPECT_EQ(converter.n_chars, 64);
+    converter.convert(picture(distinct_blocks(10, 10)), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().n_chars, 64);
 }
 
 TEST_F(ConverterTest, BudgetOutsideTheRangeIsRefusedBeforeTheFileIsOpened) {
-    for (const char* mode : MODES) {
+    for (ScreenMode mode : SCREEN_MODES) {
         for (int budget : {0, 2049, -5}) {
             try {
-                converter.convert(dir / "missing.png", mode, 0, 0, 0, budget, "None");
+                converter.convert(dir / "missing.png", mode, 0, 0, 0, budget, DitherMethod::None);
                 FAIL() << "expected a refusal";
             } catch (const ConversionError& e) {
                 EXPECT_EQ(std::string(e.what()),
@@ -191,33 +191,35 @@ TEST_F(ConverterTest, BudgetOutsideTheRangeIsRefusedBeforeTheFileIsOpened) {
 
 TEST_F(ConverterTest, ColourOutsideThePaletteIsRefused) {
     const fs::path path = picture(make_palette_image(8, 8, [](int, int) { return 1; }));
-    EXPECT_THROW(converter.convert(path, "HI", 16, 0, 0, 256, "None"), ConversionError);
-    EXPECT_THROW(converter.convert(path, "MC", 0, -1, 0, 256, "None"), ConversionError);
-    EXPECT_THROW(converter.convert(path, "ECM", 0, 0, 0, 256, "None",
+    EXPECT_THROW(converter.convert(path, ScreenMode::HI, 16, 0, 0, 256, DitherMethod::None), ConversionError);
+    EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, -1, 0, 256, DitherMethod::None), ConversionError);
+    EXPECT_THROW(converter.convert(path, ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None,
                                    Converter::EcmBackgrounds{0, 0, 0, 99}),
                  ConversionError);
-    EXPECT_THROW(converter.convert(path, "hi", 0, 0, 0, 256, "None"), ConversionError);
+    EXPECT_EQ(parse_screen_mode("hi"), std::nullopt);  // mode names are read exactly
 }
 
 TEST_F(ConverterTest, PicturesArePaddedRightAndBelowWithTheFillColour) {
     const auto image = make_palette_image(321, 201, [](int, int) { return 1; });
     const fs::path path = picture(image);
     struct Case {
-        const char* mode;
+        ScreenMode mode;
         int bg;
         Converter::EcmBackgrounds ecm;
         int fill;
     };
-    for (const Case& c : {Case{"HI", 6, {6, 0, 0, 0}, 6}, Case{"ECM", 2, {5, 2, 0, 0}, 5}}) {
-        converter.convert(path, c.mode, c.bg, 0, 0, 256, "None", c.ecm);
-        EXPECT_EQ(converter.img_w, 328);
-        EXPECT_EQ(converter.img_h, 208);
-        EXPECT_EQ(converter.chars_x, 41);
-        EXPECT_EQ(converter.chars_y, 26);
-        EXPECT_EQ(colour_at(converter.output_img, 320, 0), 1);
-        EXPECT_EQ(colour_at(converter.output_img, 321, 0), c.fill) << c.mode;
-        EXPECT_EQ(colour_at(converter.output_img, 327, 207), c.fill) << c.mode;
-        EXPECT_EQ(colour_at(converter.output_img, 0, 201), c.fill) << c.mode;
+    for (const Case& c : {Case{ScreenMode::HI, 6, {6, 0, 0, 0}, 6},
+                          Case{ScreenMode::ECM, 2, {5, 2, 0, 0}, 5}}) {
+        SCOPED_TRACE(std::string(screen_mode_name(c.mode)));
+        converter.convert(path, c.mode, c.bg, 0, 0, 256, DitherMethod::None, c.ecm);
+        EXPECT_EQ(converter.result().img_w, 328);
+        EXPECT_EQ(converter.result().img_h, 208);
+        EXPECT_EQ(converter.result().chars_x, 41);
+        EXPECT_EQ(converter.result().chars_y, 26);
+        EXPECT_EQ(colour_at(converter.result().output_img, 320, 0), 1);
+        EXPECT_EQ(colour_at(converter.result().output_img, 321, 0), c.fill);
+        EXPECT_EQ(colour_at(converter.result().output_img, 327, 207), c.fill);
+        EXPECT_EQ(colour_at(converter.result().output_img, 0, 201), c.fill);
     }
 }
 
@@ -234,9 +236,9 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
                              std::uint8_t(clear ? 10 : 255), std::uint8_t(clear ? 0 : 255)});
         }
     test::write_bytes(dir / "rgba.png", test::encode_raw_png(rgba));
-    converter.convert(dir / "rgba.png", "HI", 6, 0, 0, 256, "None");
-    EXPECT_EQ(converter.charset()[0][0], 0x0F);  // transparent half is background blue
-    EXPECT_EQ(colour_at(converter.output_img, 0, 0), 6);
+    converter.convert(dir / "rgba.png", ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().charset[0][0], 0x0F);  // transparent half is background blue
+    EXPECT_EQ(colour_at(converter.result().output_img, 0, 0), 6);
 
     // RGB with a colour key on white: the key colour still counts as white.
     test::RawPng keyed;
@@ -246,14 +248,14 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
         keyed.raw.insert(keyed.raw.end(), {255, 255, 255});
     keyed.trns = std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255};
     test::write_bytes(dir / "keyed.png", test::encode_raw_png(keyed));
-    converter.convert(dir / "keyed.png", "HI", 6, 0, 0, 256, "None");
-    EXPECT_EQ(converter.block_ci()[0].fg, 1);
-    EXPECT_EQ(converter.charset()[0][0], 0xFF);
+    converter.convert(dir / "keyed.png", ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    EXPECT_EQ(converter.result().block_ci[0].fg, 1);
+    EXPECT_EQ(converter.result().charset[0][0], 0xFF);
 }
 
 TEST_F(ConverterTest, ProgressIsReportedAfterEveryBlockAndOnceMoreAtTheEnd) {
     std::vector<std::pair<int, int>> calls;
-    converter.convert(picture(distinct_blocks(3, 2)), "HI", 0, 0, 0, 256, "None", std::nullopt,
+    converter.convert(picture(distinct_blocks(3, 2)), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None, std::nullopt,
                       false, false, [&](int done, int total) { calls.emplace_back(done, total); });
     const std::vector<std::pair<int, int>> expected{{1, 6}, {2, 6}, {3, 6}, {4, 6},
                                                     {5, 6}, {6, 6}, {6, 6}};
@@ -267,23 +269,23 @@ TEST_F(ConverterTest, SubstitutedBlocksKeepTheirOwnColoursAndAreNotRemembered) {
         if (x < 8) return (x + y) % 2 ? 1 : 0;
         return x % 8 < 4 ? 2 : 0;
     });
-    converter.convert(picture(image), "HI", 0, 0, 0, 1, "None");
-    EXPECT_EQ(converter.char_map(), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(converter.d800_map(), (std::vector<int>{1, 2, 2}));
-    EXPECT_EQ(converter.block_ci()[2].fg, 2);
+    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 1, DitherMethod::None);
+    EXPECT_EQ(converter.result().char_map, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(converter.result().d800_map, (std::vector<int>{1, 2, 2}));
+    EXPECT_EQ(converter.result().block_ci[2].fg, 2);
     // The output draws character 0's checkerboard in red for the substituted blocks.
-    EXPECT_EQ(colour_at(converter.output_img, 9, 0), 2);
-    EXPECT_EQ(colour_at(converter.output_img, 8, 0), 0);
+    EXPECT_EQ(colour_at(converter.result().output_img, 9, 0), 2);
+    EXPECT_EQ(colour_at(converter.result().output_img, 8, 0), 0);
 }
 
 TEST_F(ConverterTest, SheetLayouts) {
-    converter.convert(picture(distinct_blocks(41, 1)), "HI", 0, 0, 0, 256, "None");
-    ASSERT_EQ(converter.n_chars, 41);
-    EXPECT_EQ(converter.charset_img.width, 320);
-    EXPECT_EQ(converter.charset_img.height, 16);
+    converter.convert(picture(distinct_blocks(41, 1)), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    ASSERT_EQ(converter.result().n_chars, 41);
+    EXPECT_EQ(converter.result().charset_img.width, 320);
+    EXPECT_EQ(converter.result().charset_img.height, 16);
     for (int x = 8; x < 320; ++x)
         for (int y = 8; y < 16; ++y)
-            ASSERT_EQ(colour_at(converter.charset_img, x, y), 0);
+            ASSERT_EQ(colour_at(converter.result().charset_img, x, y), 0);
 
     const RgbImage row = converter._render_sheet(true);
     EXPECT_EQ(row.width, 328);
@@ -299,8 +301,8 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
         const int block = x / 8;
         return (x % 8 <= block && y % 2 == 0) ? block + 1 : 0;
     });
-    converter.convert(picture(image), "HI", 0, 0, 0, 256, "None");
-    ASSERT_EQ(converter.n_chars, 8);
+    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    ASSERT_EQ(converter.result().n_chars, 8);
     const RgbImage sheet = converter._render_sheet(false, std::set<int>{7, 3, 99});
     ASSERT_EQ(sheet.width, 16);
     ASSERT_EQ(sheet.height, 8);
@@ -311,16 +313,17 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
 }
 
 // A small summary of every result, to compare conversions.
-std::uint64_t digest(const Converter& c) {
+std::uint64_t digest(const Converter& converter) {
+    const ConversionResult& c = converter.result();
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    for (const Pattern& p : c.charset())
+    for (const Pattern& p : c.charset)
         mix(pattern_key(p));
-    for (int v : c.char_map())
+    for (int v : c.char_map)
         mix(static_cast<std::uint64_t>(v));
-    for (int v : c.d800_map())
+    for (int v : c.d800_map)
         mix(static_cast<std::uint64_t>(v));
-    for (const ColourInfo& ci : c.block_ci())
+    for (const ColourInfo& ci : c.block_ci)
         mix(static_cast<std::uint64_t>(ci.bg | ci.fg << 4 | ci.mc0 << 8 | ci.mc1 << 12 |
                                        ci.d800 << 16 | ci.bg_sel << 20));
     for (std::uint8_t b : c.output_img.pixels)
@@ -344,10 +347,10 @@ TEST(ConverterGolden, SampleConvertsToTheSameResultEverywhere) {
     };
     Converter converter;
     for (const Case& c : cases) {
-        converter.convert(sample, c.mode, 6, 14, 3, c.budget, c.method);
+        converter.convert(sample, *parse_screen_mode(c.mode), 6, 14, 3, c.budget, *parse_dither_method(c.method));
         EXPECT_EQ(digest(converter), c.digest) << c.mode << " " << c.method << " " << c.budget;
         Converter again;
-        again.convert(sample, c.mode, 6, 14, 3, c.budget, c.method);
+        again.convert(sample, *parse_screen_mode(c.mode), 6, 14, 3, c.budget, *parse_dither_method(c.method));
         EXPECT_EQ(digest(again), digest(converter));
     }
 }

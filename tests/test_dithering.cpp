@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <span>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,46 +71,56 @@ RgbBlock shaded() {
 
 const char* const ALL_METHODS[] = {"None", "Floyd-Steinberg", "Atkinson", "Diffuse", "Levenshtein"};
 
-// ---- method names and plain properties ----------------------------------------------------
-
-TEST(DitherMethods, NamesSelectAMethodAndAnythingElseIsNearest) {
-    const std::pair<const char*, Dithering::Method> cases[] = {
-        {"Floyd-Steinberg", Dithering::Method::FloydSteinberg},
-        {"Atkinson", Dithering::Method::Atkinson},
-        {"Diffuse", Dithering::Method::Diffuse},
-        {"None", Dithering::Method::Nearest},
-        {"Levenshtein", Dithering::Method::Nearest},
-        {"floyd", Dithering::Method::Nearest},
-        {"floyd-steinberg", Dithering::Method::Nearest},
-        {"ATKINSON", Dithering::Method::Nearest},
-        {"diffuse", Dithering::Method::Nearest},
-        {"Diffuse ", Dithering::Method::Nearest},
-        {"", Dithering::Method::Nearest},
-    };
-    for (const auto& [name, method] : cases)
-        EXPECT_EQ(Dithering::method_from_name(name), method) << '"' << name << '"';
+IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, DitherMethod method) {
+    return Dithering::apply(block, allowed, method);
 }
 
-TEST(DitherMethods, NearestNamesGiveTheNearestResultAndTheOthersDiffer) {
+// Quantises by a method's exact name, as the front ends read it.
+IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, std::string_view name) {
+    return Dithering::apply(block, allowed, parse_dither_method(name).value());
+}
+
+// ---- method names and plain properties ----------------------------------------------------
+
+TEST(DitherMethods, ExactNamesSelectAMethodAndAnythingElseIsRefused) {
+    const std::pair<const char*, std::optional<DitherMethod>> cases[] = {
+        {"None", DitherMethod::None},
+        {"Floyd-Steinberg", DitherMethod::FloydSteinberg},
+        {"Atkinson", DitherMethod::Atkinson},
+        {"Diffuse", DitherMethod::Diffuse},
+        {"Levenshtein", DitherMethod::Levenshtein},
+        {"floyd", std::nullopt},
+        {"floyd-steinberg", std::nullopt},
+        {"ATKINSON", std::nullopt},
+        {"diffuse", std::nullopt},
+        {"Diffuse ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, method] : cases) {
+        EXPECT_EQ(parse_dither_method(name), method) << '"' << name << '"';
+        if (method) EXPECT_EQ(dither_method_name(*method), name);
+    }
+}
+
+TEST(DitherMethods, NoneAndLevenshteinGiveTheNearestResultAndTheOthersDiffer) {
     const RgbBlock block = shaded();
     const std::vector<int> allowed{0, 11, 12, 15, 1, 2, 6};
-    const IndexBlock nearest = Dithering::apply(block, allowed, Dithering::Method::Nearest);
-    for (const char* name : {"None", "Levenshtein", "floyd", ""})
-        EXPECT_EQ(Dithering::apply(block, allowed, name), nearest) << name;
+    const IndexBlock nearest = apply(block, allowed, DitherMethod::None);
+    EXPECT_EQ(apply(block, allowed, DitherMethod::Levenshtein), nearest);
     // Otherwise the comparison above would prove nothing.
     for (const char* name : {"Floyd-Steinberg", "Atkinson", "Diffuse"})
-        EXPECT_NE(Dithering::apply(block, allowed, name), nearest) << name;
+        EXPECT_NE(apply(block, allowed, name), nearest) << name;
 }
 
 TEST(DitherMethods, EveryMethodUsesOnlyAllowedColours) {
     const std::vector<int> allowed{2, 7, 14};
     for (const char* method : ALL_METHODS) {
         SCOPED_TRACE(method);
-        const IndexBlock result = Dithering::apply(shaded(), allowed, method);
+        const IndexBlock result = apply(shaded(), allowed, method);
         for (const auto& row : result)
             for (int colour : row)
                 EXPECT_TRUE(colour == 2 || colour == 7 || colour == 14);
-        const IndexBlock single = Dithering::apply(shaded(), std::vector<int>{9}, method);
+        const IndexBlock single = apply(shaded(), std::vector<int>{9}, method);
         EXPECT_EQ(positions_of(single, 9).size(), 64u);
     }
 }
@@ -118,9 +131,9 @@ TEST(DitherMethods, CallersBlockIsLeftAloneAndRepeatedCallsAgree) {
         SCOPED_TRACE(method);
         const RgbBlock original = shaded();
         RgbBlock block = original;
-        const IndexBlock first = Dithering::apply(block, allowed, method);
+        const IndexBlock first = apply(block, allowed, method);
         EXPECT_EQ(block, original);
-        EXPECT_EQ(Dithering::apply(block, allowed, method), first);
+        EXPECT_EQ(apply(block, allowed, method), first);
     }
 }
 
@@ -142,12 +155,12 @@ TEST(DitherTies, PixelHalfwayBetweenTwoColoursTakesTheOneListedFirst) {
         SCOPED_TRACE(testing::Message() << c.grey << " first " << c.allowed[0]);
         const RgbBlock block = uniform(c.grey, c.grey, c.grey);
         for (const char* method : {"None", "Levenshtein"})
-            EXPECT_EQ(positions_of(Dithering::apply(block, c.allowed, method), c.expected).size(),
+            EXPECT_EQ(positions_of(apply(block, c.allowed, method), c.expected).size(),
                       64u)
                 << method;
         // Error diffusion meets the tie at the first pixel, before any error arrives.
         for (const char* method : {"Floyd-Steinberg", "Atkinson"})
-            EXPECT_EQ(Dithering::apply(block, c.allowed, method)[0][0], c.expected) << method;
+            EXPECT_EQ(apply(block, c.allowed, method)[0][0], c.expected) << method;
     }
 }
 
@@ -159,19 +172,19 @@ TEST(DitherClipping, ChannelsOutsideTheRangeAreClippedBeforeMatching) {
     for (const char* method : ALL_METHODS) {
         SCOPED_TRACE(method);
         EXPECT_EQ(
-            positions_of(Dithering::apply(uniform(400, 0, 0), BLACK_WHITE, method), BLACK).size(),
+            positions_of(apply(uniform(400, 0, 0), BLACK_WHITE, method), BLACK).size(),
             64u);
         EXPECT_EQ(
-            positions_of(Dithering::apply(uniform(-200, 255, 255), BLACK_WHITE, method), WHITE)
+            positions_of(apply(uniform(-200, 255, 255), BLACK_WHITE, method), WHITE)
                 .size(),
             64u);
     }
     // Red (104, 55, 43) against light red (154, 103, 89): (255, 0, 0) is nearer red by 1056,
     // (300, 0, 0) unclipped would be nearer light red.
     const std::vector<int> reds{2, 10};
-    const IndexBlock at_255 = Dithering::apply(uniform(255, 0, 0), reds, "None");
+    const IndexBlock at_255 = apply(uniform(255, 0, 0), reds, "None");
     EXPECT_EQ(positions_of(at_255, 2).size(), 64u);
-    EXPECT_EQ(Dithering::apply(uniform(300, 0, 0), reds, "None"), at_255);
+    EXPECT_EQ(apply(uniform(300, 0, 0), reds, "None"), at_255);
 }
 
 // ---- error diffusion ----------------------------------------------------------------------
@@ -239,7 +252,7 @@ TEST(DitherErrorDiffusion, ErrorReachesExactlyTheKernelTargetsInsideTheBlock) {
     for (const DiffusionCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(
-            positions_of(Dithering::apply(black_with(c.pixels), BLACK_WHITE, c.method), WHITE),
+            positions_of(apply(black_with(c.pixels), BLACK_WHITE, c.method), WHITE),
             c.white);
     }
 }
@@ -253,7 +266,7 @@ TEST(DitherErrorDiffusion, OvershootBeyondTheChannelRangePassesOnInFull) {
         // 129.14; Atkinson: (0,2) = 115 + 12.5 from (0,0) + 1/8 of 12.5 = 129.06. Had (0,1)
         // passed nothing on, (0,2) would be 110 and 127.5, both black.
         const IndexBlock above =
-            Dithering::apply(black_with({{0, 0, 100}, {0, 1, 255}, {0, 2, fs ? 110.0f : 115.0f}}),
+            apply(black_with({{0, 0, 100}, {0, 1, 255}, {0, 2, fs ? 110.0f : 115.0f}}),
                              BLACK_WHITE, method);
         EXPECT_EQ(above[0][1], WHITE);
         EXPECT_EQ(above[0][2], WHITE);
@@ -261,7 +274,7 @@ TEST(DitherErrorDiffusion, OvershootBeyondTheChannelRangePassesOnInFull) {
         // passes that on. FS: (0,2) = 140 - 7/16 of 50.31 = 117.99 (140 if (0,1) passed
         // nothing); Atkinson: (0,2) = 143 - 14.375 - 1/8 of 14.375 = 126.83 (128.625).
         const IndexBlock below =
-            Dithering::apply(black_with({{0, 0, 140}, {0, 1, 0}, {0, 2, fs ? 140.0f : 143.0f}}),
+            apply(black_with({{0, 0, 140}, {0, 1, 0}, {0, 2, fs ? 140.0f : 143.0f}}),
                              BLACK_WHITE, method);
         EXPECT_EQ(below[0][0], WHITE);
         EXPECT_EQ(below[0][2], BLACK);
@@ -287,7 +300,7 @@ std::set<Position> where_bayer(bool (*keep)(int)) {
 }
 
 TEST(DitherDiffuse, MidGreyBecomesACheckerboard) {
-    const IndexBlock result = Dithering::apply(uniform(128, 128, 128), BLACK_WHITE, "Diffuse");
+    const IndexBlock result = apply(uniform(128, 128, 128), BLACK_WHITE, "Diffuse");
     const std::set<Position> white = positions_of(result, WHITE);
     EXPECT_EQ(white, where_bayer([](int m) { return m >= 32; }));
     std::set<Position> odd;
@@ -319,8 +332,8 @@ TEST(DitherDiffuse, OffsetRunsFromMinus24To23Point25) {
     };
     for (const DiffuseCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const IndexBlock result = Dithering::apply(uniform(c.grey, c.grey, c.grey), c.allowed,
-                                                   Dithering::Method::Diffuse);
+        const IndexBlock result = apply(uniform(c.grey, c.grey, c.grey), c.allowed,
+                                                   DitherMethod::Diffuse);
         EXPECT_EQ(positions_of(result, c.colour), c.where);
     }
 }

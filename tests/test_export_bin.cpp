@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::ScreenMode;
 using tessel::Pattern;
 using tessel::test::draw_blocks;
 using tessel::test::TempDir;
@@ -21,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes charset_bytes(const Converter& c) {
     Bytes bytes;
-    for (const Pattern& p : c.charset())
+    for (const Pattern& p : c.result().charset)
         bytes.insert(bytes.end(), p.begin(), p.end());
     return bytes;
 }
@@ -81,8 +83,8 @@ TEST(ExportBinEcm, ScreenCodeCarriesTheBackgroundSelectorInBits6And7) {
         [](int b) { return Pattern{static_cast<std::uint8_t>(b + 1), 0x18, 0, 0, 0, 0, 0, 0}; },
         [&](int b) { return bgs[selector(b)]; });
     Converter c;
-    c.convert(png, "ECM", 0, 0, 0, 64, "None", bgs);
-    ASSERT_EQ(c.n_chars, 64);
+    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, bgs);
+    ASSERT_EQ(c.result().n_chars, 64);
 
     const std::vector<int> encoded = c._encoded_char_map();
     ASSERT_EQ(encoded.size(), 64u);
@@ -106,8 +108,8 @@ TEST(ExportBinD800, MulticolourValuesCarryTheFlagAndPackPairwise) {
             return x >= 8 && y < 4 ? 7 : x % 4 < 2 ? 0 : 2;
         }));
     Converter c;
-    c.convert(png, "MC", 0, 1, 2, 16, "None");
-    ASSERT_EQ(c.d800_map(), (std::vector<int>{0, 7}));
+    c.convert(png, ScreenMode::MC, 0, 1, 2, 16, DitherMethod::None);
+    ASSERT_EQ(c.result().d800_map, (std::vector<int>{0, 7}));
 
     EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{8, 15}));
     EXPECT_EQ(c._exported_d800_map(true), (std::vector<int>{0x8F}));
@@ -124,8 +126,8 @@ TEST(ExportBinD800, HiresValuesAreTheForegroundsUnchanged) {
         dir / "hi.png", tessel::test::make_palette_image(
                             24, 8, [](int x, int y) { return (x + y) % 3 == 0 ? x / 8 + 1 : 0; }));
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 16, "None");
-    ASSERT_EQ(c.d800_map(), (std::vector<int>{1, 2, 3}));
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 16, DitherMethod::None);
+    ASSERT_EQ(c.result().d800_map, (std::vector<int>{1, 2, 3}));
 
     EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{1, 2, 3}));
     c.save_d800_bin(dir / "d800.bin");
@@ -142,7 +144,7 @@ TEST(ExportBinFiles, OneBlockGivesEightOneAndOneBytes) {
         return Pattern{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
     });
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 256, "None");
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
     c.save_bin(dir / "charset.bin");
     c.save_map_bin(dir / "map.bin");
     c.save_d800_bin(dir / "d800.bin");
@@ -163,8 +165,8 @@ TEST(ExportBinFiles, CharsetFileHoldsPatternsInCharacterOrder) {
     };
     const fs::path png = draw_blocks(dir / "six.png", 3, 2, [&](int b) { return patterns[b]; });
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 256, "None");
-    ASSERT_EQ(c.char_map(), (std::vector<int>{0, 1, 2, 0, 3, 1}));
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    ASSERT_EQ(c.result().char_map, (std::vector<int>{0, 1, 2, 0, 3, 1}));
 
     c.save_bin(dir / "charset.bin");
     c.save_map_bin(dir / "map.bin");
@@ -189,8 +191,8 @@ class ExportBinLargeSet : public ::testing::Test {
                            0,
                            0};
         });
-        c.convert(png, "HI", 0, 0, 0, 2048, "None");
-        ASSERT_EQ(c.n_chars, 300);
+        c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+        ASSERT_EQ(c.result().n_chars, 300);
     }
     TempDir dir;
     Converter c;
@@ -230,7 +232,7 @@ TEST(ExportBinFiles, WriteFailureNamesThePath) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "one.png", 1, 1, [](int) { return Pattern{}; });
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 1, "None");
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 1, DitherMethod::None);
     const fs::path target = dir / "missing" / "charset.bin";
     try {
         c.save_bin(target);

@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::ScreenMode;
 using tessel::Pattern;
 using tessel::test::TempDir;
 
@@ -79,8 +81,8 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
             return x >= 8 && (x - 8 == y || x - 8 == 7 - y) ? 1 : 6;
         }));
     Converter c;
-    c.convert(png, "HI", 6, 0, 0, 256, "None");
-    ASSERT_EQ(c.char_map(), (std::vector<int>{0, 1}));
+    c.convert(png, ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    ASSERT_EQ(c.result().char_map, (std::vector<int>{0, 1}));
 
     const std::string expected = RULE +
                                  "\n"
@@ -134,7 +136,8 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.mode);
         Converter c;
-        c.convert(png, tc.mode, tc.bg, tc.mc0, tc.mc1, 256, "None", tc.ecm);
+        c.convert(png, *tessel::parse_screen_mode(tc.mode), tc.bg, tc.mc0, tc.mc1, 256,
+                  DitherMethod::None, tc.ecm);
         std::vector<std::string> expected = {
             RULE,
             "//  KARVO - KickAssembler export",
@@ -142,7 +145,7 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
             "//  Image size  : 24×16  (3×2 blocks)",
         };
         expected.insert(expected.end(), tc.colour_lines.begin(), tc.colour_lines.end());
-        expected.push_back("//  Unique chars: " + std::to_string(c.n_chars));
+        expected.push_back("//  Unique chars: " + std::to_string(c.result().n_chars));
         expected.push_back(RULE);
         expected.push_back("");
         EXPECT_EQ(c._kas_header(), expected);
@@ -204,8 +207,8 @@ class ExportKasFullScreen : public ::testing::Test {
         const fs::path png = draw_blocks(dir / "screen.png", 40, 25, [](int b) {
             return Pattern{static_cast<std::uint8_t>(b % 256), 0x81, 0, 0, 0, 0, 0, 0};
         });
-        c.convert(png, "HI", 0, 0, 0, 256, "None");
-        ASSERT_EQ(c.n_chars, 256);
+        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        ASSERT_EQ(c.result().n_chars, 256);
     }
     TempDir dir;
     Converter c;
@@ -264,8 +267,8 @@ TEST(ExportKasTexts, MapOfMoreThan256CharactersKeepsThreeDigitValues) {
                        0};
     });
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 2048, "None");
-    ASSERT_EQ(c.n_chars, 2048);
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+    ASSERT_EQ(c.result().n_chars, 2048);
     const std::vector<std::string> lines = list_lines(c.get_map_text());
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_NE(lines[6].find("$ff,$100,$101,"), std::string::npos);  // values 240..279
@@ -282,8 +285,8 @@ TEST(ExportKasTexts, D800TextIsPackedOnRequest) {
             return x % 4 < 2 ? 0 : 11;
         }));
     Converter c;
-    c.convert(png, "MC", 0, 11, 12, 16, "None");
-    ASSERT_EQ(c.d800_map(), (std::vector<int>{0, 7, 2}));
+    c.convert(png, ScreenMode::MC, 0, 11, 12, 16, DitherMethod::None);
+    ASSERT_EQ(c.result().d800_map, (std::vector<int>{0, 7, 2}));
     EXPECT_EQ(list_lines(c.get_d800_text()),
               std::vector<std::string>{".var d800_map = List().add($08,$0f,$0a)"});
     EXPECT_EQ(list_lines(c.get_d800_text(true)),

@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::ScreenMode;
 
 fs::path fixture_dir() {
     return tessel::test::source_dir() / "tests" / "fixtures" / "fuzz";
@@ -41,11 +43,12 @@ void load_and_convert(const fs::path& path) {
     ASSERT_GT(image.height, 0);
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
     if (static_cast<long long>(image.width) * image.height > 64 * 64) return;
-    for (const char* mode : {"HI", "MC", "ECM"}) {
+    for (ScreenMode mode : tessel::SCREEN_MODES) {
+        SCOPED_TRACE(std::string(tessel::screen_mode_name(mode)));
         Converter converter;
-        converter.convert(path, mode, 6, 2, 14, 4, "Floyd-Steinberg");
-        EXPECT_EQ(converter.img_w, (image.width + 7) / 8 * 8) << mode;
-        EXPECT_EQ(converter.img_h, (image.height + 7) / 8 * 8) << mode;
+        converter.convert(path, mode, 6, 2, 14, 4, DitherMethod::FloydSteinberg);
+        EXPECT_EQ(converter.result().img_w, (image.width + 7) / 8 * 8);
+        EXPECT_EQ(converter.result().img_h, (image.height + 7) / 8 * 8);
     }
 }
 

@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::ConversionError;
 using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::ScreenMode;
 using tessel::CropRect;
 using tessel::Pattern;
 using tessel::test::draw_blocks;
@@ -60,9 +62,9 @@ void expect_screen(const Bytes& prg, const Converter& c, int filler,
     int wrong = 0;
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 40; ++col) {
-            const bool in_picture = col < c.chars_x && row < c.chars_y;
+            const bool in_picture = col < c.result().chars_x && row < c.result().chars_y;
             const bool kept = in_picture && keep(col, row);
-            const int block = row * c.chars_x + col;
+            const int block = row * c.result().chars_x + col;
             const int want_screen = kept ? screen[block] : filler;
             const int want_colour = kept ? colours[block] : 0;
             if (screen_cell(prg, col, row) != want_screen ||
@@ -80,7 +82,7 @@ void expect_screen(const Bytes& prg, const Converter& c, int filler,
 
 void expect_charset_slots(const Bytes& prg, const Converter& c) {
     for (int k = 0; k < 256; ++k) {
-        const Pattern want = k < c.n_chars ? c.charset()[k] : Pattern{};
+        const Pattern want = k < c.result().n_chars ? c.result().charset[k] : Pattern{};
         const Bytes got(prg.begin() + CHARSET + 8 * k, prg.begin() + CHARSET + 8 * k + 8);
         EXPECT_EQ(got, Bytes(want.begin(), want.end())) << "slot " << k;
     }
@@ -94,9 +96,9 @@ class PrgNarrow : public ::testing::Test {
         png = draw_blocks(
             dir / "narrow.png", 39, 25, [](int b) { return solid_pattern(b % 100); },
             [](int) { return 0; }, 5);
-        c.convert(png, "HI", 0, 0, 0, 256, "None");
-        ASSERT_EQ(c.n_chars, 100);
-        ASSERT_EQ(c.img_w, 312);
+        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        ASSERT_EQ(c.result().n_chars, 100);
+        ASSERT_EQ(c.result().img_w, 312);
     }
     TempDir dir;
     fs::path png;
@@ -173,7 +175,8 @@ TEST(PrgParameters, BytesFollowTheMode) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.mode);
         Converter c;
-        c.convert(png, tc.mode, tc.bg, tc.mc0, tc.mc1, 256, "None", tc.ecm);
+        c.convert(png, *tessel::parse_screen_mode(tc.mode), tc.bg, tc.mc0, tc.mc1, 256,
+                  DitherMethod::None, tc.ecm);
         const Bytes prg = prg_of(c, dir / "out.prg", 11);
         EXPECT_EQ(
             Bytes(prg.begin() + PARAMS, prg.begin() + PARAMS + 6),
@@ -185,7 +188,7 @@ TEST(PrgParameters, BorderColourIsClampedToThePalette) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "p.png", 1, 1, solid_pattern);
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 256, "None");
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
     const std::pair<int, int> cases[] = {{20, 15}, {-3, 0}, {0, 0}, {15, 15}, {7, 7}};
     for (auto [given, written] : cases) {
         EXPECT_EQ(prg_of(c, dir / "out.prg", given)[PARAMS], written) << "border " << given;
@@ -201,10 +204,10 @@ class PrgFullSet : public ::testing::Test {
     void convert(const std::function<Pattern(int)>& family) {
         const fs::path png =
             draw_blocks(dir / "full.png", 40, 25, [&](int b) { return family((b + 7) % 256); });
-        c.convert(png, "HI", 0, 0, 0, 256, "None");
-        ASSERT_EQ(c.n_chars, 256);
-        ASSERT_EQ(c.chars_x, 40);
-        ASSERT_EQ(c.chars_y, 25);
+        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        ASSERT_EQ(c.result().n_chars, 256);
+        ASSERT_EQ(c.result().chars_x, 40);
+        ASSERT_EQ(c.result().chars_y, 25);
     }
     TempDir dir;
     Converter c;
@@ -237,7 +240,7 @@ TEST_F(PrgFullSet, ActiveCropWithoutBlankIsRefusedAndLeavesTheTargetAlone) {
 
 TEST_F(PrgFullSet, ActiveCropFillsWithTheLowestBlankCharacter) {
     convert(sparse_pattern);
-    ASSERT_EQ(c.charset()[249], Pattern{});
+    ASSERT_EQ(c.result().charset[249], Pattern{});
     const CropRect crop{2, 30, 3, 20};
     const Bytes prg = prg_of(c, dir / "out.prg", 0, crop);
     expect_screen(prg, c, 249, [&](int col, int row) {
@@ -253,8 +256,8 @@ TEST(PrgCrop, BoundsAreComparedWithoutClamping) {
     const fs::path png =
         draw_blocks(dir / "p.png", 40, 25, [](int b) { return solid_pattern(b % 50); });
     Converter c;
-    c.convert(png, "HI", 0, 0, 0, 256, "None");
-    ASSERT_EQ(c.n_chars, 50);
+    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    ASSERT_EQ(c.result().n_chars, 50);
     const std::vector<CropRect> crops = {
         {30, 45, 2, 20},   // right bound beyond the picture: active, keeps columns 30..39
         {-4, 10, -1, 30},  // bounds beyond every edge: keeps columns 0..10
@@ -282,9 +285,9 @@ TEST(PrgEcm, FullSetOf64FillsWithTheLowestBlankNever64) {
         dir / "ecm.png", 8, 8, [](int b) { return sparse_pattern((b + 4) % 64); },
         [](int b) { return b % 2 ? 2 : 6; });
     Converter c;
-    c.convert(png, "ECM", 6, 0, 0, 256, "None", Converter::EcmBackgrounds{6, 2, 0, 0});
-    ASSERT_EQ(c.n_chars, 64);
-    ASSERT_EQ(c.charset()[60], Pattern{});
+    c.convert(png, ScreenMode::ECM, 6, 0, 0, 256, DitherMethod::None, Converter::EcmBackgrounds{6, 2, 0, 0});
+    ASSERT_EQ(c.result().n_chars, 64);
+    ASSERT_EQ(c.result().charset[60], Pattern{});
 
     const Bytes prg = prg_of(c, dir / "out.prg");
     EXPECT_EQ(prg[PARAMS + 5], 2);
@@ -298,8 +301,8 @@ TEST(PrgEcm, FullSetOf64WithoutBlankIsRefused) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 8, 8, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, "ECM", 0, 0, 0, 64, "None", Converter::EcmBackgrounds{0, 2, 5, 6});
-    ASSERT_EQ(c.n_chars, 64);
+    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, Converter::EcmBackgrounds{0, 2, 5, 6});
+    ASSERT_EQ(c.result().n_chars, 64);
     EXPECT_THROW(c.save_prg(dir / "out.prg"), ConversionError);
     EXPECT_FALSE(fs::exists(dir / "out.prg"));
 }
@@ -308,8 +311,8 @@ TEST(PrgEcm, SetBelow64UsesTheFirstFreeSlot) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 4, 2, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, "ECM", 0, 0, 0, 64, "None", Converter::EcmBackgrounds{0, 2, 5, 6});
-    ASSERT_EQ(c.n_chars, 8);
+    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, Converter::EcmBackgrounds{0, 2, 5, 6});
+    ASSERT_EQ(c.result().n_chars, 8);
     expect_screen(prg_of(c, dir / "out.prg"), c, 8, [](int, int) { return true; });
 }
 
@@ -351,7 +354,7 @@ TEST(PrgRefusals, MessagesInOrderAndNothingWritten) {
                 return p[y % 8] >> (7 - x % 8) & 1;
             }));
         Converter c;
-        c.convert(png, "HI", 0, 0, 0, 2048, "None");
+        c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
         const fs::path target = dir / "out.prg";
         tessel::test::write_bytes(target, {9, 9});
         try {

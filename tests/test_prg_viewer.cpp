@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::ScreenMode;
 using tessel::CropRect;
 using tessel::Palette;
 using tessel::RgbImage;
@@ -128,7 +130,7 @@ C64Picture run(const Bytes& prg) {
 
 // The colour the VIC-II shows behind everything: BG0 in ECM, the background otherwise.
 int background_of(const Converter& c) {
-    return c.mode == "ECM" ? c.ecm_bgs[0] : c.bg;
+    return c.result().mode == ScreenMode::ECM ? c.result().ecm_bgs[0] : c.result().bg;
 }
 
 // ---- Fixture pictures ----
@@ -228,7 +230,8 @@ void convert_case(Converter& c, const ModeCase& mc, const TempDir& dir) {
     const fs::path png =
         tessel::test::write_png(dir / (mc.name + ".png"),
                                 tessel::test::make_palette_image(mc.width, mc.height, mc.picture));
-    c.convert(png, mc.mode, mc.bg, mc.mc0, mc.mc1, mc.budget, "None", mc.ecm);
+    c.convert(png, *tessel::parse_screen_mode(mc.mode), mc.bg, mc.mc0, mc.mc1, mc.budget,
+              DitherMethod::None, mc.ecm);
 }
 
 Bytes export_prg(const Converter& c, const fs::path& path, int border = 0,
@@ -247,29 +250,29 @@ bool pattern_uses_own_colour(const tessel::Pattern& pattern) {
 
 // The fixture really holds what its case is about.
 void check_fixture(const Converter& c, const ModeCase& mc) {
-    const int blocks = c.chars_x * c.chars_y;
-    if (c.mode == "MC") {
+    const int blocks = c.result().chars_x * c.result().chars_y;
+    if (c.result().mode == ScreenMode::MC) {
         int own = 0;
         for (int i = 0; i < blocks; ++i)
-            own += pattern_uses_own_colour(c.charset()[c.char_map()[i]]) ? 1 : 0;
+            own += pattern_uses_own_colour(c.result().charset[c.result().char_map[i]]) ? 1 : 0;
         EXPECT_GT(own, 0) << mc.name << ": no block uses its own colour";
         EXPECT_LT(own, blocks) << mc.name << ": every block uses its own colour";
-        EXPECT_TRUE(std::count(c.d800_map().begin(), c.d800_map().end(), 0) > 0)
+        EXPECT_TRUE(std::count(c.result().d800_map.begin(), c.result().d800_map.end(), 0) > 0)
             << mc.name << ": no colour-RAM value 0";
     }
-    if (c.mode == "ECM") {
+    if (c.result().mode == ScreenMode::ECM) {
         for (int sel = 0; sel < 4; ++sel)
-            EXPECT_TRUE(std::any_of(c.block_ci().begin(), c.block_ci().end(),
+            EXPECT_TRUE(std::any_of(c.result().block_ci.begin(), c.result().block_ci.end(),
                                     [sel](const auto& ci) { return ci.bg_sel == sel; }))
                 << mc.name << ": background " << sel << " unused";
     }
     if (mc.name == "ecm_full_set_of_64") {
-        EXPECT_EQ(c.n_chars, 64);
-        EXPECT_NE(c.charset()[0], tessel::Pattern{})
+        EXPECT_EQ(c.result().n_chars, 64);
+        EXPECT_NE(c.result().charset[0], tessel::Pattern{})
             << "character 0 is blank, so a filler of 64 would go unnoticed";
     }
     if (mc.name == "hi_full_screen_substituted") {
-        EXPECT_EQ(c.n_chars, 256);
+        EXPECT_EQ(c.result().n_chars, 256);
     }
 }
 
@@ -286,7 +289,7 @@ TEST(PrgViewer, EveryModeShowsThePictureOnBackground) {
         border = (border + 5) % 16;
         const C64Picture shown = run(export_prg(c, dir / (mc.name + ".prg"), border));
         EXPECT_TRUE(
-            same_screen(shown.screen, expected_screen(c.output_img, background_of(c)), mc.name));
+            same_screen(shown.screen, expected_screen(c.result().output_img, background_of(c)), mc.name));
         EXPECT_EQ(shown.border_colour, border);
     }
 }
@@ -311,11 +314,11 @@ TEST(PrgViewer, CropKeepsBlocksInPlaceAndBlanksTheRest) {
         convert_case(c, mc, dir);
         for (CropCase cc : crops) {
             SCOPED_TRACE(name + " crop " + cc.name);
-            if (cc.crop.right < 0) cc.crop = {0, c.chars_x - 1, 0, c.chars_y - 1};
+            if (cc.crop.right < 0) cc.crop = {0, c.result().chars_x - 1, 0, c.result().chars_y - 1};
             const CropRect k = cc.crop;
             const C64Picture shown = run(export_prg(c, dir / "crop.prg", 0, k));
             const RgbImage expected =
-                expected_screen(c.output_img, background_of(c), [&](int col, int row) {
+                expected_screen(c.result().output_img, background_of(c), [&](int col, int row) {
                     return col >= k.left && col <= k.right && row >= k.top && row <= k.bottom;
                 });
             EXPECT_TRUE(same_screen(shown.screen, expected, name + "_" + cc.name));
@@ -347,11 +350,11 @@ TEST(PrgViewer, SampleInMulticolourWithABudgetOf256) {
     TempDir dir;
     const tessel::McGuess guess = Converter::guess_mc_colours(sample_png());
     Converter c;
-    c.convert(sample_png(), "MC", guess.bg, guess.mc0, guess.mc1, 256, "None");
-    ASSERT_EQ(c.output_img.width, SCREEN_W);
-    ASSERT_EQ(c.output_img.height, SCREEN_H);
+    c.convert(sample_png(), ScreenMode::MC, guess.bg, guess.mc0, guess.mc1, 256, DitherMethod::None);
+    ASSERT_EQ(c.result().output_img.width, SCREEN_W);
+    ASSERT_EQ(c.result().output_img.height, SCREEN_H);
     const C64Picture shown = run(export_prg(c, dir / "sample.prg", 3));
-    EXPECT_TRUE(same_screen(shown.screen, c.output_img, "sample_mc"));
+    EXPECT_TRUE(same_screen(shown.screen, c.result().output_img, "sample_mc"));
     EXPECT_EQ(shown.border_colour, 3);
 }
 
@@ -460,7 +463,7 @@ TEST(PrgViewerMachine, DamagedProgramsShowAWrongPicture) {
         Converter c;
         convert_case(c, mode_case(d.fixture), dir);
         Bytes prg = export_prg(c, dir / "damaged.prg");
-        const RgbImage expected = expected_screen(c.output_img, background_of(c));
+        const RgbImage expected = expected_screen(c.result().output_img, background_of(c));
         ASSERT_EQ(diff_screens(run(prg).screen, expected).count, 0) << "undamaged already differs";
         d.apply(prg);
         EXPECT_GT(diff_screens(run(prg).screen, expected).count, 0);

@@ -182,17 +182,17 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
 }
 
 std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
-                                         const Converter::EcmBackgrounds& bgs, const char* method) {
+                                         const Converter::EcmBackgrounds& bgs, DitherMethod method) {
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
         all[i] = i;
-    const IndexBlock nearest = Dithering::apply(block, all, "None");
+    const IndexBlock nearest = Dithering::apply(block, all, DitherMethod::None);
     int chosen = 0, chosen_fg = 0;
     float chosen_error = 0;
     for (int s = 0; s < 4; ++s) {
         const int b = bgs[s], f = most_frequent_except(nearest, b);
         const std::vector<int> pair{b, f};
-        const IndexBlock q = Dithering::apply(block, pair, "None");
+        const IndexBlock q = Dithering::apply(block, pair, DitherMethod::None);
         float error = 0;
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
@@ -249,7 +249,7 @@ TEST(BlockProcessing, EcmChoiceEqualsQuantisingEveryCandidate) {
     for (int round = 0; round < 2000; ++round) {
         const auto& bgs = backgrounds[round % 3];
         const RgbBlock block = random_block(rng, {bgs[0], bgs[1], bgs[2], 3, 7});
-        const char* method = round % 2 ? "Floyd-Steinberg" : "None";
+        const DitherMethod method = round % 2 ? DitherMethod::FloydSteinberg : DitherMethod::None;
         ASSERT_EQ(Converter::_process_ecm(block, bgs, method), plain_ecm(block, bgs, method))
             << "round " << round;
     }

@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "tessel/c64.h"
+
 namespace tessel {
 
-inline constexpr int BLOCK_SIZE = 8;  // a block, and a character, is 8x8 pixels
-inline constexpr int BLOCK_PIXELS = BLOCK_SIZE * BLOCK_SIZE;
+using c64::BLOCK_PIXELS;
+using c64::BLOCK_SIZE;
 
 // An 8x8 block of palette indices, [row][column], row 0 at the top.
 using IndexBlock = std::array<std::array<std::int32_t, BLOCK_SIZE>, BLOCK_SIZE>;
@@ -17,5 +19,16 @@ using RgbBlock8 = std::array<std::array<std::array<std::uint8_t, 3>, BLOCK_SIZE>
 
 // A character: eight bytes, one per pixel row, top row first (HI or MC bit layout).
 using Pattern = std::array<std::uint8_t, BLOCK_SIZE>;
+
+// Every value a pattern row byte can take.
+inline constexpr int ROW_VALUES = 256;
+
+// The eight pattern bytes as one 64-bit key (row 0 in the lowest byte).
+constexpr std::uint64_t pattern_key(const Pattern& pattern) {
+    std::uint64_t key = 0;
+    for (int r = BLOCK_SIZE - 1; r >= 0; --r)
+        key = key << 8 | pattern[r];
+    return key;
+}
 
 }  // namespace tessel

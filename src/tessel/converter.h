@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,29 +9,19 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tessel/blocks.h"
+#include "tessel/c64.h"
+#include "tessel/conversion_result.h"
+#include "tessel/crop.h"
 #include "tessel/image.h"
+#include "tessel/settings.h"
+#include "tessel/source_picture.h"
+#include "tessel/source_text.h"
 
 namespace tessel {
-
-// The colours of one block. Which fields are meaningful depends on the mode:
-//   HI:  bg (the global background), fg (the block's foreground)
-//   ECM: bg (the chosen background), fg, bg_sel (0..3, its position in ecm_bgs)
-//   MC:  bg, mc0, mc1 (the shared colours), d800 (the block's colour-RAM colour 0..7, or 0
-//        when its encoded pixels do not use it)
-struct ColourInfo {
-    int bg = 0;
-    int fg = 0;
-    int mc0 = 0;
-    int mc1 = 0;
-    int d800 = 0;
-    int bg_sel = 0;
-
-    friend bool operator==(const ColourInfo&, const ColourInfo&) = default;
-};
 
 // Suggested shared colours, with the number of whole blocks they suit out of total.
 struct McGuess {
@@ -48,97 +37,140 @@ struct EcmGuess {
     int score = 0, total = 0;
 };
 
-// A crop rectangle in blocks; all four bounds are inclusive.
-struct CropRect {
-    int left = 0, right = 0, top = 0, bottom = 0;
+// The files of an export.
+enum class ExportFormat { Binary, Source };
 
-    friend bool operator==(const CropRect&, const CropRect&) = default;
+// How the maps of an export are written.
+struct ExportOptions {
+    std::optional<CropRect> crop;  // the maps cut to this rectangle, clamped into the grid
+    bool compress_d800 = false;    // the D800 map two values to a byte
+    SourceSyntax syntax = SourceSyntax::KickAssembler;
 };
 
-enum class ScreenMode { HI, MC, ECM };
-
-// "HI", "MC" or "ECM" (exact case); nothing for any other name.
-std::optional<ScreenMode> parse_screen_mode(std::string_view name);
-
-class SubstituteSearch;
-
-// Converts a picture into a C64 character set, character map and colour-RAM map, and keeps
-// the last result for the exports and views. A Converter is not safe for concurrent use;
-// the guessers and load_rgb touch no state and may run at any time.
+// Converts pictures into C64 character sets and maps, and holds the last result for the
+// exports and views.
+//
+// A conversion builds a complete ConversionResult (build, pure: it touches no Converter, so
+// a worker thread may run it); the Converter takes it over in one move (adopt). convert
+// does both. Until a conversion succeeds, and after one fails or is cancelled, the
+// Converter holds no result, and every export and view refuses with ConversionError
+// "No conversion result.".
+//
+// A Converter is not safe for concurrent use. The guessers and build keep no state.
 class Converter {
   public:
-    static constexpr int CHARS_PER_SET = 256;
-    static constexpr int MAX_CHARSETS = 8;
-    static constexpr int MAX_CHARS = CHARS_PER_SET * MAX_CHARSETS;
-    // ECM shows only 64 characters: bits 6-7 of a screen code select the background.
-    static constexpr int ECM_MAX_CHARS = 64;
+    static constexpr int CHARS_PER_SET = c64::CHARS_PER_SET;
+    static constexpr int MAX_CHARSETS = c64::MAX_CHARSETS;
+    static constexpr int MAX_CHARS = c64::MAX_CHARS;
+    static constexpr int ECM_MAX_CHARS = c64::ECM_MAX_CHARS;
 
-    using EcmBackgrounds = std::array<int, 4>;
+    using EcmBackgrounds = tessel::EcmBackgrounds;
+    // Called with (blocks done, blocks total) after every block and once more after the
+    // pictures are rendered. It may throw Cancelled to stop the conversion.
     using ProgressCallback = std::function<void(int done, int total)>;
 
-    Converter();
-    ~Converter();
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+    // ---- Conversion ----
+
+    // Runs one conversion and returns its result. Throws ConversionError for a budget
+    // outside 1..MAX_CHARS, a colour outside the palette or an impossible 1:1 conversion,
+    // ImageError or FileError when the picture cannot be read, and lets Cancelled through.
+    static ConversionResult build(const SourcePicture& picture, const ConversionSettings& settings,
+                                  const ProgressCallback& progress = {});
+    // The same from a file; the settings are checked before the file is opened.
+    static ConversionResult build(const std::filesystem::path& img_path,
+                                  const ConversionSettings& settings,
+                                  const ProgressCallback& progress = {});
+
+    // Takes over a finished result, replacing the previous one whole.
+    void adopt(ConversionResult result);
+    void adopt(std::shared_ptr<const ConversionResult> result) noexcept;
+    // Forgets the result.
+    void clear() noexcept { _result.reset(); }
+    bool has_result() const noexcept { return _result != nullptr; }
+    // Throws ConversionError "No conversion result." when there is none.
+    const ConversionResult& result() const;
+    // The result, or null; it stays valid for its holder after the next adopt.
+    std::shared_ptr<const ConversionResult> shared_result() const noexcept { return _result; }
+
+    // build, then adopt. The previous result is dropped first, so a failed or cancelled
+    // conversion leaves none.
+    void convert(const std::filesystem::path& img_path, const ConversionSettings& settings,
+                 const ProgressCallback& progress_callback = {});
+    void convert(const std::filesystem::path& img_path, ScreenMode mode, int bg, int mc0, int mc1,
+                 int max_chars, DitherMethod dither_method,
+                 std::optional<EcmBackgrounds> ecm_bgs = std::nullopt, bool inline_sheet = false,
+                 bool one_to_one = false, const ProgressCallback& progress_callback = {});
 
     // The picture as 8-bit RGB; transparency is composited over palette colour alpha_fill.
     static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0);
 
-    // Runs one conversion and replaces every result below. Throws ConversionError for a
-    // budget outside 1..MAX_CHARS or an impossible 1:1 conversion, ImageError or FileError
-    // when the picture cannot be read.
-    void convert(const std::filesystem::path& img_path, std::string_view mode, int bg, int mc0,
-                 int mc1, int max_chars, std::string_view dither_method,
-                 std::optional<EcmBackgrounds> ecm_bgs = std::nullopt, bool inline_sheet = false,
-                 bool one_to_one = false, const ProgressCallback& progress_callback = {});
+    // ---- Colour guessing: reads only the picture ----
 
-    // Colour guessing: reads only the file.
+    static McGuess guess_mc_colours(const SourcePicture& picture);
+    static HiGuess guess_hi_colours(const SourcePicture& picture);
+    static EcmGuess guess_ecm_colours(const SourcePicture& picture);
     static McGuess guess_mc_colours(const std::filesystem::path& img_path);
     static HiGuess guess_hi_colours(const std::filesystem::path& img_path);
     static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path);
 
-    // ---- Result of the last conversion (written only by convert) ----
-    std::string mode;
-    int bg = 0;
-    int mc0 = 0;
-    int mc1 = 0;
-    EcmBackgrounds ecm_bgs{};
-    int img_w = 0;  // padded to a multiple of 8
-    int img_h = 0;
-    int chars_x = 0;
-    int chars_y = 0;
-    int n_chars = 0;
-    RgbImage output_img;
-    RgbImage charset_img;
+    // ---- Steps of a conversion, public for tests ----
 
-    const std::vector<Pattern>& charset() const { return _charset; }
-    const std::vector<int>& char_map() const { return _char_map; }
-    const std::vector<ColourInfo>& block_ci() const { return _block_ci; }
-    const std::vector<int>& d800_map() const { return _d800_map; }
-    // The block whose pattern created the character (block 0 if none is recorded).
-    int first_block(int char_number) const;
-
-    // ---- Steps of a conversion, public for the front ends and for tests ----
     static std::pair<Pattern, ColourInfo> _process_hi(const RgbBlock& block, int bg,
-                                                      std::string_view method);
+                                                      DitherMethod method);
     static std::pair<Pattern, ColourInfo> _process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& ecm_bgs,
-                                                       std::string_view method);
+                                                       DitherMethod method);
     static std::pair<Pattern, ColourInfo> _process_mc(const RgbBlock& block, int bg, int mc0,
-                                                      int mc1, std::string_view method);
+                                                      int mc1, DitherMethod method);
     static int _best_d800(const RgbBlock& block, std::span<const int> shared);
 
-    // The pattern as the block's colours show it (HI/ECM or MC by the current mode).
+    // ---- Views of the result (all refuse without one) ----
+
+    // The pattern as the block's colours show it (HI/ECM or MC by the result's mode).
     IndexBlock _decode_char(const Pattern& pattern, const ColourInfo& ci) const;
-    // The existing character that looks most like pattern in the colours ci.
-    int _closest_visual(const Pattern& pattern, const ColourInfo& ci) const;
-    // The existing character with the smallest Levenshtein distance to pattern.
-    int _closest_levenshtein(const Pattern& pattern) const;
+    // The block whose pattern created the character (block 0 if none is recorded).
+    int first_block(int char_number) const;
     RgbImage _render_output() const;
     RgbImage _render_sheet(bool inline_sheet = false,
                            const std::optional<std::set<int>>& only_indices = std::nullopt) const;
 
-    // ---- Binary exports ----
+    // The crop rule's views: each takes the crop a front end has in force (none for the
+    // whole picture) and clamps it into the block grid.
+    // The encoded character map of the blocks inside the crop.
+    std::vector<int> cropped_char_map(const std::optional<CropRect>& crop) const;
+    // The exported D800 values of the blocks inside the crop, then packed when asked.
+    std::vector<int> cropped_d800_map(const std::optional<CropRect>& crop, bool compress) const;
+    // The reconstructed picture cut to the crop.
+    RgbImage cropped_output_img(const std::optional<CropRect>& crop) const;
+    // The characters used inside the crop (without ECM selector bits); nothing without a
+    // crop, meaning every character.
+    std::optional<std::set<int>> cropped_char_indices(const std::optional<CropRect>& crop) const;
+
+    // The text of the character map and D800 map files (as the window's tabs show them):
+    // without the final line end.
+    std::string char_map_text(const ExportOptions& options = {}) const;
+    std::string d800_map_text(const ExportOptions& options = {}) const;
+
+    // ---- Exports: every file written whole or not at all; all refuse without a result ----
+
+    // The whole character set, never cropped.
+    void save_charset(const std::filesystem::path& path, ExportFormat format,
+                      const ExportOptions& options = {}) const;
+    // The encoded character map of the crop: as binary one byte per block, or two
+    // (little-endian) when a value written is CHARS_PER_SET or more.
+    void save_char_map(const std::filesystem::path& path, ExportFormat format,
+                       const ExportOptions& options = {}) const;
+    // The exported D800 map of the crop, packed when options.compress_d800 is set.
+    void save_d800_map(const std::filesystem::path& path, ExportFormat format,
+                       const ExportOptions& options = {}) const;
+    void save_output_png(const std::filesystem::path& path,
+                         const std::optional<CropRect>& crop = std::nullopt) const;
+    // The sheet of the characters used inside the crop (all without one).
+    void save_sheet_png(const std::filesystem::path& path, bool inline_sheet,
+                        const std::optional<CropRect>& crop = std::nullopt) const;
+
+    // ---- Binary values and whole-picture files ----
+
     static std::vector<std::uint8_t> map_to_bytes(std::span<const int> values);
     static int map_entry_size(std::span<const int> values);
     // Two values per byte, the first in the high nibble; an odd tail gets a 0 low nibble.
@@ -146,11 +178,13 @@ class Converter {
     std::vector<int> _encoded_char_map() const;
     std::vector<int> _exported_d800_map(bool compress = false) const;
     void save_bin(const std::filesystem::path& path) const;
+    // One byte per block: refuses a map with values of CHARS_PER_SET or more.
     void save_map_bin(const std::filesystem::path& path) const;
     void save_d800_bin(const std::filesystem::path& path, bool compress = false) const;
 
-    // ---- KickAssembler source exports ----
-    static constexpr int KAS_VALUES_PER_LINE = 40;
+    // ---- KickAssembler source, whole picture ----
+
+    static constexpr int KAS_VALUES_PER_LINE = kick_assembler::VALUES_PER_LINE;
     std::vector<std::string> _kas_header() const;
     static std::string _kas_list(std::string_view var_name, std::span<const int> values,
                                  int values_per_line = KAS_VALUES_PER_LINE);
@@ -159,30 +193,17 @@ class Converter {
     void save_charset_asm(const std::filesystem::path& path) const;
     void save_map_asm(const std::filesystem::path& path) const;
 
-    // ---- C64 executable export ----
+    // ---- C64 executable ----
+
     // Throws ConversionError when the result cannot be shown by the template's viewer; then
-    // nothing is written.
+    // nothing is written. The crop is compared as given, without clamping.
     void save_prg(const std::filesystem::path& path, int border_colour = 0,
                   const std::optional<std::vector<int>>& screen_map = std::nullopt,
                   const std::optional<std::vector<int>>& colram_map = std::nullopt,
                   const std::optional<CropRect>& crop = std::nullopt) const;
 
   private:
-    // Reuses, creates or substitutes the character for block number `block`.
-    int _choose_character(const Pattern& pattern, const ColourInfo& ci, int block, int max_chars,
-                          bool one_to_one, bool by_levenshtein);
-
-    std::vector<Pattern> _charset;
-    std::unordered_map<std::uint64_t, int> _charset_map;  // pattern key -> first character
-    std::vector<int> _char_map;
-    std::vector<ColourInfo> _block_ci;
-    std::vector<int> _first_block;  // indexed by character number
-    std::vector<int> _d800_map;
-    ScreenMode _screen_mode = ScreenMode::HI;
-    std::unique_ptr<SubstituteSearch> _search;  // finds substitutes once the budget is full
+    std::shared_ptr<const ConversionResult> _result;
 };
-
-// The eight pattern bytes as one 64-bit key (row 0 in the lowest byte).
-std::uint64_t pattern_key(const Pattern& pattern);
 
 }  // namespace tessel

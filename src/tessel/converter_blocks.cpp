@@ -13,9 +13,6 @@ namespace tessel {
 
 namespace {
 
-constexpr std::array<int, Palette::SIZE> ALL_COLOURS{0, 1, 2,  3,  4,  5,  6,  7,
-                                                     8, 9, 10, 11, 12, 13, 14, 15};
-
 float squared_distance(float r, float g, float b, int colour) {
     const float dr = r - Palette::RGB[colour][0];
     const float dg = g - Palette::RGB[colour][1];
@@ -119,8 +116,8 @@ std::vector<int> without_repeats(const std::array<int, N>& colours) {
 }  // namespace
 
 std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
-                                                      std::string_view method) {
-    const ColourCounts counts(Dithering::apply(block, ALL_COLOURS, Dithering::Method::Nearest));
+                                                      DitherMethod method) {
+    const ColourCounts counts(Dithering::apply(block, Palette::INDICES, DitherMethod::None));
     const int fg = counts.most_frequent_except(bg_colour);
     const std::array<int, 2> allowed{bg_colour, fg};  // bg first, so bg wins ties
     const IndexBlock pixels = Dithering::apply(block, allowed, method);
@@ -132,7 +129,7 @@ std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int
 
 std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& backgrounds,
-                                                       std::string_view method) {
+                                                       DitherMethod method) {
     const PaletteDistances distances(block);
     const ColourCounts counts(distances.nearest_of_all());
     int chosen = 0;
@@ -159,7 +156,7 @@ std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
 
 std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
                                                       int mc0_colour, int mc1_colour,
-                                                      std::string_view method) {
+                                                      DitherMethod method) {
     const std::vector<int> shared =
         without_repeats(std::array<int, 3>{bg_colour, mc0_colour, mc1_colour});
     const int d = _best_d800(block, shared);

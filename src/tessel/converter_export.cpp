@@ -1,14 +1,15 @@
-// Binary and KickAssembler exports: the screen and colour-RAM values of a conversion, the map
-// byte widths, the D800 nibble packing and the files built from them.
+// The exports of a result: the screen and colour-RAM values cut to a crop, the map byte
+// widths, the D800 nibble packing, and the files built from them. Both front ends write
+// every file through these operations.
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "tessel/converter.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
-#include "tessel/palette.h"
+#include "tessel/png.h"
+#include "tessel/source_text.h"
 
 namespace tessel {
 
@@ -16,44 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ECM_SELECTOR_SHIFT = 64;  // screen code bits 6-7 select the ECM background
-static_assert(ECM_SELECTOR_SHIFT == Converter::ECM_MAX_CHARS);
-constexpr int MC_COLOUR_RAM_FLAG = 8;  // colour-RAM bit 3 makes a cell multicolour
-constexpr int KAS_LABEL_WIDTH = 12;
+constexpr int NIBBLE_BITS = 4;
+constexpr int NIBBLE_MASK = (1 << NIBBLE_BITS) - 1;
 
-// "$" and at least two lower-case hex digits: $00, $0a, $ff, $100, $7ff.
-std::string kas_value(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "$%02x", static_cast<unsigned>(value));
-    return buffer;
-}
-
-std::string kas_field(std::string label, const std::string& value) {
-    label.resize(std::max<std::size_t>(label.size(), KAS_LABEL_WIDTH), ' ');
-    return "//  " + label + ": " + value;
-}
-
-std::string kas_colour(int colour) {
-    const std::string_view name =
-        Palette::is_index(colour) ? Palette::NAMES[colour] : std::string_view("unknown");
-    return kas_value(colour) + "  (" + std::string(name) + ")";
-}
-
-std::string kas_rule() {
-    std::string rule = "// ";
-    for (int i = 0; i < 52; ++i)
-        rule += "\u2550";
-    return rule;
-}
-
-std::string join(const std::vector<std::string>& lines, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += separator;
-        text += lines[i];
-    }
-    return text;
-}
+constexpr std::string_view CHARSET_VAR = "charset_data";
+constexpr std::string_view CHAR_MAP_VAR = "character_map";
+constexpr std::string_view D800_MAP_VAR = "d800_map";
 
 std::vector<std::uint8_t> as_bytes(const std::vector<int>& values) {
     std::vector<std::uint8_t> bytes;
@@ -63,9 +32,17 @@ std::vector<std::uint8_t> as_bytes(const std::vector<int>& values) {
     return bytes;
 }
 
+std::vector<int> charset_values(const ConversionResult& r) {
+    std::vector<int> values;
+    values.reserve(r.charset.size() * BLOCK_SIZE);
+    for (const Pattern& pattern : r.charset)
+        values.insert(values.end(), pattern.begin(), pattern.end());
+    return values;
+}
+
 }  // namespace
 
-// ---- Binary exports ----
+// ---- Values ----
 
 std::vector<std::uint8_t> Converter::map_to_bytes(std::span<const int> values) {
     std::vector<std::uint8_t> bytes;
@@ -94,37 +71,106 @@ std::vector<int> Converter::pack_d800_nibbles(std::span<const int> values) {
     std::vector<int> packed;
     packed.reserve((values.size() + 1) / 2);
     for (std::size_t i = 0; i < values.size(); i += 2) {
-        const int high = values[i] & 15;
-        const int low = i + 1 < values.size() ? values[i + 1] & 15 : 0;
-        packed.push_back(high * 16 + low);
+        const int high = values[i] & NIBBLE_MASK;
+        const int low = i + 1 < values.size() ? values[i + 1] & NIBBLE_MASK : 0;
+        packed.push_back(high << NIBBLE_BITS | low);
     }
     return packed;
 }
 
 std::vector<int> Converter::_encoded_char_map() const {
-    std::vector<int> encoded(_char_map);
-    if (_screen_mode == ScreenMode::ECM) {
-        for (std::size_t i = 0; i < encoded.size() && i < _block_ci.size(); ++i)
-            encoded[i] += _block_ci[i].bg_sel * ECM_SELECTOR_SHIFT;
-    }
-    return encoded;
+    return result().encoded_char_map();
 }
 
 std::vector<int> Converter::_exported_d800_map(bool compress) const {
-    std::vector<int> exported(_d800_map);
-    if (_screen_mode == ScreenMode::MC) {
-        for (int& value : exported)
-            value += MC_COLOUR_RAM_FLAG;
-    }
+    const std::vector<int> exported = result().exported_d800_map();
     return compress ? pack_d800_nibbles(exported) : exported;
 }
 
-void Converter::save_bin(const fs::path& path) const {
+// ---- The crop rule ----
+
+std::vector<int> Converter::cropped_char_map(const std::optional<CropRect>& crop) const {
+    const ConversionResult& r = result();
+    return crop_block_values(r.encoded_char_map(), crop, r.chars_x, r.chars_y);
+}
+
+std::vector<int> Converter::cropped_d800_map(const std::optional<CropRect>& crop,
+                                             bool compress) const {
+    const ConversionResult& r = result();
+    // Cropped per block first, packed afterwards.
+    const std::vector<int> kept =
+        crop_block_values(r.exported_d800_map(), crop, r.chars_x, r.chars_y);
+    return compress ? pack_d800_nibbles(kept) : kept;
+}
+
+RgbImage Converter::cropped_output_img(const std::optional<CropRect>& crop) const {
+    const ConversionResult& r = result();
+    return crop_block_picture(r.output_img, crop, r.chars_x, r.chars_y);
+}
+
+std::optional<std::set<int>> Converter::cropped_char_indices(
+    const std::optional<CropRect>& crop) const {
+    const ConversionResult& r = result();
+    if (!crop) return std::nullopt;
+    const std::vector<int> used = crop_block_values(r.char_map, crop, r.chars_x, r.chars_y);
+    return std::set<int>(used.begin(), used.end());
+}
+
+std::string Converter::char_map_text(const ExportOptions& options) const {
+    return source_text(result(), options.syntax, CHAR_MAP_VAR, cropped_char_map(options.crop));
+}
+
+std::string Converter::d800_map_text(const ExportOptions& options) const {
+    return source_text(result(), options.syntax, D800_MAP_VAR,
+                       cropped_d800_map(options.crop, options.compress_d800));
+}
+
+// ---- Files ----
+
+void Converter::save_charset(const fs::path& path, ExportFormat format,
+                             const ExportOptions& options) const {
+    const ConversionResult& r = result();
+    if (format == ExportFormat::Source) {
+        write_file_atomic(path,
+                          as_text_file(source_text(r, options.syntax, CHARSET_VAR, charset_values(r))));
+        return;
+    }
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(_charset.size() * BLOCK_SIZE);
-    for (const Pattern& pattern : _charset)
+    bytes.reserve(r.charset.size() * BLOCK_SIZE);
+    for (const Pattern& pattern : r.charset)
         bytes.insert(bytes.end(), pattern.begin(), pattern.end());
     write_file_atomic(path, bytes);
+}
+
+void Converter::save_char_map(const fs::path& path, ExportFormat format,
+                              const ExportOptions& options) const {
+    if (format == ExportFormat::Source)
+        write_file_atomic(path, as_text_file(char_map_text(options)));
+    else
+        write_file_atomic(path, map_to_bytes(cropped_char_map(options.crop)));
+}
+
+void Converter::save_d800_map(const fs::path& path, ExportFormat format,
+                              const ExportOptions& options) const {
+    if (format == ExportFormat::Source)
+        write_file_atomic(path, as_text_file(d800_map_text(options)));
+    else
+        write_file_atomic(path, as_bytes(cropped_d800_map(options.crop, options.compress_d800)));
+}
+
+void Converter::save_output_png(const fs::path& path, const std::optional<CropRect>& crop) const {
+    save_png(cropped_output_img(crop), path);
+}
+
+void Converter::save_sheet_png(const fs::path& path, bool inline_sheet,
+                               const std::optional<CropRect>& crop) const {
+    save_png(_render_sheet(inline_sheet, cropped_char_indices(crop)), path);
+}
+
+// ---- Whole-picture files ----
+
+void Converter::save_bin(const fs::path& path) const {
+    save_charset(path, ExportFormat::Binary);
 }
 
 void Converter::save_map_bin(const fs::path& path) const {
@@ -132,77 +178,38 @@ void Converter::save_map_bin(const fs::path& path) const {
     if (map_entry_size(encoded) != 1)
         throw ConversionError("The one-byte character map holds at most " +
                               std::to_string(CHARS_PER_SET) + " characters (current: " +
-                              std::to_string(n_chars) + "); write it with two bytes per entry.");
+                              std::to_string(result().n_chars) +
+                              "); write it with two bytes per entry.");
     write_file_atomic(path, as_bytes(encoded));
 }
 
 void Converter::save_d800_bin(const fs::path& path, bool compress) const {
-    write_file_atomic(path, as_bytes(_exported_d800_map(compress)));
+    save_d800_map(path, ExportFormat::Binary, {.crop = std::nullopt, .compress_d800 = compress});
 }
 
-// ---- KickAssembler source exports ----
-
 std::vector<std::string> Converter::_kas_header() const {
-    std::vector<std::string> lines;
-    lines.push_back(kas_rule());
-    lines.push_back("//  KARVO - KickAssembler export");
-    lines.push_back(kas_field("Mode", mode));
-    lines.push_back(kas_field("Image size", std::to_string(img_w) + "\u00d7" +
-                                                std::to_string(img_h) + "  (" +
-                                                std::to_string(chars_x) + "\u00d7" +
-                                                std::to_string(chars_y) + " blocks)"));
-    if (_screen_mode == ScreenMode::ECM) {
-        for (int n = 0; n < 4; ++n)
-            lines.push_back(kas_field("BG" + std::to_string(n), kas_colour(ecm_bgs[n])));
-    } else {
-        lines.push_back(kas_field("BG", kas_colour(bg)));
-    }
-    if (_screen_mode == ScreenMode::MC) {
-        lines.push_back(kas_field("MC0", kas_colour(mc0)));
-        lines.push_back(kas_field("MC1", kas_colour(mc1)));
-    }
-    lines.push_back(kas_field("Unique chars", std::to_string(n_chars)));
-    lines.push_back(kas_rule());
-    lines.push_back("");
-    return lines;
+    return kick_assembler::header(result());
 }
 
 std::string Converter::_kas_list(std::string_view var_name, std::span<const int> values,
                                  int values_per_line) {
-    const std::size_t per_line = static_cast<std::size_t>(std::max(values_per_line, 1));
-    std::string text = ".var " + std::string(var_name) + " = List().add(";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) text += i % per_line == 0 ? ",\n" : ",";
-        text += kas_value(values[i]);
-    }
-    text += ")";
-    return text;
+    return kick_assembler::list(var_name, values, values_per_line);
 }
 
 std::string Converter::get_map_text() const {
-    std::vector<std::string> lines = _kas_header();
-    lines.push_back(_kas_list("character_map", _encoded_char_map()));
-    return join(lines, "\n");
+    return char_map_text();
 }
 
 std::string Converter::get_d800_text(bool compress) const {
-    std::vector<std::string> lines = _kas_header();
-    lines.push_back(_kas_list("d800_map", _exported_d800_map(compress)));
-    return join(lines, "\n");
+    return d800_map_text({.crop = std::nullopt, .compress_d800 = compress});
 }
 
 void Converter::save_charset_asm(const fs::path& path) const {
-    std::vector<int> values;
-    values.reserve(_charset.size() * BLOCK_SIZE);
-    for (const Pattern& pattern : _charset)
-        values.insert(values.end(), pattern.begin(), pattern.end());
-    std::vector<std::string> lines = _kas_header();
-    lines.push_back(_kas_list("charset_data", values));
-    write_file_atomic(path, as_text_file(join(lines, "\n")));
+    save_charset(path, ExportFormat::Source);
 }
 
 void Converter::save_map_asm(const fs::path& path) const {
-    write_file_atomic(path, as_text_file(get_map_text()));
+    save_char_map(path, ExportFormat::Source);
 }
 
 }  // namespace tessel

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
-#include <numeric>
 
 #include "tessel/converter.h"
 #include "tessel/palette.h"
@@ -13,8 +11,9 @@ namespace tessel {
 namespace {
 
 using ColourSet = std::uint16_t;  // bit i set: palette colour i occurs
+static_assert(sizeof(ColourSet) * 8 >= Palette::SIZE);
 
-constexpr ColourSet D800_COLOURS = 0x00FF;  // the colours 0-7 an MC block may add itself
+constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
 
 struct PaletteMap {
     int width = 0;
@@ -27,36 +26,42 @@ struct PaletteMap {
 
 // Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
 // pixels count as black whatever the user's background.
-PaletteMap palette_map(const std::filesystem::path& img_path) {
-    const RgbImage image = Converter::load_rgb(img_path, 0);
+PaletteMap palette_map(const SourcePicture& picture) {
+    const RgbImage image = picture.rgb(0);
     PaletteMap map{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size() / 3)};
-    for (std::size_t i = 0; i < map.index.size(); ++i) {
-        const std::uint8_t* px = &image.pixels[i * 3];
-        map.index[i] = static_cast<std::uint8_t>(Palette::nearest(
-            {static_cast<float>(px[0]), static_cast<float>(px[1]), static_cast<float>(px[2])}));
-    }
+    Palette::nearest_of_pixels(image.pixels, map.index);
     return map;
 }
 
 // The colour set of every whole block, in block order; partial blocks at the right and
 // bottom edges are ignored.
 std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
-    std::vector<ColourSet> sets;
-    sets.reserve(static_cast<std::size_t>(map.blocks_x()) * map.blocks_y());
-    for (int by = 0; by < map.blocks_y(); ++by) {
-        for (int bx = 0; bx < map.blocks_x(); ++bx) {
+    const int blocks_x = map.blocks_x();
+    std::vector<ColourSet> sets(static_cast<std::size_t>(blocks_x) * map.blocks_y());
+    for (int y = 0; y < map.blocks_y() * BLOCK_SIZE; ++y) {
+        const std::uint8_t* row = &map.index[static_cast<std::size_t>(y) * map.width];
+        ColourSet* block_row = &sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];
+        for (int bx = 0; bx < blocks_x; ++bx) {
             ColourSet set = 0;
-            for (int r = 0; r < BLOCK_SIZE; ++r) {
-                const std::uint8_t* row =
-                    &map.index[static_cast<std::size_t>(by * BLOCK_SIZE + r) * map.width +
-                               bx * BLOCK_SIZE];
-                for (int c = 0; c < BLOCK_SIZE; ++c)
-                    set |= static_cast<ColourSet>(1u << row[c]);
-            }
-            sets.push_back(set);
+            for (int c = 0; c < BLOCK_SIZE; ++c)
+                set |= static_cast<ColourSet>(1u << row[bx * BLOCK_SIZE + c]);
+            block_row[bx] |= set;
         }
     }
     return sets;
+}
+
+// The distinct colour sets with the number of blocks of each.
+std::vector<std::pair<ColourSet, int>> histogram(std::vector<ColourSet> sets) {
+    std::sort(sets.begin(), sets.end());
+    std::vector<std::pair<ColourSet, int>> counted;
+    for (ColourSet set : sets) {
+        if (counted.empty() || counted.back().first != set)
+            counted.emplace_back(set, 1);
+        else
+            ++counted.back().second;
+    }
+    return counted;
 }
 
 bool mc_validates(ColourSet block, ColourSet triple) {
@@ -66,18 +71,16 @@ bool mc_validates(ColourSet block, ColourSet triple) {
 
 }  // namespace
 
-McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(img_path));
+McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
     McGuess guess;
     guess.total = static_cast<int>(sets.size());
 
     // Score distinct block sets once each, weighted by how often they occur.
-    std::map<ColourSet, int> histogram;
+    const auto counted = histogram(sets);
     ColourSet present_set = 0;
-    for (ColourSet set : sets) {
-        ++histogram[set];
+    for (const auto& [set, count] : counted)
         present_set |= set;
-    }
     std::vector<int> present;
     for (int colour = 0; colour < Palette::SIZE; ++colour)
         if (present_set & (1u << colour)) present.push_back(colour);
@@ -86,7 +89,7 @@ McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
     auto consider = [&](int b, int m0, int m1) {
         const ColourSet triple = static_cast<ColourSet>(1u << b | 1u << m0 | 1u << m1);
         int score = 0;
-        for (const auto& [set, count] : histogram)
+        for (const auto& [set, count] : counted)
             if (mc_validates(set, triple)) score += count;
         if (!kept || score > guess.score) {
             kept = true;
@@ -110,8 +113,8 @@ McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
     return guess;
 }
 
-HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
-    const PaletteMap map = palette_map(img_path);
+HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
+    const PaletteMap map = palette_map(picture);
     std::array<std::uint64_t, Palette::SIZE> pixels{};
     for (std::uint8_t colour : map.index)
         ++pixels[colour];  // partial blocks count here too
@@ -124,8 +127,8 @@ HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
     return guess;
 }
 
-EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(img_path));
+EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
     std::array<int, Palette::SIZE> blocks_with{};
     std::vector<int> first_met;  // colours in the order first met; ascending within a block
     for (ColourSet set : sets) {
@@ -137,8 +140,8 @@ EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
     std::stable_sort(first_met.begin(), first_met.end(),
                      [&](int a, int b) { return blocks_with[a] > blocks_with[b]; });
 
-    std::array<int, 4> backgrounds{};
-    for (int i = 0; i < 4; ++i) {
+    EcmBackgrounds backgrounds{};
+    for (int i = 0; i < c64::ECM_BACKGROUNDS; ++i) {
         if (i < static_cast<int>(first_met.size()))
             backgrounds[i] = first_met[i];
         else if (i > 0)
@@ -158,6 +161,18 @@ EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
         return std::popcount(static_cast<ColourSet>(set & ~background_set)) <= 1;
     }));
     return guess;
+}
+
+McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
+    return guess_mc_colours(SourcePicture::load(img_path));
+}
+
+HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
+    return guess_hi_colours(SourcePicture::load(img_path));
+}
+
+EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
+    return guess_ecm_colours(SourcePicture::load(img_path));
 }
 
 }  // namespace tessel

@@ -11,6 +11,7 @@ namespace tessel {
 namespace {
 
 constexpr int ROWS = BLOCK_SIZE;
+constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
 
 // Squared RGB distance between two palette colours, a whole number.
 int colour_distance(int a, int b) {
@@ -53,10 +54,10 @@ void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());
     _patterns.push_back(pattern);
     _keys.push_back(pattern_key(pattern));
-    std::array<std::uint8_t, 256> count{};
+    std::array<std::uint8_t, ROW_VALUES> count{};
     for (std::uint8_t row : pattern)
         ++count[row];
-    for (int value = 0; value < 256; ++value)
+    for (int value = 0; value < ROW_VALUES; ++value)
         if (count[value]) _rows_by_value[value].push_back({character, count[value]});
     _levenshtein_memo.clear();
     _visual_memo.clear();
@@ -64,10 +65,10 @@ void SubstituteSearch::add(const Pattern& pattern) {
 
 int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
     _shared.assign(_patterns.size(), 0);
-    std::array<std::uint8_t, 256> wanted{};
+    std::array<std::uint8_t, ROW_VALUES> wanted{};
     for (std::uint8_t row : pattern)
         ++wanted[row];
-    for (int value = 0; value < 256; ++value) {
+    for (int value = 0; value < ROW_VALUES; ++value) {
         if (!wanted[value]) continue;
         for (const RowUse& use : _rows_by_value[value])
             _shared[use.character] += std::min(use.count, wanted[value]);
@@ -112,17 +113,17 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
         for (int b = 0; b < 4; ++b)
             pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
     // cost[r][v]: what row r costs when the candidate's row byte is v.
-    int cost[ROWS][256];
+    int cost[ROWS][ROW_VALUES];
     for (int r = 0; r < ROWS; ++r) {
         const int row = pattern[r];
-        int high[16], low[16];
-        for (int n = 0; n < 16; ++n) {
+        int high[NIBBLE_VALUES], low[NIBBLE_VALUES];
+        for (int n = 0; n < NIBBLE_VALUES; ++n) {
             high[n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
             low[n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
         }
-        for (int h = 0; h < 16; ++h)
-            for (int l = 0; l < 16; ++l)
-                cost[r][h * 16 + l] = high[h] + low[l];
+        for (int h = 0; h < NIBBLE_VALUES; ++h)
+            for (int l = 0; l < NIBBLE_VALUES; ++l)
+                cost[r][h * NIBBLE_VALUES + l] = high[h] + low[l];
     }
     // The candidate's error when it is at most limit; otherwise some value above limit.
     auto error_within = [&](const Pattern& candidate, int limit) {

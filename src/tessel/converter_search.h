@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "tessel/blocks.h"
-#include "tessel/converter.h"
+#include "tessel/conversion_result.h"
+#include "tessel/settings.h"
 
 namespace tessel {
 
@@ -41,7 +42,7 @@ class SubstituteSearch {
     ScreenMode _mode;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
-    std::array<std::vector<RowUse>, 256> _rows_by_value;  // characters holding each row byte
+    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;  // characters holding each row byte
     mutable std::vector<std::uint8_t> _shared;
     // Once the budget is full the characters no longer change, so the answer for a pattern
     // (and its colours) can be remembered.

@@ -36,47 +36,28 @@ struct Dithering::Working {
     }
 };
 
-namespace {
-
-float clip(float value) {
-    return std::clamp(value, 0.0f, 255.0f);
-}
-
-}  // namespace
-
-Dithering::Method Dithering::method_from_name(std::string_view name) {
-    if (name == "Floyd-Steinberg") return Method::FloydSteinberg;
-    if (name == "Atkinson") return Method::Atkinson;
-    if (name == "Diffuse") return Method::Diffuse;
-    return Method::Nearest;
-}
-
 IndexBlock Dithering::apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            std::string_view method) {
-    return apply(block_rgb, allowed, method_from_name(method));
-}
-
-IndexBlock Dithering::apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            Method method) {
+                            DitherMethod method) {
     const Colours colours(allowed);
     const Working working(block_rgb);
     switch (method) {
-        case Method::FloydSteinberg:
-            return _error_diffuse(working, colours, _FLOYD_STEINBERG);
-        case Method::Atkinson:
-            return _error_diffuse(working, colours, _ATKINSON);
-        case Method::Diffuse:
+        case DitherMethod::FloydSteinberg:
+            return _error_diffuse(working, colours, FLOYD_STEINBERG);
+        case DitherMethod::Atkinson:
+            return _error_diffuse(working, colours, ATKINSON);
+        case DitherMethod::Diffuse:
             return _diffuse(working, colours);
-        case Method::Nearest:
+        case DitherMethod::None:
+        case DitherMethod::Levenshtein:
             break;
     }
     return _nearest_neighbour(working, colours);
 }
 
 inline int Dithering::_snap(const Colours& colours, float r, float g, float b) {
-    r = std::clamp(r, _CHANNEL_MIN, _CHANNEL_MAX);
-    g = std::clamp(g, _CHANNEL_MIN, _CHANNEL_MAX);
-    b = std::clamp(b, _CHANNEL_MIN, _CHANNEL_MAX);
+    r = std::clamp(r, CHANNEL_MIN, CHANNEL_MAX);
+    g = std::clamp(g, CHANNEL_MIN, CHANNEL_MAX);
+    b = std::clamp(b, CHANNEL_MIN, CHANNEL_MAX);
     int best = 0;
     float best_distance = 0;
     for (int k = 0; k < colours.count; ++k) {
@@ -96,9 +77,9 @@ IndexBlock Dithering::_nearest_neighbour(const Working& block, const Colours& co
     std::array<float, BLOCK_PIXELS> r, g, b, best_distance;
     std::array<int, BLOCK_PIXELS> best{};
     for (int p = 0; p < BLOCK_PIXELS; ++p) {
-        r[p] = clip(block.r[p]);
-        g[p] = clip(block.g[p]);
-        b[p] = clip(block.b[p]);
+        r[p] = std::clamp(block.r[p], CHANNEL_MIN, CHANNEL_MAX);
+        g[p] = std::clamp(block.g[p], CHANNEL_MIN, CHANNEL_MAX);
+        b[p] = std::clamp(block.b[p], CHANNEL_MIN, CHANNEL_MAX);
     }
     // Colours outer, pixels inner: each pass is one vectorised sweep over the block. A later
     // colour takes a pixel only when strictly nearer, so the first listed wins ties.
@@ -149,7 +130,7 @@ IndexBlock Dithering::_error_diffuse(Working block, const Colours& colours,
 
 IndexBlock Dithering::_diffuse(Working block, const Colours& colours) {
     for (int p = 0; p < BLOCK_PIXELS; ++p) {
-        const float offset = _BAYER_OFFSET[p / BLOCK][p % BLOCK] * _DIFFUSE_STRENGTH;
+        const float offset = BAYER_OFFSET[p / BLOCK][p % BLOCK] * DIFFUSE_STRENGTH;
         block.r[p] = block.r[p] + offset;
         block.g[p] = block.g[p] + offset;
         block.b[p] = block.b[p] + offset;

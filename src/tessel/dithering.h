@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "tessel/blocks.h"
+#include "tessel/settings.h"
 
 namespace tessel {
 
@@ -17,15 +17,10 @@ class Dithering {
   public:
     static constexpr int BLOCK = BLOCK_SIZE;
 
-    enum class Method { Nearest, FloydSteinberg, Atkinson, Diffuse };
-
-    // The method a name selects: "Floyd-Steinberg", "Atkinson", "Diffuse"; every other
-    // name ("None", "Levenshtein", a misspelling) is nearest neighbour.
-    static Method method_from_name(std::string_view name);
-
+    // "Floyd-Steinberg" and "Atkinson" diffuse the error, "Diffuse" dithers by the Bayer
+    // matrix; "None" and "Levenshtein" take every pixel's nearest allowed colour.
     static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            std::string_view method);
-    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed, Method method);
+                            DitherMethod method);
 
   private:
     struct Tap {
@@ -34,16 +29,16 @@ class Dithering {
         float weight;
     };
 
-    static constexpr float _CHANNEL_MIN = 0.0f;
-    static constexpr float _CHANNEL_MAX = 255.0f;
+    static constexpr float CHANNEL_MIN = 0.0f;
+    static constexpr float CHANNEL_MAX = 255.0f;
 
-    static constexpr std::array<Tap, 4> _FLOYD_STEINBERG{{
+    static constexpr std::array<Tap, 4> FLOYD_STEINBERG{{
         {0, 1, 0.4375f},
         {1, -1, 0.1875f},
         {1, 0, 0.3125f},
         {1, 1, 0.0625f},
     }};
-    static constexpr std::array<Tap, 6> _ATKINSON{{
+    static constexpr std::array<Tap, 6> ATKINSON{{
         {0, 1, 0.125f},
         {0, 2, 0.125f},
         {1, -1, 0.125f},
@@ -52,7 +47,7 @@ class Dithering {
         {2, 0, 0.125f},
     }};
 
-    static constexpr std::array<std::array<float, BLOCK>, BLOCK> _BAYER_MATRIX{{
+    static constexpr std::array<std::array<float, BLOCK>, BLOCK> BAYER_MATRIX{{
         {0, 32, 8, 40, 2, 34, 10, 42},
         {48, 16, 56, 24, 50, 18, 58, 26},
         {12, 44, 4, 36, 14, 46, 6, 38},
@@ -62,15 +57,15 @@ class Dithering {
         {15, 47, 7, 39, 13, 45, 5, 37},
         {63, 31, 55, 23, 61, 29, 53, 21},
     }};
-    static constexpr int _BAYER_LEVELS = 64;
-    static constexpr float _DIFFUSE_STRENGTH = 48.0f;
+    static constexpr int BAYER_LEVELS = BLOCK_PIXELS;
+    static constexpr float DIFFUSE_STRENGTH = 48.0f;
 
-    // Per-pixel threshold, _BAYER_MATRIX / 64 - 0.5, in -0.5 .. +0.484375.
-    static constexpr std::array<std::array<float, BLOCK>, BLOCK> _BAYER_OFFSET = [] {
+    // Per-pixel threshold, BAYER_MATRIX / 64 - 0.5, in -0.5 .. +0.484375.
+    static constexpr std::array<std::array<float, BLOCK>, BLOCK> BAYER_OFFSET = [] {
         std::array<std::array<float, BLOCK>, BLOCK> offset{};
         for (int r = 0; r < BLOCK; ++r)
             for (int c = 0; c < BLOCK; ++c)
-                offset[r][c] = _BAYER_MATRIX[r][c] / static_cast<float>(_BAYER_LEVELS) - 0.5f;
+                offset[r][c] = BAYER_MATRIX[r][c] / static_cast<float>(BAYER_LEVELS) - 0.5f;
         return offset;
     }();
 

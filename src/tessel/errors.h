@@ -13,7 +13,7 @@ class Error : public std::runtime_error {
 };
 
 // The engine refuses an impossible request: a budget out of range, an impossible 1:1
-// conversion, an impossible .prg export.
+// conversion, an impossible .prg export, an export without a conversion result.
 class ConversionError : public Error {
   public:
     using Error::Error;
@@ -29,6 +29,14 @@ class ImageError : public Error {
 class FileError : public Error {
   public:
     using Error::Error;
+};
+
+// Thrown by a progress callback to stop a conversion. The conversion lets it through and
+// leaves no result. It is no failure, so it is no Error: a front end that stops a
+// conversion catches it on its own.
+class Cancelled : public std::exception {
+  public:
+    const char* what() const noexcept override { return "The conversion was cancelled."; }
 };
 
 }  // namespace tessel

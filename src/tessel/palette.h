@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tessel/blocks.h"
+#include "tessel/c64.h"
 
 namespace tessel {
 
@@ -14,7 +15,15 @@ namespace tessel {
 // palette index 0..15.
 class Palette {
   public:
-    static constexpr int SIZE = 16;
+    static constexpr int SIZE = c64::COLOURS;
+
+    // Every palette index in ascending order.
+    static constexpr std::array<int, SIZE> INDICES = [] {
+        std::array<int, SIZE> all{};
+        for (int i = 0; i < SIZE; ++i)
+            all[i] = i;
+        return all;
+    }();
 
     // Whole numbers held as float: every colour distance in the engine is float32.
     static constexpr std::array<std::array<float, 3>, SIZE> RGB{{
@@ -51,15 +60,26 @@ class Palette {
     static const std::array<std::string, SIZE> COMBO;
 
     // The colours an MC block may take from colour RAM, tried in this order.
-    static constexpr std::array<int, 8> D800_INDICES{0, 1, 2, 3, 4, 5, 6, 7};
+    static constexpr std::array<int, c64::COLOUR_RAM_COLOURS> D800_INDICES = [] {
+        std::array<int, c64::COLOUR_RAM_COLOURS> first{};
+        for (int i = 0; i < c64::COLOUR_RAM_COLOURS; ++i)
+            first[i] = i;
+        return first;
+    }();
 
     static bool is_index(int value) { return value >= 0 && value < SIZE; }
+    // Throws ConversionError "{what} must be a colour index 0-15 — got {value}." unless the
+    // value is a palette index.
+    static void check_index(std::string_view what, int value);
 
     static RgbBlock8 block_to_rgb(const IndexBlock& block);
 
     // The allowed index nearest to rgb (squared distance, float32); the first listed wins a
     // tie. An empty list means all sixteen colours in index order.
     static int nearest(const std::array<float, 3>& rgb, std::span<const int> allowed = {});
+    // nearest() of all sixteen colours for every pixel of 8-bit RGB data (three bytes per
+    // pixel), with the same arithmetic and ties, many pixels at a time.
+    static void nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out);
 };
 
 }  // namespace tessel

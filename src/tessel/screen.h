@@ -1,16 +1,18 @@
 #pragma once
 
+#include "tessel/c64.h"
+
 namespace tessel {
 
-// The C64 screen and the preview geometry, named once.
+// The C64 screen as the previews and the .prg export see it.
 class ScreenSpec {
   public:
-    static constexpr int WIDTH_MAX = 320;   // 40 characters
-    static constexpr int HEIGHT_MAX = 200;  // 25 characters
-    static constexpr int SHEET_COLS = 40;   // characters per row of the character sheet
+    static constexpr int WIDTH_MAX = c64::SCREEN_WIDTH;
+    static constexpr int HEIGHT_MAX = c64::SCREEN_HEIGHT;
+    static constexpr int SHEET_COLS = c64::SCREEN_COLUMNS;  // characters per sheet row
     static constexpr int PREVIEW_SCALE = 2;
-    static constexpr int VIEW_W = 320;
-    static constexpr int VIEW_H = 200;
+    static constexpr int VIEW_W = c64::SCREEN_WIDTH;
+    static constexpr int VIEW_H = c64::SCREEN_HEIGHT;
 };
 
 }  // namespace tessel

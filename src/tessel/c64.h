@@ -1,0 +1,54 @@
+#pragma once
+
+// The C64's numbers, named once: screen, characters, colours and the layout of the .prg
+// viewer program. Everything else takes them from here.
+
+namespace tessel::c64 {
+
+// A character, and a block of the picture, is 8x8 pixels.
+inline constexpr int BLOCK_SIZE = 8;
+inline constexpr int BLOCK_PIXELS = BLOCK_SIZE * BLOCK_SIZE;
+
+// The sixteen fixed colours; a palette index is 0..COLOURS - 1.
+inline constexpr int COLOURS = 16;
+inline constexpr int LAST_COLOUR = COLOURS - 1;
+// A multicolour block takes its own colour from colour RAM: one of the first eight.
+inline constexpr int COLOUR_RAM_COLOURS = 8;
+// Colour-RAM bit 3 makes a cell multicolour; bits 0-2 carry the colour.
+inline constexpr int MC_COLOUR_RAM_FLAG = 8;
+
+// The screen: 320x200 pixels, 40x25 characters.
+inline constexpr int SCREEN_WIDTH = 320;
+inline constexpr int SCREEN_HEIGHT = 200;
+inline constexpr int SCREEN_COLUMNS = SCREEN_WIDTH / BLOCK_SIZE;
+inline constexpr int SCREEN_ROWS = SCREEN_HEIGHT / BLOCK_SIZE;
+inline constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
+
+// Character sets: a screen code names one of 256 characters; a conversion may fill up to
+// eight sets.
+inline constexpr int CHARS_PER_SET = 256;
+inline constexpr int MAX_CHARSETS = 8;
+inline constexpr int MAX_CHARS = CHARS_PER_SET * MAX_CHARSETS;
+inline constexpr int CHARSET_BYTES = CHARS_PER_SET * BLOCK_SIZE;
+
+// Extended colour mode: bits 6-7 of a screen code select one of four backgrounds, so only
+// 64 characters remain.
+inline constexpr int ECM_BACKGROUNDS = 4;
+inline constexpr int ECM_MAX_CHARS = CHARS_PER_SET / ECM_BACKGROUNDS;
+
+// The .prg viewer: loaded at $0801; file offset N lands at address PRG_FILE_BASE + N.
+inline constexpr int PRG_LOAD_ADDRESS = 0x0801;
+inline constexpr int PRG_FILE_BASE = PRG_LOAD_ADDRESS - 2;  // after the two address bytes
+inline constexpr int PRG_FILE_SIZE = 4560;
+inline constexpr int PRG_PARAMS = 0x0810;      // border, $D021-$D024, mode switch
+inline constexpr int PRG_SCREEN = 0x0900;      // 40x25 screen codes
+inline constexpr int PRG_COLOUR_RAM = 0x0D00;  // 40x25 colour-RAM values
+inline constexpr int PRG_CHARSET = 0x1100;     // one set of 256 characters
+inline constexpr int PRG_VIEWER = 0x1900;      // the viewer routine, started by SYS 6400
+
+// The file offset of a C64 address inside the .prg.
+constexpr int prg_offset(int address) {
+    return address - PRG_FILE_BASE;
+}
+
+}  // namespace tessel::c64

@@ -1,0 +1,88 @@
+// The views of a finished conversion: decoded characters, the reconstructed picture, the
+// character sheet and the values the C64 screen and colour RAM hold.
+
+#include "tessel/conversion_result.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tessel/encoding.h"
+#include "tessel/palette.h"
+#include "tessel/screen.h"
+
+namespace tessel {
+
+namespace {
+
+void draw_block(RgbImage& image, int x0, int y0, const IndexBlock& pixels) {
+    const RgbBlock8 rgb = Palette::block_to_rgb(pixels);
+    for (int r = 0; r < BLOCK_SIZE; ++r)
+        std::memcpy(image.at(x0, y0 + r), rgb[r].data(), BLOCK_SIZE * 3);
+}
+
+}  // namespace
+
+int ConversionResult::first_block_of(int char_number) const {
+    return char_number >= 0 && char_number < static_cast<int>(first_block.size())
+               ? first_block[char_number]
+               : 0;
+}
+
+IndexBlock ConversionResult::decode_char(const Pattern& pattern, const ColourInfo& ci) const {
+    if (mode == ScreenMode::MC)
+        return CharacterCodec::decode_mc(pattern, ci.bg, ci.mc0, ci.mc1, ci.d800);
+    return CharacterCodec::decode_hi(pattern, ci.bg, ci.fg);
+}
+
+RgbImage ConversionResult::render_output() const {
+    RgbImage image(img_w, img_h);
+    for (int i = 0; i < static_cast<int>(char_map.size()); ++i) {
+        draw_block(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE,
+                   decode_char(charset[char_map[i]], block_ci[i]));
+    }
+    return image;
+}
+
+RgbImage ConversionResult::render_sheet(bool inline_sheet,
+                                        const std::optional<std::set<int>>& only_indices) const {
+    std::vector<int> shown;
+    if (only_indices) {
+        for (int number : *only_indices)  // a set iterates in ascending order
+            if (number >= 0 && number < n_chars) shown.push_back(number);
+    } else {
+        for (int number = 0; number < n_chars; ++number)
+            shown.push_back(number);
+    }
+    const int count = std::max(1, static_cast<int>(shown.size()));
+    const int columns = inline_sheet ? count : std::min(count, ScreenSpec::SHEET_COLS);
+    const int rows =
+        inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
+    RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
+    for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell) {
+        const int number = shown[cell];
+        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE,
+                   decode_char(charset[number], block_ci[first_block_of(number)]));
+    }
+    return sheet;
+}
+
+std::vector<int> ConversionResult::encoded_char_map() const {
+    std::vector<int> encoded(char_map);
+    if (mode == ScreenMode::ECM) {
+        // The selector sits above the ECM_MAX_CHARS character numbers.
+        for (std::size_t i = 0; i < encoded.size() && i < block_ci.size(); ++i)
+            encoded[i] += block_ci[i].bg_sel * c64::ECM_MAX_CHARS;
+    }
+    return encoded;
+}
+
+std::vector<int> ConversionResult::exported_d800_map() const {
+    std::vector<int> exported(d800_map);
+    if (mode == ScreenMode::MC) {
+        for (int& value : exported)
+            value += c64::MC_COLOUR_RAM_FLAG;
+    }
+    return exported;
+}
+
+}  // namespace tessel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "tessel/blocks.h"
+#include "tessel/image.h"
+#include "tessel/settings.h"
+
+namespace tessel {
+
+// The colours of one block. Which fields are meaningful depends on the mode:
+//   HI:  bg (the global background), fg (the block's foreground)
+//   ECM: bg (the chosen background), fg, bg_sel (0..3, its position in ecm_bgs)
+//   MC:  bg, mc0, mc1 (the shared colours), d800 (the block's colour-RAM colour 0..7, or 0
+//        when its encoded pixels do not use it)
+struct ColourInfo {
+    int bg = 0;
+    int fg = 0;
+    int mc0 = 0;
+    int mc1 = 0;
+    int d800 = 0;
+    int bg_sel = 0;
+
+    friend bool operator==(const ColourInfo&, const ColourInfo&) = default;
+};
+
+// Everything one conversion produced, complete and consistent: a conversion builds it whole
+// and a Converter takes it over whole, so nothing ever sees a mix of two conversions.
+// Blocks are numbered row by row from 0: block i is at column i % chars_x, row i / chars_x.
+struct ConversionResult {
+    // The settings it was made with; ecm_bgs as used ([bg, 0, 0, 0] when none were given).
+    ScreenMode mode = ScreenMode::HI;
+    int bg = 0;
+    int mc0 = 0;
+    int mc1 = 0;
+    EcmBackgrounds ecm_bgs{};
+    DitherMethod dither = DitherMethod::None;
+    int max_chars = 0;  // the budget applied, after the ECM cap
+    bool one_to_one = false;
+    bool inline_sheet = false;
+
+    // Geometry: the picture padded to whole blocks.
+    int img_w = 0;
+    int img_h = 0;
+    int chars_x = 0;
+    int chars_y = 0;
+    int n_chars = 0;  // the size of charset
+
+    std::vector<Pattern> charset;       // in order of creation: a character's number
+    std::vector<int> char_map;          // per block: its character number
+    std::vector<ColourInfo> block_ci;   // per block
+    std::vector<int> first_block;       // per character: the block whose pattern created it
+    std::vector<int> d800_map;          // per block: fg in HI and ECM, d800 in MC
+
+    RgbImage output_img;   // the picture as the C64 shows the result
+    RgbImage charset_img;  // the character sheet, inline as asked, unfiltered
+
+    int blocks() const { return chars_x * chars_y; }
+    // The block that created the character; block 0 when none is recorded.
+    int first_block_of(int char_number) const;
+
+    // The pattern as a block of these colours shows it (HI/ECM or MC layout by the mode).
+    IndexBlock decode_char(const Pattern& pattern, const ColourInfo& ci) const;
+    // Every block's character in the block's own colours.
+    RgbImage render_output() const;
+    // The characters, each in the colours of the block that created it: all of them, or
+    // those of only_indices below n_chars in ascending order, packed from the first cell;
+    // SHEET_COLS per row, or one row when inline_sheet is set.
+    RgbImage render_sheet(bool inline_sheet = false,
+                          const std::optional<std::set<int>>& only_indices = std::nullopt) const;
+
+    // The screen code of every block: the character, and in ECM the background selector
+    // in bits 6-7.
+    std::vector<int> encoded_char_map() const;
+    // The colour-RAM value of every block: d800_map, with the multicolour flag in MC.
+    std::vector<int> exported_d800_map() const;
+};
+
+}  // namespace tessel

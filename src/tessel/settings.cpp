@@ -1,0 +1,48 @@
+#include "tessel/settings.h"
+
+#include <algorithm>
+
+namespace tessel {
+
+namespace {
+
+constexpr std::array<std::string_view, SCREEN_MODES.size()> MODE_NAMES{"HI", "MC", "ECM"};
+constexpr std::array<std::string_view, DITHER_METHODS.size()> METHOD_NAMES{
+    "None", "Floyd-Steinberg", "Atkinson", "Diffuse", "Levenshtein"};
+
+// The name tables are indexed by the enum's value.
+template <typename Enum, std::size_t N>
+constexpr bool in_enum_order(const std::array<Enum, N>& values) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (static_cast<std::size_t>(values[i]) != i) return false;
+    return true;
+}
+static_assert(in_enum_order(SCREEN_MODES) && in_enum_order(DITHER_METHODS));
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> parse(std::string_view name, const std::array<Enum, N>& values,
+                          const std::array<std::string_view, N>& names) {
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) return std::nullopt;
+    return values[static_cast<std::size_t>(found - names.begin())];
+}
+
+}  // namespace
+
+std::string_view screen_mode_name(ScreenMode mode) {
+    return MODE_NAMES[static_cast<std::size_t>(mode)];
+}
+
+std::optional<ScreenMode> parse_screen_mode(std::string_view name) {
+    return parse(name, SCREEN_MODES, MODE_NAMES);
+}
+
+std::string_view dither_method_name(DitherMethod method) {
+    return METHOD_NAMES[static_cast<std::size_t>(method)];
+}
+
+std::optional<DitherMethod> parse_dither_method(std::string_view name) {
+    return parse(name, DITHER_METHODS, METHOD_NAMES);
+}
+
+}  // namespace tessel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "tessel/c64.h"
+
+namespace tessel {
+
+// The VIC-II character modes. Their names ("HI", "MC", "ECM") are read and shown only at the
+// front ends' edge; the engine works with the enum.
+enum class ScreenMode { HI, MC, ECM };
+
+// How a block is quantised ("None", "Floyd-Steinberg", "Atkinson", "Diffuse") and, with
+// "Levenshtein", how a substitute character is chosen once the budget is full (its blocks
+// are quantised as with "None").
+enum class DitherMethod { None, FloydSteinberg, Atkinson, Diffuse, Levenshtein };
+
+// The syntax of the text (assembler source) exports.
+enum class SourceSyntax { KickAssembler };
+
+inline constexpr std::array<ScreenMode, 3> SCREEN_MODES{ScreenMode::HI, ScreenMode::MC,
+                                                        ScreenMode::ECM};
+inline constexpr std::array<DitherMethod, 5> DITHER_METHODS{
+    DitherMethod::None, DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
+    DitherMethod::Diffuse, DitherMethod::Levenshtein};
+
+std::string_view screen_mode_name(ScreenMode mode);
+// The mode of an exact name ("HI", "MC", "ECM"); nothing for any other text.
+std::optional<ScreenMode> parse_screen_mode(std::string_view name);
+
+std::string_view dither_method_name(DitherMethod method);
+// The method of an exact name ("None", "Floyd-Steinberg", ...); nothing for any other text,
+// so a misspelt method is refused rather than taken for "None".
+std::optional<DitherMethod> parse_dither_method(std::string_view name);
+
+// The four ECM backgrounds [BG0, BG1, BG2, BG3], palette indices.
+using EcmBackgrounds = std::array<int, c64::ECM_BACKGROUNDS>;
+
+// Everything a conversion is asked to do.
+struct ConversionSettings {
+    ScreenMode mode = ScreenMode::MC;
+    int bg = 0;  // in ECM the front ends pass BG0 here
+    int mc0 = 0;
+    int mc1 = 0;
+    int max_chars = c64::CHARS_PER_SET;  // 1..MAX_CHARS; ECM lowers it to ECM_MAX_CHARS
+    DitherMethod dither = DitherMethod::None;
+    std::optional<EcmBackgrounds> ecm_bgs;  // [bg, 0, 0, 0] when not given
+    bool inline_sheet = false;              // the sheet as one row of characters
+    bool one_to_one = false;                // no character reuse: block i gets character i
+};
+
+}  // namespace tessel

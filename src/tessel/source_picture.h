@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "tessel/image.h"
+
+namespace tessel {
+
+// A PNG decoded once. A transparent picture keeps its alpha channel, so it can be put over
+// any background colour as often as needed (the guessers use black, a conversion its
+// background) without decoding the file again.
+class SourcePicture {
+  public:
+    // Reads and decodes the file; throws FileError or ImageError (naming the path).
+    static SourcePicture load(const std::filesystem::path& path);
+    // Throws ImageError.
+    static SourcePicture decode(std::span<const std::uint8_t> png_bytes);
+
+    int width() const { return _width; }
+    int height() const { return _height; }
+    // An alpha channel, or a palette with an alpha table. Grey and RGB pictures with a
+    // colour key are not transparent: their pixels are used as stored.
+    bool transparent() const { return _transparent; }
+
+    // 8-bit RGB, transparency composited over palette colour alpha_fill (source over).
+    // Throws ConversionError for a colour outside the palette.
+    RgbImage rgb(int alpha_fill = 0) const;
+
+  private:
+    int _width = 0;
+    int _height = 0;
+    bool _transparent = false;
+    std::vector<std::uint8_t> _pixels;  // RGB, or RGBA when transparent
+};
+
+}  // namespace tessel
