@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
+#include <initializer_list>
+#include <span>
 
 #include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
+#include "tessel/nearest_colour.h"
 #include "tessel/palette.h"
 
 namespace tessel {
@@ -20,62 +22,66 @@ float squared_distance(float r, float g, float b, int colour) {
     return dr * dr + dg * dg + db * db;
 }
 
-// Distances from every pixel of a block to every palette colour, computed once per block.
-// Blocks hold whole numbers 0..255, so each distance, and any sum of up to 64 of them, is
-// an exact whole number in float32: sums built from this table equal the quantiser's own.
+// Distances from every pixel of a block to palette colours, each colour's worked out when
+// first asked for. Blocks hold whole numbers 0..255, so the distances, and their sums over
+// a block, are whole numbers: as integers they are exactly the quantiser's float32 values.
 class PaletteDistances {
   public:
     explicit PaletteDistances(const RgbBlock& block) {
-        std::array<float, BLOCK_PIXELS> r, g, b;
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
             const auto& px = block[p / BLOCK_SIZE][p % BLOCK_SIZE];
-            r[p] = px[0];
-            g[p] = px[1];
-            b[p] = px[2];
+            _r[p] = static_cast<int>(px[0]);
+            _g[p] = static_cast<int>(px[1]);
+            _b[p] = static_cast<int>(px[2]);
         }
-        for (int k = 0; k < Palette::SIZE; ++k) {
-            const float cr = Palette::RGB[k][0], cg = Palette::RGB[k][1], cb = Palette::RGB[k][2];
-            for (int p = 0; p < BLOCK_PIXELS; ++p) {
-                const float dr = r[p] - cr, dg = g[p] - cg, db = b[p] - cb;
-                _d[k][p] = dr * dr + dg * dg + db * db;
-            }
-        }
-    }
-
-    // Every pixel's nearest palette colour, the lowest index winning ties.
-    IndexBlock nearest_of_all() const {
-        std::array<float, BLOCK_PIXELS> best_distance = _d[0];
-        std::array<int, BLOCK_PIXELS> best{};
-        for (int k = 1; k < Palette::SIZE; ++k) {
-            const auto& distance = _d[k];
-            for (int p = 0; p < BLOCK_PIXELS; ++p) {
-                const float d = distance[p];
-                const int nearer = -static_cast<int>(d < best_distance[p]);  // all ones or 0
-                best_distance[p] = std::min(best_distance[p], d);
-                best[p] = (best[p] & ~nearer) | (k & nearer);
-            }
-        }
-        IndexBlock pixels{};
-        for (int p = 0; p < BLOCK_PIXELS; ++p)
-            pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = best[p];
-        return pixels;
     }
 
     // The error of quantising the block to the two colours without dithering: every pixel
-    // takes the nearer one, so it costs the smaller of its two distances. The distances are
-    // whole numbers, so they are summed as integers, which vectorises.
-    float pair_error(int first, int second) const {
-        const auto& a = _d[first];
-        const auto& b = _d[second];
+    // takes the nearer one, so it costs the smaller of its two distances.
+    int pair_error(int first, int second) {
+        const auto& a = _distances(first);
+        const auto& b = _distances(second);
         int error = 0;
         for (int p = 0; p < BLOCK_PIXELS; ++p)
-            error += static_cast<int>(std::min(a[p], b[p]));
-        return static_cast<float>(error);
+            error += std::min(a[p], b[p]);
+        return error;
     }
 
   private:
-    std::array<std::array<float, BLOCK_PIXELS>, Palette::SIZE> _d;
+    using Plane = std::array<int, BLOCK_PIXELS>;
+
+    const Plane& _distances(int colour) {
+        Plane& d = _d[colour];
+        if (!(_known >> colour & 1)) {
+            const int cr = static_cast<int>(Palette::RGB[colour][0]);
+            const int cg = static_cast<int>(Palette::RGB[colour][1]);
+            const int cb = static_cast<int>(Palette::RGB[colour][2]);
+            for (int p = 0; p < BLOCK_PIXELS; ++p) {
+                const int dr = _r[p] - cr, dg = _g[p] - cg, db = _b[p] - cb;
+                d[p] = dr * dr + dg * dg + db * db;
+            }
+            _known |= 1u << colour;
+        }
+        return d;
+    }
+
+    Plane _r, _g, _b;
+    std::array<Plane, Palette::SIZE> _d;
+    unsigned _known = 0;  // bit k: _d[k] is worked out
 };
+
+// Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
+// numbers 0..255).
+IndexBlock nearest_of_all(const RgbBlock& block) {
+    NearestColour& nearest = NearestColour::for_this_thread();
+    IndexBlock pixels;
+    for (int r = 0; r < BLOCK_SIZE; ++r)
+        for (int c = 0; c < BLOCK_SIZE; ++c)
+            pixels[r][c] = nearest(static_cast<int>(block[r][c][0]),
+                                   static_cast<int>(block[r][c][1]),
+                                   static_cast<int>(block[r][c][2]));
+    return pixels;
+}
 
 // How often each colour occurs in a quantised block, and the order in which the colours
 // are first met (pixels in row-major order).
@@ -104,20 +110,27 @@ class ColourCounts {
     int _seen = 0;
 };
 
-template <std::size_t N>
-std::vector<int> without_repeats(const std::array<int, N>& colours) {
-    std::vector<int> unique;
-    for (int colour : colours)
-        if (std::find(unique.begin(), unique.end(), colour) == unique.end())
-            unique.push_back(colour);
-    return unique;
-}
+// A few colours in their order, repeats removed (the first occurrence kept).
+class UniqueColours {
+  public:
+    explicit UniqueColours(std::initializer_list<int> colours) {
+        for (int colour : colours)
+            if (std::find(_colours.begin(), _colours.begin() + _size, colour) ==
+                _colours.begin() + _size)
+                _colours[_size++] = colour;
+    }
+    operator std::span<const int>() const { return {_colours.data(), _size}; }
+
+  private:
+    std::array<int, 4> _colours{};
+    std::size_t _size = 0;
+};
 
 }  // namespace
 
 std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
                                                       DitherMethod method) {
-    const ColourCounts counts(Dithering::apply(block, Palette::INDICES, DitherMethod::None));
+    const ColourCounts counts(nearest_of_all(block));
     const int fg = counts.most_frequent_except(bg_colour);
     const std::array<int, 2> allowed{bg_colour, fg};  // bg first, so bg wins ties
     const IndexBlock pixels = Dithering::apply(block, allowed, method);
@@ -130,14 +143,14 @@ std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int
 std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& backgrounds,
                                                        DitherMethod method) {
-    const PaletteDistances distances(block);
-    const ColourCounts counts(distances.nearest_of_all());
+    PaletteDistances distances(block);
+    const ColourCounts counts(nearest_of_all(block));
     int chosen = 0;
     int chosen_fg = 0;
-    float chosen_error = 0;
+    int chosen_error = 0;
     for (int s = 0; s < static_cast<int>(backgrounds.size()); ++s) {
         const int fg = counts.most_frequent_except(backgrounds[s]);
-        const float error = distances.pair_error(backgrounds[s], fg);
+        const int error = distances.pair_error(backgrounds[s], fg);
         if (s == 0 || error < chosen_error) {  // equal errors keep the lower position
             chosen = s;
             chosen_fg = fg;
@@ -157,11 +170,9 @@ std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
 std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
                                                       int mc0_colour, int mc1_colour,
                                                       DitherMethod method) {
-    const std::vector<int> shared =
-        without_repeats(std::array<int, 3>{bg_colour, mc0_colour, mc1_colour});
+    const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
     const int d = _best_d800(block, shared);
-    const std::vector<int> allowed =
-        without_repeats(std::array<int, 4>{bg_colour, mc0_colour, mc1_colour, d});
+    const UniqueColours allowed{bg_colour, mc0_colour, mc1_colour, d};
     IndexBlock pixels = Dithering::apply(block, allowed, method);
     // Double-wide pixels: the left pixel of each pair shows for both.
     bool uses_d = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tessel/errors.h"
+#include "tessel/nearest_colour.h"
 
 namespace tessel {
 
@@ -27,8 +28,7 @@ RgbBlock8 Palette::block_to_rgb(const IndexBlock& block) {
     RgbBlock8 rgb{};
     for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int c = 0; c < BLOCK_SIZE; ++c)
-            for (int ch = 0; ch < 3; ++ch)
-                rgb[r][c][ch] = static_cast<std::uint8_t>(RGB[block[r][c]][ch]);
+            rgb[r][c] = RGB8[block[r][c]];
     return rgb;
 }
 
@@ -51,38 +51,11 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
 }
 
 void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) {
-    // Pixels in planar chunks, colours outer and pixels inner, so that every pass over a
-    // chunk is one vectorised sweep. A later colour takes a pixel only when strictly
-    // nearer, as in nearest(); the distances are whole numbers, exact in float32.
-    constexpr std::size_t CHUNK = 256;
-    std::array<float, CHUNK> r{}, g{}, b{}, best_distance{};
-    std::array<std::int32_t, CHUNK> best{};
+    NearestColour& nearest = NearestColour::for_this_thread();
     const std::size_t n = std::min(out.size(), rgb.size() / 3);
-    for (std::size_t start = 0; start < n; start += CHUNK) {
-        const std::size_t count = std::min(CHUNK, n - start);
-        const std::uint8_t* px = rgb.data() + start * 3;
-        for (std::size_t i = 0; i < count; ++i) {
-            r[i] = px[i * 3];
-            g[i] = px[i * 3 + 1];
-            b[i] = px[i * 3 + 2];
-        }
-        for (std::size_t i = 0; i < CHUNK; ++i) {
-            const float dr = r[i] - RGB[0][0], dg = g[i] - RGB[0][1], db = b[i] - RGB[0][2];
-            best_distance[i] = dr * dr + dg * dg + db * db;
-            best[i] = 0;
-        }
-        for (int k = 1; k < SIZE; ++k) {
-            const float cr = RGB[k][0], cg = RGB[k][1], cb = RGB[k][2];
-            for (std::size_t i = 0; i < CHUNK; ++i) {
-                const float dr = r[i] - cr, dg = g[i] - cg, db = b[i] - cb;
-                const float distance = dr * dr + dg * dg + db * db;
-                const bool nearer = distance < best_distance[i];
-                best_distance[i] = nearer ? distance : best_distance[i];
-                best[i] = nearer ? k : best[i];
-            }
-        }
-        for (std::size_t i = 0; i < count; ++i)
-            out[start + i] = static_cast<std::uint8_t>(best[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* px = &rgb[i * 3];
+        out[i] = static_cast<std::uint8_t>(nearest(px[0], px[1], px[2]));
     }
 }
 

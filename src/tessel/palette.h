@@ -45,6 +45,15 @@ class Palette {
         {149, 149, 149},
     }};
 
+    // The same as 8-bit values, for drawing.
+    static constexpr std::array<std::array<std::uint8_t, 3>, SIZE> RGB8 = [] {
+        std::array<std::array<std::uint8_t, 3>, SIZE> rgb{};
+        for (int k = 0; k < SIZE; ++k)
+            for (int ch = 0; ch < 3; ++ch)
+                rgb[k][ch] = static_cast<std::uint8_t>(RGB[k][ch]);
+        return rgb;
+    }();
+
     static constexpr std::array<std::string_view, SIZE> NAMES{
         "black", "white",       "red",        "cyan",       "purple",    "green",
         "blue",  "yellow",      "orange",     "brown",      "light red", "dark gray",
@@ -78,7 +87,7 @@ class Palette {
     // tie. An empty list means all sixteen colours in index order.
     static int nearest(const std::array<float, 3>& rgb, std::span<const int> allowed = {});
     // nearest() of all sixteen colours for every pixel of 8-bit RGB data (three bytes per
-    // pixel), with the same arithmetic and ties, many pixels at a time.
+    // pixel): the same colours and ties, much faster.
     static void nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out);
 };
 
