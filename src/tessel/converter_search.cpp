@@ -1,7 +1,7 @@
 #include "tessel/converter_search.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <limits>
 
 #include "tessel/palette.h"
@@ -11,16 +11,26 @@ namespace tessel {
 namespace {
 
 constexpr int ROWS = BLOCK_SIZE;
+constexpr int MC_CODES = 4;
 constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
 
 // Squared RGB distance between two palette colours, a whole number.
 int colour_distance(int a, int b) {
     int sum = 0;
     for (int ch = 0; ch < 3; ++ch) {
-        const int d = static_cast<int>(Palette::RGB[a][ch]) - static_cast<int>(Palette::RGB[b][ch]);
+        const int d = Palette::RGB8[a][ch] - Palette::RGB8[b][ch];
         sum += d * d;
     }
     return sum;
+}
+
+// Set bits of a 64-bit word, without a call into the runtime where the CPU has no
+// instruction for it.
+int bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
 // The Levenshtein distance of two patterns (rows as symbols) when it is at most limit;
@@ -50,6 +60,8 @@ std::uint32_t colour_key(const ColourInfo& ci) {
 
 }  // namespace
 
+SubstituteSearch::SubstituteSearch(ScreenMode mode) : _mode(mode) {}
+
 void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());
     _patterns.push_back(pattern);
@@ -59,21 +71,9 @@ void SubstituteSearch::add(const Pattern& pattern) {
         ++count[row];
     for (int value = 0; value < ROW_VALUES; ++value)
         if (count[value]) _rows_by_value[value].push_back({character, count[value]});
+    _shared.push_back(0);
     _levenshtein_memo.clear();
     _visual_memo.clear();
-}
-
-int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
-    _shared.assign(_patterns.size(), 0);
-    std::array<std::uint8_t, ROW_VALUES> wanted{};
-    for (std::uint8_t row : pattern)
-        ++wanted[row];
-    for (int value = 0; value < ROW_VALUES; ++value) {
-        if (!wanted[value]) continue;
-        for (const RowUse& use : _rows_by_value[value])
-            _shared[use.character] += std::min(use.count, wanted[value]);
-    }
-    return static_cast<int>(std::max_element(_shared.begin(), _shared.end()) - _shared.begin());
 }
 
 int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& ci) const {
@@ -93,8 +93,8 @@ int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) 
     const std::uint64_t key = pattern_key(pattern);
     int best = 0;
     int best_bits = std::numeric_limits<int>::max();
-    for (std::size_t c = 0; c < _keys.size(); ++c) {
-        const int bits = std::popcount(key ^ _keys[c]);
+    for (std::size_t c = 0; c < _keys.size() && best_bits > 0; ++c) {
+        const int bits = bit_count(key ^ _keys[c]);
         if (bits < best_bits) {
             best_bits = bits;
             best = static_cast<int>(c);
@@ -107,10 +107,10 @@ int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) 
 // costs the sum of two nibble lookups, and a candidate is dropped as soon as its partial
 // sum passes the error it would have to beat.
 int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) const {
-    const int colour_of[4] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
-    int pair_cost[4][4];
-    for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b)
+    const int colour_of[MC_CODES] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
+    int pair_cost[MC_CODES][MC_CODES];
+    for (int a = 0; a < MC_CODES; ++a)
+        for (int b = 0; b < MC_CODES; ++b)
             pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
     // cost[r][v]: what row r costs when the candidate's row byte is v.
     int cost[ROWS][ROW_VALUES];
@@ -142,6 +142,26 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
             best_error = error;
         }
     }
+    return best;
+}
+
+int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
+    for (int c : _touched)
+        _shared[c] = 0;
+    _touched.clear();
+    std::array<std::uint8_t, ROW_VALUES> wanted{};
+    for (std::uint8_t row : pattern)
+        ++wanted[row];
+    for (int value = 0; value < ROW_VALUES; ++value) {
+        if (!wanted[value]) continue;
+        for (const RowUse& use : _rows_by_value[value]) {
+            if (_shared[use.character] == 0) _touched.push_back(use.character);
+            _shared[use.character] += std::min(use.count, wanted[value]);
+        }
+    }
+    int best = 0;
+    for (int c : _touched)
+        if (_shared[c] > _shared[best] || (_shared[c] == _shared[best] && c < best)) best = c;
     return best;
 }
 

@@ -17,7 +17,7 @@ namespace tessel {
 // win: the search is the only per-block cost that grows with the number of characters.
 class SubstituteSearch {
   public:
-    explicit SubstituteSearch(ScreenMode mode) : _mode(mode) {}
+    explicit SubstituteSearch(ScreenMode mode);
 
     // Appends the next character (characters are added in number order).
     void add(const Pattern& pattern);
@@ -32,18 +32,20 @@ class SubstituteSearch {
         std::uint16_t character;
         std::uint8_t count;  // rows of the character holding the value
     };
-
     int _closest_hi(const Pattern& pattern, const ColourInfo& ci) const;
     int _closest_mc(const Pattern& pattern, const ColourInfo& ci) const;
-    // Fills _shared with the number of rows each character has in common with pattern
-    // (as multisets) and returns the first character sharing the most.
+    // Counts in _shared the rows each character has in common with pattern (as
+    // multisets), lists in _touched the characters sharing any, and returns the first
+    // character sharing the most.
     int _count_shared_rows(const Pattern& pattern) const;
 
     ScreenMode _mode;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
-    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;  // characters holding each row byte
+    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;  // characters holding a row
     mutable std::vector<std::uint8_t> _shared;
+    mutable std::vector<int> _touched;
+
     // Once the budget is full the characters no longer change, so the answer for a pattern
     // (and its colours) can be remembered.
     mutable std::unordered_map<std::uint64_t, int> _levenshtein_memo;
