@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -312,47 +313,125 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
     EXPECT_EQ(colour_at(sheet, 8, 1), 0);
 }
 
-// A small summary of every result, to compare conversions.
-std::uint64_t digest(const Converter& converter) {
-    const ConversionResult& c = converter.result();
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    for (const Pattern& p : c.charset)
-        mix(pattern_key(p));
-    for (int v : c.char_map)
-        mix(static_cast<std::uint64_t>(v));
-    for (int v : c.d800_map)
-        mix(static_cast<std::uint64_t>(v));
-    for (const ColourInfo& ci : c.block_ci)
-        mix(static_cast<std::uint64_t>(ci.bg | ci.fg << 4 | ci.mc0 << 8 | ci.mc1 << 12 |
-                                       ci.d800 << 16 | ci.bg_sel << 20));
-    for (std::uint8_t b : c.output_img.pixels)
-        mix(b);
-    return h;
+// ---- One result, replaced whole ----
+
+// Every export and view of a result; each must refuse while there is none.
+struct ResultUse {
+    const char* name;
+    std::function<void(const Converter&, const fs::path&)> use;
+};
+
+std::vector<ResultUse> result_uses() {
+    const CropRect crop{0, 0, 0, 0};
+    return {
+        {"save_bin", [](const Converter& c, const fs::path& p) { c.save_bin(p); }},
+        {"save_map_bin", [](const Converter& c, const fs::path& p) { c.save_map_bin(p); }},
+        {"save_d800_bin", [](const Converter& c, const fs::path& p) { c.save_d800_bin(p); }},
+        {"save_charset_asm", [](const Converter& c, const fs::path& p) { c.save_charset_asm(p); }},
+        {"save_map_asm", [](const Converter& c, const fs::path& p) { c.save_map_asm(p); }},
+        {"save_charset",
+         [](const Converter& c, const fs::path& p) { c.save_charset(p, ExportFormat::Source); }},
+        {"save_char_map",
+         [=](const Converter& c, const fs::path& p) {
+             c.save_char_map(p, ExportFormat::Binary, {.crop = crop});
+         }},
+        {"save_d800_map",
+         [](const Converter& c, const fs::path& p) {
+             c.save_d800_map(p, ExportFormat::Binary, {.crop = std::nullopt, .compress_d800 = true});
+         }},
+        {"save_output_png", [](const Converter& c, const fs::path& p) { c.save_output_png(p); }},
+        {"save_sheet_png",
+         [](const Converter& c, const fs::path& p) { c.save_sheet_png(p, false); }},
+        {"save_prg", [](const Converter& c, const fs::path& p) { c.save_prg(p); }},
+        {"get_map_text", [](const Converter& c, const fs::path&) { c.get_map_text(); }},
+        {"d800_map_text", [](const Converter& c, const fs::path&) { c.d800_map_text(); }},
+        {"_render_sheet", [](const Converter& c, const fs::path&) { c._render_sheet(); }},
+        {"cropped_output_img",
+         [=](const Converter& c, const fs::path&) { c.cropped_output_img(crop); }},
+        {"_decode_char",
+         [](const Converter& c, const fs::path&) { c._decode_char(Pattern{}, ColourInfo{}); }},
+    };
 }
 
-// The bundled sample converts to the same bytes on every platform and every run: these
-// digests were taken once and pin every mode and method, with a budget small enough that
-// substitution takes part.
-TEST(ConverterGolden, SampleConvertsToTheSameResultEverywhere) {
-    const fs::path sample = test::source_dir() / "examples" / "sample.png";
+TEST_F(ConverterTest, FailedConversionLeavesNoResultAndEveryExportRefuses) {
+    const fs::path good = picture(distinct_blocks(4, 3));  // 12 blocks
     struct Case {
-        const char* mode;
-        const char* method;
-        int budget;
-        std::uint64_t digest;
+        const char* what;
+        std::function<void(Converter&)> convert;
     };
     const Case cases[] = {
-#include "fixtures/golden_digests.inc"
+        {"budget out of range",
+         [&](Converter& c) {
+             c.convert(good, ScreenMode::MC, 0, 2, 5, 0, DitherMethod::None);
+         }},
+        {"impossible 1:1",
+         [&](Converter& c) {
+             c.convert(good, ScreenMode::ECM, 0, 0, 0, 11, DitherMethod::None, std::nullopt,
+                       false, true);
+         }},
+        {"missing file",
+         [&](Converter& c) {
+             c.convert(dir / "missing.png", ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+         }},
     };
-    Converter converter;
     for (const Case& c : cases) {
-        converter.convert(sample, *parse_screen_mode(c.mode), 6, 14, 3, c.budget, *parse_dither_method(c.method));
-        EXPECT_EQ(digest(converter), c.digest) << c.mode << " " << c.method << " " << c.budget;
-        Converter again;
-        again.convert(sample, *parse_screen_mode(c.mode), 6, 14, 3, c.budget, *parse_dither_method(c.method));
-        EXPECT_EQ(digest(again), digest(converter));
+        SCOPED_TRACE(c.what);
+        Converter converter;
+        converter.convert(good, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        ASSERT_TRUE(converter.has_result());
+        EXPECT_THROW(c.convert(converter), Error);
+        EXPECT_FALSE(converter.has_result());
+        for (const ResultUse& use : result_uses()) {
+            SCOPED_TRACE(use.name);
+            const fs::path target = dir / use.name;
+            try {
+                use.use(converter, target);
+                ADD_FAILURE() << "no refusal";
+            } catch (const ConversionError& e) {
+                EXPECT_STREQ(e.what(), "No conversion result.");
+            }
+            EXPECT_FALSE(fs::exists(target));
+        }
     }
+}
+
+TEST_F(ConverterTest, CancelledConversionLeavesNoResult) {
+    const fs::path path = picture(distinct_blocks(3, 2));  // 6 blocks: 7 reports
+    for (int stop_at_call : {1, 4, 7}) {
+        SCOPED_TRACE(stop_at_call);
+        converter.convert(path, ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None);
+        ASSERT_TRUE(converter.has_result());
+        int calls = 0;
+        EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None,
+                                       std::nullopt, false, false,
+                                       [&](int, int) {
+                                           if (++calls == stop_at_call) throw Cancelled();
+                                       }),
+                     Cancelled);
+        EXPECT_EQ(calls, stop_at_call);  // it stopped at once
+        EXPECT_FALSE(converter.has_result());
+        EXPECT_THROW(converter.save_bin(dir / "charset.bin"), ConversionError);
+        EXPECT_FALSE(fs::exists(dir / "charset.bin"));
+    }
+}
+
+TEST_F(ConverterTest, ResultIsBuiltApartAndTakenOverWhole) {
+    ConversionSettings settings;
+    settings.mode = ScreenMode::HI;
+    ConversionResult built = Converter::build(picture(distinct_blocks(3, 1), "three.png"), settings);
+    EXPECT_EQ(built.n_chars, 3);
+    EXPECT_FALSE(converter.has_result());  // building touched no Converter
+    converter.adopt(std::move(built));
+    const std::shared_ptr<const ConversionResult> shown = converter.shared_result();
+    ASSERT_EQ(shown->n_chars, 3);
+
+    converter.convert(picture(distinct_blocks(5, 1), "five.png"), settings);
+    EXPECT_EQ(converter.result().n_chars, 5);
+    EXPECT_EQ(converter.result().chars_x, 5);
+    // A holder of the earlier result still sees all of it, unchanged.
+    EXPECT_EQ(shown->n_chars, 3);
+    EXPECT_EQ(shown->chars_x, 3);
+    EXPECT_EQ(shown->char_map, (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

@@ -1,17 +1,24 @@
 // The fast paths of the conversion give exactly what the plain computation gives: the
-// substitute search against comparing every candidate in full, and the per-block colour
-// choice against quantising every candidate colour set.
+// substitute search against comparing every candidate in full, the per-block colour choice
+// against quantising every candidate colour set, the nearest-colour lookup against
+// comparing all sixteen colours, and the colour guessers against their step-by-step
+// description.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "tessel/converter.h"
 #include "tessel/converter_search.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
+#include "tessel/nearest_colour.h"
 #include "tessel/palette.h"
+#include "tessel/png.h"
 
 namespace tessel {
 namespace {
@@ -262,6 +269,172 @@ TEST(BlockProcessing, D800ChoiceEqualsTryingEveryCandidate) {
         const auto& shared = shared_sets[round % 4];
         const RgbBlock block = random_block(rng, {0, 1, 2, 5, 6, 7, 11, 12});
         ASSERT_EQ(Converter::_best_d800(block, shared), plain_best_d800(block, shared)) << round;
+    }
+}
+
+// ---- Nearest colour ----
+
+int plain_nearest(int r, int g, int b) {
+    return Palette::nearest({static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)});
+}
+
+TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
+    NearestColour& nearest = NearestColour::for_this_thread();
+    // Both sides of every cell border, in all three channels at once.
+    std::vector<int> edges;
+    for (int v = 0; v < 256; v += 8)
+        edges.insert(edges.end(), {v, v + 7});
+    for (int r : edges)
+        for (int g : edges)
+            for (int b : edges)
+                ASSERT_EQ(nearest(r, g, b), plain_nearest(r, g, b)) << r << " " << g << " " << b;
+    // Values halfway between two palette colours tie; the lower index must win.
+    for (int a = 0; a < Palette::SIZE; ++a)
+        for (int z = a + 1; z < Palette::SIZE; ++z) {
+            const auto& x = Palette::RGB8[a];
+            const auto& y = Palette::RGB8[z];
+            const int r = (x[0] + y[0]) / 2, g = (x[1] + y[1]) / 2, b = (x[2] + y[2]) / 2;
+            ASSERT_EQ(nearest(r, g, b), plain_nearest(r, g, b)) << a << " " << z;
+        }
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> any(0, 255);
+    for (int i = 0; i < 200000; ++i) {
+        const int r = any(rng), g = any(rng), b = any(rng);
+        ASSERT_EQ(nearest(r, g, b), plain_nearest(r, g, b)) << r << " " << g << " " << b;
+    }
+}
+
+// ---- Colour guessing, step by step as described ----
+
+using ColourSets = std::vector<std::set<int>>;
+
+// The colour set of every whole block, in block order, of every pixel's nearest colour.
+ColourSets plain_block_sets(const RgbImage& image) {
+    ColourSets sets;
+    for (int by = 0; by < image.height / 8; ++by)
+        for (int bx = 0; bx < image.width / 8; ++bx) {
+            std::set<int> set;
+            for (int y = by * 8; y < by * 8 + 8; ++y)
+                for (int x = bx * 8; x < bx * 8 + 8; ++x) {
+                    const std::uint8_t* px = image.at(x, y);
+                    set.insert(plain_nearest(px[0], px[1], px[2]));
+                }
+            sets.push_back(set);
+        }
+    return sets;
+}
+
+McGuess plain_mc(const RgbImage& image) {
+    const ColourSets sets = plain_block_sets(image);
+    std::set<int> present;
+    for (const auto& set : sets)
+        present.insert(set.begin(), set.end());
+    const std::vector<int> p(present.begin(), present.end());
+    std::vector<std::array<int, 3>> candidates;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        candidates.push_back({p[i], p[i], p[i]});
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = i + 1; j < p.size(); ++j)
+            candidates.push_back({p[i], p[j], p[j]});
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = i + 1; j < p.size(); ++j)
+            for (std::size_t k = j + 1; k < p.size(); ++k)
+                candidates.push_back({p[i], p[j], p[k]});
+    McGuess guess;
+    guess.total = static_cast<int>(sets.size());
+    bool kept = false;
+    for (const auto& t : candidates) {
+        int score = 0;
+        for (const auto& set : sets) {
+            std::vector<int> extra;
+            for (int colour : set)
+                if (colour != t[0] && colour != t[1] && colour != t[2]) extra.push_back(colour);
+            if (extra.empty() || (extra.size() == 1 && extra[0] < 8)) ++score;
+        }
+        if (!kept || score > guess.score) {
+            kept = true;
+            guess = {t[0], t[1], t[2], score, guess.total};
+        }
+    }
+    return guess;
+}
+
+HiGuess plain_hi(const RgbImage& image) {
+    std::vector<long> pixels(16);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* px = image.at(x, y);
+            ++pixels[plain_nearest(px[0], px[1], px[2])];
+        }
+    HiGuess guess;
+    for (int colour = 1; colour < 16; ++colour)
+        if (pixels[colour] > pixels[guess.bg]) guess.bg = colour;
+    const ColourSets sets = plain_block_sets(image);
+    guess.total = static_cast<int>(sets.size());
+    for (const auto& set : sets)
+        guess.score += set.size() <= 2;
+    return guess;
+}
+
+EcmGuess plain_ecm(const RgbImage& image) {
+    const ColourSets sets = plain_block_sets(image);
+    std::vector<int> blocks_with(16), first_met;
+    for (const auto& set : sets)
+        for (int colour : set)
+            if (blocks_with[colour]++ == 0) first_met.push_back(colour);
+    std::stable_sort(first_met.begin(), first_met.end(),
+                     [&](int a, int b) { return blocks_with[a] > blocks_with[b]; });
+    std::array<int, 4> bgs{};
+    for (int i = 0; i < 4; ++i)
+        bgs[i] = i < static_cast<int>(first_met.size()) ? first_met[i] : i > 0 ? bgs[i - 1] : 0;
+    EcmGuess guess{bgs[0], bgs[1], bgs[2], bgs[3], 0, static_cast<int>(sets.size())};
+    for (const auto& set : sets) {
+        int outside = 0;
+        for (int colour : set)
+            outside += std::find(bgs.begin(), bgs.end(), colour) == bgs.end();
+        guess.score += outside <= 1;
+    }
+    return guess;
+}
+
+// Pictures of a few palette colours, with values halfway between two of them (ties) and
+// some other colours: enough repetition that scores tie and candidates compete.
+RgbImage random_picture(std::mt19937& rng) {
+    std::uniform_int_distribution<int> size(1, 48), colour(0, 15), any(0, 255), roll(0, 99);
+    std::vector<int> few(2 + colour(rng) % 6);
+    for (int& c : few)
+        c = colour(rng);
+    RgbImage image(size(rng), size(rng));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            std::uint8_t* px = image.at(x, y);
+            const int kind = roll(rng);
+            const auto& a = Palette::RGB8[few[static_cast<std::size_t>(any(rng)) % few.size()]];
+            const auto& b = Palette::RGB8[few[static_cast<std::size_t>(any(rng)) % few.size()]];
+            for (int ch = 0; ch < 3; ++ch)
+                px[ch] = static_cast<std::uint8_t>(kind < 80   ? a[ch]
+                                                   : kind < 90 ? (a[ch] + b[ch]) / 2
+                                                               : any(rng));
+        }
+    return image;
+}
+
+TEST(ColourGuessing, GuessesEqualThePlainComputation) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const RgbImage image = random_picture(rng);
+        const SourcePicture picture = SourcePicture::decode(encode_png(image));
+        const McGuess mc = Converter::guess_mc_colours(picture), plain = plain_mc(image);
+        ASSERT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}),
+                  (std::array{plain.bg, plain.mc0, plain.mc1, plain.score, plain.total}));
+        const HiGuess hi = Converter::guess_hi_colours(picture), plain_h = plain_hi(image);
+        ASSERT_EQ((std::array{hi.bg, hi.score, hi.total}),
+                  (std::array{plain_h.bg, plain_h.score, plain_h.total}));
+        const EcmGuess ecm = Converter::guess_ecm_colours(picture), plain_e = plain_ecm(image);
+        ASSERT_EQ((std::array{ecm.bg0, ecm.bg1, ecm.bg2, ecm.bg3, ecm.score, ecm.total}),
+                  (std::array{plain_e.bg0, plain_e.bg1, plain_e.bg2, plain_e.bg3, plain_e.score,
+                              plain_e.total}));
     }
 }
 
