@@ -3,8 +3,12 @@
 //   tessel_bench --benchmark_report_aggregates_only=true    every case, aggregates only
 //   tessel_bench --benchmark_filter=small
 //
-// Each case runs five times; its _min row is the fastest run. Each conversion reports
-// x_decode: its time divided by the fastest time to decode its picture.
+// Each case runs five times; its _min row is the fastest run. Each case reports x_decode:
+// its time divided by the fastest time to decode its picture.
+//   Convert  reads and converts the picture with fixed colours.
+//   Guess    decodes the picture and guesses a mode's colours.
+//   Run      does what the command line does by default, without writing files: decode
+//            the picture once, guess the mode's colours, convert with them.
 // PeakMemory converts the large picture in a child process and reports that process's peak
 // resident size.
 
@@ -130,6 +134,55 @@ void BM_Convert(benchmark::State& state, Picture picture, ScreenMode mode, Dithe
     state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
 }
 
+// The settings the command line converts with after guessing the mode's colours.
+tessel::ConversionSettings guessed_settings(const tessel::SourcePicture& picture, ScreenMode mode) {
+    tessel::ConversionSettings settings;
+    settings.mode = mode;
+    if (mode == ScreenMode::MC) {
+        const tessel::McGuess g = Converter::guess_mc_colours(picture);
+        settings.bg = g.bg;
+        settings.mc0 = g.mc0;
+        settings.mc1 = g.mc1;
+    } else if (mode == ScreenMode::HI) {
+        settings.bg = Converter::guess_hi_colours(picture).bg;
+    } else {
+        const tessel::EcmGuess g = Converter::guess_ecm_colours(picture);
+        settings.bg = g.bg0;
+        settings.ecm_bgs = tessel::EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
+    }
+    return settings;
+}
+
+void BM_Guess(benchmark::State& state, Picture picture, ScreenMode mode) {
+    const double decode = decode_seconds(picture);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            guessed_settings(tessel::SourcePicture::load(picture_path(picture)), mode));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
+}
+
+void BM_Run(benchmark::State& state, Picture picture, ScreenMode mode, DitherMethod method,
+            int budget) {
+    const double decode = decode_seconds(picture);
+    double seconds = 0;
+    int chars = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const tessel::SourcePicture source = tessel::SourcePicture::load(picture_path(picture));
+        tessel::ConversionSettings settings = guessed_settings(source, mode);
+        settings.dither = method;
+        settings.max_chars = budget;
+        chars = Converter::build(source, settings).n_chars;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["chars"] = chars;
+    state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
+}
+
 #ifdef __linux__
 // Peak resident memory, in MB, of a fresh process that loads and converts the picture.
 void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
@@ -155,28 +208,42 @@ void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
 constexpr int REPETITIONS = 5;
 double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
+std::string case_name(const char* kind, const Picture& picture, ScreenMode mode,
+                      DitherMethod method, int budget) {
+    return std::string(kind) + "/" + picture.name + "/" +
+           std::string(tessel::screen_mode_name(mode)) + "/" +
+           std::string(tessel::dither_method_name(method)) + "/" + std::to_string(budget);
+}
+
+void repeated(benchmark::internal::Benchmark* bench, const Picture& picture) {
+    bench->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS)->ComputeStatistics("min", fastest);
+    if (picture.width > 1000) bench->Iterations(1);
+}
+
 void register_all() {
     for (const Picture& picture : {SMALL, LARGE}) {
-        benchmark::RegisterBenchmark((std::string("Decode/") + picture.name).c_str(), BM_DecodePng,
-                                     picture)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(REPETITIONS)
-            ->ComputeStatistics("min", fastest);
-        for (ScreenMode mode : MODES) {
-            for (DitherMethod method : METHODS) {
-                for (int budget : BUDGETS) {
-                    const std::string name = std::string("Convert/") + picture.name + "/" +
-                                             std::string(tessel::screen_mode_name(mode)) + "/" +
-                                             std::string(tessel::dither_method_name(method)) +
-                                             "/" + std::to_string(budget);
-                    auto* bench = benchmark::RegisterBenchmark(name.c_str(), BM_Convert, picture,
-                                                               mode, method, budget)
-                                      ->Unit(benchmark::kMillisecond);
-                    bench->Repetitions(REPETITIONS)->ComputeStatistics("min", fastest);
-                    if (picture.width > 1000) bench->Iterations(1);
-                }
-            }
-        }
+        repeated(benchmark::RegisterBenchmark((std::string("Decode/") + picture.name).c_str(),
+                                              BM_DecodePng, picture),
+                 picture);
+        for (ScreenMode mode : MODES)
+            repeated(benchmark::RegisterBenchmark(
+                         (std::string("Guess/") + picture.name + "/" +
+                          std::string(tessel::screen_mode_name(mode)))
+                             .c_str(),
+                         BM_Guess, picture, mode),
+                     picture);
+        for (const char* kind : {"Convert", "Run"})
+            for (ScreenMode mode : MODES)
+                for (DitherMethod method : METHODS)
+                    for (int budget : BUDGETS) {
+                        const std::string name = case_name(kind, picture, mode, method, budget);
+                        repeated(std::string(kind) == "Run"
+                                     ? benchmark::RegisterBenchmark(name.c_str(), BM_Run, picture,
+                                                                    mode, method, budget)
+                                     : benchmark::RegisterBenchmark(name.c_str(), BM_Convert,
+                                                                    picture, mode, method, budget),
+                                 picture);
+                    }
     }
 #ifdef __linux__
     for (ScreenMode mode : MODES) {

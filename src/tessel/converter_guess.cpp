@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "tessel/converter.h"
 #include "tessel/palette.h"
@@ -11,7 +12,7 @@ namespace tessel {
 namespace {
 
 using ColourSet = std::uint16_t;  // bit i set: palette colour i occurs
-static_assert(sizeof(ColourSet) * 8 >= Palette::SIZE);
+static_assert(std::numeric_limits<ColourSet>::digits >= Palette::SIZE);
 
 constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
 

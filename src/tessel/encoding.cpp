@@ -12,8 +12,8 @@ constexpr int PAIRS = BLOCK_SIZE / 2;  // MC pixel pairs per row
 
 // The MC code of each role's colour; a later role overrides an earlier one with the same
 // colour, so coinciding colours take the highest code.
-std::array<int, 16> mc_codes(int bg, int mc0, int mc1, int d800) {
-    std::array<int, 16> code{};  // colours matching no role encode as 0
+std::array<int, c64::COLOURS> mc_codes(int bg, int mc0, int mc1, int d800) {
+    std::array<int, c64::COLOURS> code{};  // colours matching no role encode as 0
     code[bg] = 0;
     code[mc0] = 1;
     code[mc1] = 2;
@@ -49,7 +49,7 @@ Pattern CharacterCodec::encode_mc(const IndexBlock& pixels, int bg, int mc0, int
         std::uint8_t byte = 0;
         for (int pair = 0; pair < PAIRS; ++pair) {
             const int colour = pixels[r][2 * pair];
-            const int value = (colour >= 0 && colour < 16) ? code[colour] : 0;
+            const int value = (colour >= 0 && colour < c64::COLOURS) ? code[colour] : 0;
             byte |= static_cast<std::uint8_t>(value << (6 - 2 * pair));
         }
         pattern[r] = byte;

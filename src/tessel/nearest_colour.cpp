@@ -36,8 +36,12 @@ std::uint32_t NearestColour::_work_out(int cell) {
     for (int k = 0; k < Palette::SIZE; ++k)
         if (nearest_to_cell[k] <= smallest_farthest)
             _candidates.push_back(static_cast<std::uint8_t>(k));
-    if (_candidates.size() - offset == 1) _candidates.push_back(_candidates.back());
     const std::uint32_t count = static_cast<std::uint32_t>(_candidates.size()) - offset;
+    if (count == 1) {
+        const std::uint32_t colour = _candidates.back();
+        _candidates.pop_back();
+        return _cells[cell] = colour << COUNT_BITS | count;
+    }
     return _cells[cell] = offset << COUNT_BITS | count;
 }
 

@@ -29,18 +29,12 @@ class NearestColour {
                          (g >> CELL_BITS) << CELL_AXIS_BITS | (b >> CELL_BITS);
         std::uint32_t entry = _cells[cell];
         if (entry == UNKNOWN) entry = _work_out(cell);
+        const int count = static_cast<int>(entry & COUNT_MASK);
+        if (count == 1) return static_cast<int>(entry >> COUNT_BITS);  // the colour itself
         const std::uint8_t* candidate = &_candidates[entry >> COUNT_BITS];
-        // Every list holds two entries at least (a single candidate twice), so the common
-        // cells of one or two candidates take no branch.
         int best = candidate[0];
         int best_distance = _distance(best, r, g, b);
-        const int second = _distance(candidate[1], r, g, b);
-        if (second < best_distance) {
-            best = candidate[1];
-            best_distance = second;
-        }
-        const int count = static_cast<int>(entry & COUNT_MASK);
-        for (int i = 2; i < count; ++i) {
+        for (int i = 1; i < count; ++i) {
             const int distance = _distance(candidate[i], r, g, b);
             if (distance < best_distance) {
                 best = candidate[i];
@@ -75,7 +69,9 @@ class NearestColour {
         return rgb;
     }();
 
-    std::vector<std::uint32_t> _cells;      // per cell: offset << COUNT_BITS | count
+    // Per cell: count | colour << COUNT_BITS for a single candidate, else
+    // count | offset << COUNT_BITS of its list in _candidates.
+    std::vector<std::uint32_t> _cells;
     std::vector<std::uint8_t> _candidates;  // the cells' candidates, each list ascending
 };
 
