@@ -98,7 +98,9 @@ TEST(DitherMethods, ExactNamesSelectAMethodAndAnythingElseIsRefused) {
     };
     for (const auto& [name, method] : cases) {
         EXPECT_EQ(parse_dither_method(name), method) << '"' << name << '"';
-        if (method) EXPECT_EQ(dither_method_name(*method), name);
+        if (method) {
+            EXPECT_EQ(dither_method_name(*method), name);
+        }
     }
 }
 
