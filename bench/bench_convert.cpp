@@ -192,7 +192,8 @@ void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
         const pid_t child = fork();
         if (child == 0) {
             Converter converter;
-            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048, DitherMethod::FloydSteinberg);
+            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048,
+                              DitherMethod::FloydSteinberg);
             _exit(0);
         }
         int status = 0;
@@ -206,7 +207,9 @@ void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
 
 // This machine's timings jitter; the fastest of several runs is the steadiest figure.
 constexpr int REPETITIONS = 5;
-double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+double fastest(const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+}
 
 std::string case_name(const char* kind, const Picture& picture, ScreenMode mode,
                       DitherMethod method, int budget) {
@@ -216,7 +219,9 @@ std::string case_name(const char* kind, const Picture& picture, ScreenMode mode,
 }
 
 void repeated(benchmark::internal::Benchmark* bench, const Picture& picture) {
-    bench->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS)->ComputeStatistics("min", fastest);
+    bench->Unit(benchmark::kMillisecond)
+        ->Repetitions(REPETITIONS)
+        ->ComputeStatistics("min", fastest);
     if (picture.width > 1000) bench->Iterations(1);
 }
 
@@ -226,11 +231,10 @@ void register_all() {
                                               BM_DecodePng, picture),
                  picture);
         for (ScreenMode mode : MODES)
-            repeated(benchmark::RegisterBenchmark(
-                         (std::string("Guess/") + picture.name + "/" +
-                          std::string(tessel::screen_mode_name(mode)))
-                             .c_str(),
-                         BM_Guess, picture, mode),
+            repeated(benchmark::RegisterBenchmark((std::string("Guess/") + picture.name + "/" +
+                                                   std::string(tessel::screen_mode_name(mode)))
+                                                      .c_str(),
+                                                  BM_Guess, picture, mode),
                      picture);
         for (const char* kind : {"Convert", "Run"})
             for (ScreenMode mode : MODES)
@@ -248,8 +252,9 @@ void register_all() {
 #ifdef __linux__
     for (ScreenMode mode : MODES) {
         benchmark::RegisterBenchmark(
-            (std::string("PeakMemory/large/") + std::string(tessel::screen_mode_name(mode))).c_str(),
-                                     BM_PeakMemory, LARGE, mode)
+            (std::string("PeakMemory/large/") + std::string(tessel::screen_mode_name(mode)))
+                .c_str(),
+            BM_PeakMemory, LARGE, mode)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }

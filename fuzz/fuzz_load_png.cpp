@@ -36,7 +36,6 @@ using tessel::Converter;
 // Pictures up to this many pixels also go through a conversion and the guessers.
 constexpr std::uint64_t CONVERT_MAX_PIXELS = 64 * 64;
 
-
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_load_png: %s\n", what.c_str());
     std::abort();

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using test::make_palette_image;
 using test::TempDir;
 
-
 // The palette colour of an output pixel (the output only ever holds palette colours).
 int colour_at(const RgbImage& image, int x, int y) {
     const std::uint8_t* px = image.at(x, y);
@@ -44,8 +43,8 @@ TEST_F(ConverterTest, HiBlockAllBackgroundTakesTheNextColourAsForeground) {
         int bg, expected_fg;
     };
     for (const Case c : {Case{6, 7}, Case{15, 0}}) {
-        converter.convert(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })), ScreenMode::HI,
-                          c.bg, 0, 0, 256, DitherMethod::None);
+        converter.convert(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })),
+                          ScreenMode::HI, c.bg, 0, 0, 256, DitherMethod::None);
         EXPECT_EQ(converter.result().block_ci[0].fg, c.expected_fg);
         EXPECT_EQ(converter.result().charset[0], Pattern{});
         EXPECT_EQ(converter.result().d800_map, std::vector<int>{c.expected_fg});
@@ -120,13 +119,15 @@ TEST_F(ConverterTest, McOddColumnsPlayNoPartWithoutDiffusion) {
 
 TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
     const auto image = make_palette_image(32, 24, [](int, int) { return 1; });  // 12 blocks
-    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 12, DitherMethod::None, std::nullopt, false, true);
+    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 12, DitherMethod::None, std::nullopt,
+                      false, true);
     EXPECT_EQ(converter.result().n_chars, 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(converter.result().char_map[i], i);
 
     try {
-        converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 11, DitherMethod::None, std::nullopt, false, true);
+        converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 11, DitherMethod::None,
+                          std::nullopt, false, true);
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -138,7 +139,8 @@ TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
 TEST_F(ConverterTest, OneToOneMessageUsesTheEcmCap) {
     const auto image = make_palette_image(80, 64, [](int, int) { return 1; });  // 10 x 8 blocks
     try {
-        converter.convert(picture(image), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None, std::nullopt, false, true);
+        converter.convert(picture(image), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None,
+                          std::nullopt, false, true);
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -171,7 +173,8 @@ TEST_F(ConverterTest, BudgetOfOneMapsEveryBlockToCharacterZero) {
 }
 
 TEST_F(ConverterTest, EcmCapsTheBudgetAt64) {
-    converter.convert(picture(distinct_blocks(10, 10)), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None);
+    converter.convert(picture(distinct_blocks(10, 10)), ScreenMode::ECM, 0, 0, 0, 256,
+                      DitherMethod::None);
     EXPECT_EQ(converter.result().n_chars, 64);
 }
 
@@ -192,8 +195,10 @@ TEST_F(ConverterTest, BudgetOutsideTheRangeIsRefusedBeforeTheFileIsOpened) {
 
 TEST_F(ConverterTest, ColourOutsideThePaletteIsRefused) {
     const fs::path path = picture(make_palette_image(8, 8, [](int, int) { return 1; }));
-    EXPECT_THROW(converter.convert(path, ScreenMode::HI, 16, 0, 0, 256, DitherMethod::None), ConversionError);
-    EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, -1, 0, 256, DitherMethod::None), ConversionError);
+    EXPECT_THROW(converter.convert(path, ScreenMode::HI, 16, 0, 0, 256, DitherMethod::None),
+                 ConversionError);
+    EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, -1, 0, 256, DitherMethod::None),
+                 ConversionError);
     EXPECT_THROW(converter.convert(path, ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None,
                                    Converter::EcmBackgrounds{0, 0, 0, 99}),
                  ConversionError);
@@ -209,8 +214,8 @@ TEST_F(ConverterTest, PicturesArePaddedRightAndBelowWithTheFillColour) {
         Converter::EcmBackgrounds ecm;
         int fill;
     };
-    for (const Case& c : {Case{ScreenMode::HI, 6, {6, 0, 0, 0}, 6},
-                          Case{ScreenMode::ECM, 2, {5, 2, 0, 0}, 5}}) {
+    for (const Case& c :
+         {Case{ScreenMode::HI, 6, {6, 0, 0, 0}, 6}, Case{ScreenMode::ECM, 2, {5, 2, 0, 0}, 5}}) {
         SCOPED_TRACE(std::string(screen_mode_name(c.mode)));
         converter.convert(path, c.mode, c.bg, 0, 0, 256, DitherMethod::None, c.ecm);
         EXPECT_EQ(converter.result().img_w, 328);
@@ -256,8 +261,9 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
 
 TEST_F(ConverterTest, ProgressIsReportedAfterEveryBlockAndOnceMoreAtTheEnd) {
     std::vector<std::pair<int, int>> calls;
-    converter.convert(picture(distinct_blocks(3, 2)), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None, std::nullopt,
-                      false, false, [&](int done, int total) { calls.emplace_back(done, total); });
+    converter.convert(picture(distinct_blocks(3, 2)), ScreenMode::HI, 0, 0, 0, 256,
+                      DitherMethod::None, std::nullopt, false, false,
+                      [&](int done, int total) { calls.emplace_back(done, total); });
     const std::vector<std::pair<int, int>> expected{{1, 6}, {2, 6}, {3, 6}, {4, 6},
                                                     {5, 6}, {6, 6}, {6, 6}};
     EXPECT_EQ(calls, expected);
@@ -280,7 +286,8 @@ TEST_F(ConverterTest, SubstitutedBlocksKeepTheirOwnColoursAndAreNotRemembered) {
 }
 
 TEST_F(ConverterTest, SheetLayouts) {
-    converter.convert(picture(distinct_blocks(41, 1)), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    converter.convert(picture(distinct_blocks(41, 1)), ScreenMode::HI, 0, 0, 0, 256,
+                      DitherMethod::None);
     ASSERT_EQ(converter.result().n_chars, 41);
     EXPECT_EQ(converter.result().charset_img.width, 320);
     EXPECT_EQ(converter.result().charset_img.height, 16);
@@ -337,7 +344,8 @@ std::vector<ResultUse> result_uses() {
          }},
         {"save_d800_map",
          [](const Converter& c, const fs::path& p) {
-             c.save_d800_map(p, ExportFormat::Binary, {.crop = std::nullopt, .compress_d800 = true});
+             c.save_d800_map(p, ExportFormat::Binary,
+                             {.crop = std::nullopt, .compress_d800 = true});
          }},
         {"save_output_png", [](const Converter& c, const fs::path& p) { c.save_output_png(p); }},
         {"save_sheet_png",
@@ -361,13 +369,11 @@ TEST_F(ConverterTest, FailedConversionLeavesNoResultAndEveryExportRefuses) {
     };
     const Case cases[] = {
         {"budget out of range",
-         [&](Converter& c) {
-             c.convert(good, ScreenMode::MC, 0, 2, 5, 0, DitherMethod::None);
-         }},
+         [&](Converter& c) { c.convert(good, ScreenMode::MC, 0, 2, 5, 0, DitherMethod::None); }},
         {"impossible 1:1",
          [&](Converter& c) {
-             c.convert(good, ScreenMode::ECM, 0, 0, 0, 11, DitherMethod::None, std::nullopt,
-                       false, true);
+             c.convert(good, ScreenMode::ECM, 0, 0, 0, 11, DitherMethod::None, std::nullopt, false,
+                       true);
          }},
         {"missing file",
          [&](Converter& c) {
@@ -418,7 +424,8 @@ TEST_F(ConverterTest, CancelledConversionLeavesNoResult) {
 TEST_F(ConverterTest, ResultIsBuiltApartAndTakenOverWhole) {
     ConversionSettings settings;
     settings.mode = ScreenMode::HI;
-    ConversionResult built = Converter::build(picture(distinct_blocks(3, 1), "three.png"), settings);
+    ConversionResult built =
+        Converter::build(picture(distinct_blocks(3, 1), "three.png"), settings);
     EXPECT_EQ(built.n_chars, 3);
     EXPECT_FALSE(converter.has_result());  // building touched no Converter
     converter.adopt(std::move(built));

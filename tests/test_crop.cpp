@@ -47,8 +47,8 @@ TEST(CropRule, ClampsIntoTheGridAndCutsRowByRow) {
     for (int i = 0; i < COLS * ROWS; ++i)
         blocks[i] = i;
     const RgbImage picture = make_image(COLS * 8, ROWS * 8, [](int x, int y) {
-        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                           0};
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(x),
+                                           static_cast<std::uint8_t>(y), 0};
     });
     for (const CropCase& c : CROPS) {
         SCOPED_TRACE(c.what);
@@ -96,8 +96,8 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
         for (bool compress : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (compress ? ", packed" : ""));
             const std::string prefix = (dir / "out").string();
-            Args args = {"-i", input.string(), "-s", "hi", "-g", "false", "-crop",
-                         crop_text(c.crop), "-img", "-c64", "-o", prefix};
+            Args args = {"-i",    input.string(),    "-s",   "hi",   "-g", "false",
+                         "-crop", crop_text(c.crop), "-img", "-c64", "-o", prefix};
             if (compress) args.push_back("-compress");
             const RunResult binary = run_tesselrun(args);
             ASSERT_EQ(binary.exit_code, 0) << binary.out;

@@ -10,8 +10,8 @@
 
 #include <array>
 #include <optional>
-#include <span>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -157,8 +157,7 @@ TEST(DitherTies, PixelHalfwayBetweenTwoColoursTakesTheOneListedFirst) {
         SCOPED_TRACE(testing::Message() << c.grey << " first " << c.allowed[0]);
         const RgbBlock block = uniform(c.grey, c.grey, c.grey);
         for (const char* method : {"None", "Levenshtein"})
-            EXPECT_EQ(positions_of(apply(block, c.allowed, method), c.expected).size(),
-                      64u)
+            EXPECT_EQ(positions_of(apply(block, c.allowed, method), c.expected).size(), 64u)
                 << method;
         // Error diffusion meets the tie at the first pixel, before any error arrives.
         for (const char* method : {"Floyd-Steinberg", "Atkinson"})
@@ -173,13 +172,9 @@ TEST(DitherClipping, ChannelsOutsideTheRangeAreClippedBeforeMatching) {
     // white. (-200, 255, 255) clipped is (0, 255, 255), nearer white; unclipped, black.
     for (const char* method : ALL_METHODS) {
         SCOPED_TRACE(method);
-        EXPECT_EQ(
-            positions_of(apply(uniform(400, 0, 0), BLACK_WHITE, method), BLACK).size(),
-            64u);
-        EXPECT_EQ(
-            positions_of(apply(uniform(-200, 255, 255), BLACK_WHITE, method), WHITE)
-                .size(),
-            64u);
+        EXPECT_EQ(positions_of(apply(uniform(400, 0, 0), BLACK_WHITE, method), BLACK).size(), 64u);
+        EXPECT_EQ(positions_of(apply(uniform(-200, 255, 255), BLACK_WHITE, method), WHITE).size(),
+                  64u);
     }
     // Red (104, 55, 43) against light red (154, 103, 89): (255, 0, 0) is nearer red by 1056,
     // (300, 0, 0) unclipped would be nearer light red.
@@ -253,9 +248,7 @@ TEST(DitherErrorDiffusion, ErrorReachesExactlyTheKernelTargetsInsideTheBlock) {
     };
     for (const DiffusionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(
-            positions_of(apply(black_with(c.pixels), BLACK_WHITE, c.method), WHITE),
-            c.white);
+        EXPECT_EQ(positions_of(apply(black_with(c.pixels), BLACK_WHITE, c.method), WHITE), c.white);
     }
 }
 
@@ -268,16 +261,16 @@ TEST(DitherErrorDiffusion, OvershootBeyondTheChannelRangePassesOnInFull) {
         // 129.14; Atkinson: (0,2) = 115 + 12.5 from (0,0) + 1/8 of 12.5 = 129.06. Had (0,1)
         // passed nothing on, (0,2) would be 110 and 127.5, both black.
         const IndexBlock above =
-            apply(black_with({{0, 0, 100}, {0, 1, 255}, {0, 2, fs ? 110.0f : 115.0f}}),
-                             BLACK_WHITE, method);
+            apply(black_with({{0, 0, 100}, {0, 1, 255}, {0, 2, fs ? 110.0f : 115.0f}}), BLACK_WHITE,
+                  method);
         EXPECT_EQ(above[0][1], WHITE);
         EXPECT_EQ(above[0][2], WHITE);
         // Below 0: (0,0) = 140 turns white with error -115; (0,1) = 0 goes below zero and
         // passes that on. FS: (0,2) = 140 - 7/16 of 50.31 = 117.99 (140 if (0,1) passed
         // nothing); Atkinson: (0,2) = 143 - 14.375 - 1/8 of 14.375 = 126.83 (128.625).
         const IndexBlock below =
-            apply(black_with({{0, 0, 140}, {0, 1, 0}, {0, 2, fs ? 140.0f : 143.0f}}),
-                             BLACK_WHITE, method);
+            apply(black_with({{0, 0, 140}, {0, 1, 0}, {0, 2, fs ? 140.0f : 143.0f}}), BLACK_WHITE,
+                  method);
         EXPECT_EQ(below[0][0], WHITE);
         EXPECT_EQ(below[0][2], BLACK);
     }
@@ -334,8 +327,8 @@ TEST(DitherDiffuse, OffsetRunsFromMinus24To23Point25) {
     };
     for (const DiffuseCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const IndexBlock result = apply(uniform(c.grey, c.grey, c.grey), c.allowed,
-                                                   DitherMethod::Diffuse);
+        const IndexBlock result =
+            apply(uniform(c.grey, c.grey, c.grey), c.allowed, DitherMethod::Diffuse);
         EXPECT_EQ(positions_of(result, c.colour), c.where);
     }
 }

@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::DitherMethod;
-using tessel::ScreenMode;
 using tessel::Pattern;
+using tessel::ScreenMode;
 using tessel::test::draw_blocks;
 using tessel::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;

@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::DitherMethod;
-using tessel::ScreenMode;
 using tessel::Pattern;
+using tessel::ScreenMode;
 using tessel::test::TempDir;
 
 const std::string RULE = "// ════════════════════════════════════════════════════";

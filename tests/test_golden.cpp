@@ -49,8 +49,8 @@ void expect_same_file(const fs::path& actual, const fs::path& expected) {
     const bool same = expected.extension() == ".png" ? same_picture(actual, expected)
                                                      : read_bytes(actual) == read_bytes(expected);
     if (same) return;
-    const fs::path kept = expected.parent_path() / (expected.stem().string() + ".actual" +
-                                                    expected.extension().string());
+    const fs::path kept = expected.parent_path() /
+                          (expected.stem().string() + ".actual" + expected.extension().string());
     fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
     ADD_FAILURE() << "expected " << expected << ", got " << kept;
 }
@@ -63,10 +63,10 @@ TEST(Golden, SampleConvertsToTheExpectedFiles) {
         const std::string name =
             std::string(c.mode) + "_" + c.method + "_" + std::to_string(c.budget);
         SCOPED_TRACE(name);
-        const RunResult r = run_tesselrun({"-i", sample.string(), "-s", c.mode, "-g", "false",
-                                           "-bg", "6", "-mc0", "14", "-mc1", "3", "-nchars",
-                                           std::to_string(c.budget), "-d", c.method, "-img",
-                                           "-o", (dir / name).string()});
+        const RunResult r =
+            run_tesselrun({"-i", sample.string(), "-s", c.mode, "-g", "false", "-bg", "6", "-mc0",
+                           "14", "-mc1", "3", "-nchars", std::to_string(c.budget), "-d", c.method,
+                           "-img", "-o", (dir / name).string()});
         ASSERT_EQ(r.exit_code, 0) << r.out;
         for (const char* file : OUTPUT_FILES)
             expect_same_file(dir / (name + file), golden / (name + file));

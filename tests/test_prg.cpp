@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using tessel::ConversionError;
 using tessel::Converter;
-using tessel::DitherMethod;
-using tessel::ScreenMode;
 using tessel::CropRect;
+using tessel::DitherMethod;
 using tessel::Pattern;
+using tessel::ScreenMode;
 using tessel::test::draw_blocks;
 using tessel::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
@@ -285,7 +285,8 @@ TEST(PrgEcm, FullSetOf64FillsWithTheLowestBlankNever64) {
         dir / "ecm.png", 8, 8, [](int b) { return sparse_pattern((b + 4) % 64); },
         [](int b) { return b % 2 ? 2 : 6; });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 6, 0, 0, 256, DitherMethod::None, Converter::EcmBackgrounds{6, 2, 0, 0});
+    c.convert(png, ScreenMode::ECM, 6, 0, 0, 256, DitherMethod::None,
+              Converter::EcmBackgrounds{6, 2, 0, 0});
     ASSERT_EQ(c.result().n_chars, 64);
     ASSERT_EQ(c.result().charset[60], Pattern{});
 
@@ -301,7 +302,8 @@ TEST(PrgEcm, FullSetOf64WithoutBlankIsRefused) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 8, 8, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, Converter::EcmBackgrounds{0, 2, 5, 6});
+    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None,
+              Converter::EcmBackgrounds{0, 2, 5, 6});
     ASSERT_EQ(c.result().n_chars, 64);
     EXPECT_THROW(c.save_prg(dir / "out.prg"), ConversionError);
     EXPECT_FALSE(fs::exists(dir / "out.prg"));
@@ -311,7 +313,8 @@ TEST(PrgEcm, SetBelow64UsesTheFirstFreeSlot) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 4, 2, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, Converter::EcmBackgrounds{0, 2, 5, 6});
+    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None,
+              Converter::EcmBackgrounds{0, 2, 5, 6});
     ASSERT_EQ(c.result().n_chars, 8);
     expect_screen(prg_of(c, dir / "out.prg"), c, 8, [](int, int) { return true; });
 }

@@ -22,11 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
-using tessel::DitherMethod;
-using tessel::ScreenMode;
 using tessel::CropRect;
+using tessel::DitherMethod;
 using tessel::Palette;
 using tessel::RgbImage;
+using tessel::ScreenMode;
 using tessel::test::C64;
 using tessel::test::C64Error;
 using tessel::test::C64Picture;
@@ -288,8 +288,8 @@ TEST(PrgViewer, EveryModeShowsThePictureOnBackground) {
         check_fixture(c, mc);
         border = (border + 5) % 16;
         const C64Picture shown = run(export_prg(c, dir / (mc.name + ".prg"), border));
-        EXPECT_TRUE(
-            same_screen(shown.screen, expected_screen(c.result().output_img, background_of(c)), mc.name));
+        EXPECT_TRUE(same_screen(shown.screen,
+                                expected_screen(c.result().output_img, background_of(c)), mc.name));
         EXPECT_EQ(shown.border_colour, border);
     }
 }
@@ -350,7 +350,8 @@ TEST(PrgViewer, SampleInMulticolourWithABudgetOf256) {
     TempDir dir;
     const tessel::McGuess guess = Converter::guess_mc_colours(sample_png());
     Converter c;
-    c.convert(sample_png(), ScreenMode::MC, guess.bg, guess.mc0, guess.mc1, 256, DitherMethod::None);
+    c.convert(sample_png(), ScreenMode::MC, guess.bg, guess.mc0, guess.mc1, 256,
+              DitherMethod::None);
     ASSERT_EQ(c.result().output_img.width, SCREEN_W);
     ASSERT_EQ(c.result().output_img.height, SCREEN_H);
     const C64Picture shown = run(export_prg(c, dir / "sample.prg", 3));

@@ -189,7 +189,8 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
 }
 
 std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
-                                         const Converter::EcmBackgrounds& bgs, DitherMethod method) {
+                                         const Converter::EcmBackgrounds& bgs,
+                                         DitherMethod method) {
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
         all[i] = i;

@@ -164,7 +164,8 @@ ReadSettings read_settings(const Arguments& args) {
 
     const std::string mode = upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
-    if (!screen_mode) return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
+    if (!screen_mode)
+        return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
     s.mode = *screen_mode;
     const bool ecm = s.mode == ScreenMode::ECM;
 
@@ -184,12 +185,10 @@ ReadSettings read_settings(const Arguments& args) {
         nchars_value.value_or(std::to_string(ecm ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET)));
     if (!nchars) return failed(std::move(read), "-nchars must be an integer.");
     if (nchars->value < 1 || nchars->value > c64::MAX_CHARS) {
-        return failed(std::move(read), "-nchars must be between 1 and " +
-                                           std::to_string(c64::MAX_CHARS) + " (" +
-                                           std::to_string(c64::MAX_CHARSETS) +
-                                           " C64 charsets of " +
-                                           std::to_string(c64::CHARS_PER_SET) + ") — got " +
-                                           nchars->text + ".");
+        return failed(std::move(read),
+                      "-nchars must be between 1 and " + std::to_string(c64::MAX_CHARS) + " (" +
+                          std::to_string(c64::MAX_CHARSETS) + " C64 charsets of " +
+                          std::to_string(c64::CHARS_PER_SET) + ") — got " + nchars->text + ".");
     }
     s.budget = static_cast<int>(nchars->value);
     if (args.has("-unrestricted")) {

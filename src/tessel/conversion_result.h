@@ -48,11 +48,11 @@ struct ConversionResult {
     int chars_y = 0;
     int n_chars = 0;  // the size of charset
 
-    std::vector<Pattern> charset;       // in order of creation: a character's number
-    std::vector<int> char_map;          // per block: its character number
-    std::vector<ColourInfo> block_ci;   // per block
-    std::vector<int> first_block;       // per character: the block whose pattern created it
-    std::vector<int> d800_map;          // per block: fg in HI and ECM, d800 in MC
+    std::vector<Pattern> charset;      // in order of creation: a character's number
+    std::vector<int> char_map;         // per block: its character number
+    std::vector<ColourInfo> block_ci;  // per block
+    std::vector<int> first_block;      // per character: the block whose pattern created it
+    std::vector<int> d800_map;         // per block: fg in HI and ECM, d800 in MC
 
     RgbImage output_img;   // the picture as the C64 shows the result
     RgbImage charset_img;  // the character sheet, inline as asked, unfiltered

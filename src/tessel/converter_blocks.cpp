@@ -1,8 +1,8 @@
 // Per-block processing: choosing a block's colours, quantising and encoding it.
 
 #include <algorithm>
-#include <limits>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 #include "tessel/converter.h"
@@ -77,9 +77,9 @@ IndexBlock nearest_of_all(const RgbBlock& block) {
     IndexBlock pixels;
     for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int c = 0; c < BLOCK_SIZE; ++c)
-            pixels[r][c] = nearest(static_cast<int>(block[r][c][0]),
-                                   static_cast<int>(block[r][c][1]),
-                                   static_cast<int>(block[r][c][2]));
+            pixels[r][c] =
+                nearest(static_cast<int>(block[r][c][0]), static_cast<int>(block[r][c][1]),
+                        static_cast<int>(block[r][c][2]));
     return pixels;
 }
 

@@ -131,8 +131,8 @@ void Converter::save_charset(const fs::path& path, ExportFormat format,
                              const ExportOptions& options) const {
     const ConversionResult& r = result();
     if (format == ExportFormat::Source) {
-        write_file_atomic(path,
-                          as_text_file(source_text(r, options.syntax, CHARSET_VAR, charset_values(r))));
+        write_file_atomic(
+            path, as_text_file(source_text(r, options.syntax, CHARSET_VAR, charset_values(r))));
         return;
     }
     std::vector<std::uint8_t> bytes;
@@ -177,8 +177,8 @@ void Converter::save_map_bin(const fs::path& path) const {
     const std::vector<int> encoded = _encoded_char_map();
     if (map_entry_size(encoded) != 1)
         throw ConversionError("The one-byte character map holds at most " +
-                              std::to_string(CHARS_PER_SET) + " characters (current: " +
-                              std::to_string(result().n_chars) +
+                              std::to_string(CHARS_PER_SET) +
+                              " characters (current: " + std::to_string(result().n_chars) +
                               "); write it with two bytes per entry.");
     write_file_atomic(path, as_bytes(encoded));
 }

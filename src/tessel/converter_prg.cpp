@@ -60,10 +60,10 @@ void Converter::save_prg(const fs::path& path, int border_colour,
                          const std::optional<CropRect>& crop) const {
     const ConversionResult& r = result();
     if (r.img_w > ScreenSpec::WIDTH_MAX || r.img_h > ScreenSpec::HEIGHT_MAX)
-        throw ConversionError("PRG export requires an image no larger than " +
-                              std::to_string(ScreenSpec::WIDTH_MAX) + "\u00d7" +
-                              std::to_string(ScreenSpec::HEIGHT_MAX) + " (current: " +
-                              std::to_string(r.img_w) + "\u00d7" + std::to_string(r.img_h) + ").");
+        throw ConversionError(
+            "PRG export requires an image no larger than " + std::to_string(ScreenSpec::WIDTH_MAX) +
+            "\u00d7" + std::to_string(ScreenSpec::HEIGHT_MAX) +
+            " (current: " + std::to_string(r.img_w) + "\u00d7" + std::to_string(r.img_h) + ").");
     if (r.n_chars > CHARS_PER_SET)
         throw ConversionError("PRG export supports up to " + std::to_string(CHARS_PER_SET) +
                               " unique characters (current: " + std::to_string(r.n_chars) + ").");

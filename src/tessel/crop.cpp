@@ -19,9 +19,8 @@ CropRect clamp_crop(const CropRect& crop, int chars_x, int chars_y) {
     return clamped;
 }
 
-std::vector<int> crop_block_values(std::span<const int> values,
-                                   const std::optional<CropRect>& crop, int chars_x,
-                                   int chars_y) {
+std::vector<int> crop_block_values(std::span<const int> values, const std::optional<CropRect>& crop,
+                                   int chars_x, int chars_y) {
     if (!crop) return {values.begin(), values.end()};
     const CropRect c = clamp_crop(*crop, chars_x, chars_y);
     std::vector<int> kept;

@@ -31,9 +31,8 @@ CropRect clamp_crop(const CropRect& crop, int chars_x, int chars_y);
 
 // The values of a per-block list (chars_x per row) inside the clamped crop, rows top to
 // bottom and columns left to right; the whole list without a crop.
-std::vector<int> crop_block_values(std::span<const int> values,
-                                   const std::optional<CropRect>& crop, int chars_x,
-                                   int chars_y);
+std::vector<int> crop_block_values(std::span<const int> values, const std::optional<CropRect>& crop,
+                                   int chars_x, int chars_y);
 
 // The pixels of the blocks inside the clamped crop; the whole picture without a crop. The
 // picture covers the grid of chars_x x chars_y blocks.

@@ -45,8 +45,8 @@ class NearestColour {
     }
 
   private:
-    static constexpr int CELL_BITS = 3;                    // a cell is 8 values wide
-    static constexpr int CELL_AXIS_BITS = 8 - CELL_BITS;   // 32 cells per channel
+    static constexpr int CELL_BITS = 3;                   // a cell is 8 values wide
+    static constexpr int CELL_AXIS_BITS = 8 - CELL_BITS;  // 32 cells per channel
     static constexpr int CELLS = 1 << (3 * CELL_AXIS_BITS);
     static constexpr int COUNT_BITS = 8;
     static constexpr std::uint32_t COUNT_MASK = (1u << COUNT_BITS) - 1;

@@ -23,8 +23,8 @@ enum class SourceSyntax { KickAssembler };
 inline constexpr std::array<ScreenMode, 3> SCREEN_MODES{ScreenMode::HI, ScreenMode::MC,
                                                         ScreenMode::ECM};
 inline constexpr std::array<DitherMethod, 5> DITHER_METHODS{
-    DitherMethod::None, DitherMethod::FloydSteinberg, DitherMethod::Atkinson,
-    DitherMethod::Diffuse, DitherMethod::Levenshtein};
+    DitherMethod::None, DitherMethod::FloydSteinberg, DitherMethod::Atkinson, DitherMethod::Diffuse,
+    DitherMethod::Levenshtein};
 
 std::string_view screen_mode_name(ScreenMode mode);
 // The mode of an exact name ("HI", "MC", "ECM"); nothing for any other text.
