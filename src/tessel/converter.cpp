@@ -68,11 +68,9 @@ RgbImage padded_picture(const SourcePicture& picture, ConversionResult& r) {
     r.chars_y = h / BLOCK_SIZE;
     if (w == image.width && h == image.height) return image;
     RgbImage padded(w, h);
-    const auto& rgb = Palette::RGB[fill];
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < 3; ++ch)
-                padded.at(x, y)[ch] = static_cast<std::uint8_t>(rgb[ch]);
+            std::copy_n(Palette::RGB8[fill].begin(), 3, padded.at(x, y));
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.at(0, y), image.width * 3, padded.at(0, y));
     return padded;

@@ -113,7 +113,8 @@ class Converter {
     static HiGuess guess_hi_colours(const std::filesystem::path& img_path);
     static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path);
 
-    // ---- Steps of a conversion, public for tests ----
+    // ---- Steps of a conversion, public for tests; blocks hold whole numbers 0..255, as
+    // pictures give ----
 
     static std::pair<Pattern, ColourInfo> _process_hi(const RgbBlock& block, int bg,
                                                       DitherMethod method);
