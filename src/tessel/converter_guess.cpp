@@ -39,6 +39,7 @@ PaletteMap palette_map(const SourcePicture& picture) {
 std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
     const int blocks_x = map.blocks_x();
     std::vector<ColourSet> sets(static_cast<std::size_t>(blocks_x) * map.blocks_y());
+    if (sets.empty()) return sets;
     for (int y = 0; y < map.blocks_y() * BLOCK_SIZE; ++y) {
         const std::uint8_t* row = &map.index[static_cast<std::size_t>(y) * map.width];
         ColourSet* block_row = &sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];
