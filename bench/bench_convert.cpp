@@ -172,11 +172,11 @@ void BM_Run(benchmark::State& state, Picture picture, ScreenMode mode, DitherMet
     int chars = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const tessel::SourcePicture source = tessel::SourcePicture::load(picture_path(picture));
+        tessel::SourcePicture source = tessel::SourcePicture::load(picture_path(picture));
         tessel::ConversionSettings settings = guessed_settings(source, mode);
         settings.dither = method;
         settings.max_chars = budget;
-        chars = Converter::build(source, settings).n_chars;
+        chars = Converter::build(std::move(source), settings).n_chars;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["chars"] = chars;

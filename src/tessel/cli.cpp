@@ -203,7 +203,7 @@ int run_settings(RunSettings& s) {
     try {
         if (!picture) picture = SourcePicture::load(s.input);
         converter.adopt(Converter::build(
-            *picture, conversion_settings(s, ecm_bgs),
+            std::move(*picture), conversion_settings(s, ecm_bgs),
             terminal ? progress_line(shown_percent) : Converter::ProgressCallback{}));
     } catch (const Error& e) {
         if (terminal) std::cout << ERASE_PROGRESS;
@@ -212,7 +212,6 @@ int run_settings(RunSettings& s) {
         if (terminal) std::cout << ERASE_PROGRESS;
         return fail("out of memory");
     }
-    picture.reset();  // no longer needed: its memory goes before the exports
     if (terminal) std::cout << ERASE_PROGRESS;
     const ConversionResult& r = converter.result();
     say("  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +

@@ -57,9 +57,9 @@ ConversionResult start_result(const ConversionSettings& settings) {
 
 // The picture over the fill colour (BG0 in ECM, else the background), grown to whole blocks
 // with the fill colour on the right and below; sets the result's geometry.
-RgbImage padded_picture(const SourcePicture& picture, ConversionResult& r) {
+RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
     const int fill = r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
-    RgbImage image = picture.rgb(fill);
+    RgbImage image = std::move(picture).rgb(fill);
     const int w = (image.width + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
     const int h = (image.height + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
     r.img_w = w;
@@ -161,10 +161,10 @@ void render_pictures(ConversionResult& r) {
 
 }  // namespace
 
-ConversionResult Converter::build(const SourcePicture& picture, const ConversionSettings& settings,
+ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     ConversionResult result = start_result(settings);
-    const RgbImage image = padded_picture(picture, result);
+    const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
     process_blocks(result, image, progress);
     render_pictures(result);

@@ -74,7 +74,9 @@ class Converter {
     // Runs one conversion and returns its result. Throws ConversionError for a budget
     // outside 1..MAX_CHARS, a colour outside the palette or an impossible 1:1 conversion,
     // ImageError or FileError when the picture cannot be read, and lets Cancelled through.
-    static ConversionResult build(const SourcePicture& picture, const ConversionSettings& settings,
+    // The picture is taken by value: a caller done with it moves it in, and its memory is
+    // given back early.
+    static ConversionResult build(SourcePicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress = {});
     // The same from a file; the settings are checked before the file is opened.
     static ConversionResult build(const std::filesystem::path& img_path,

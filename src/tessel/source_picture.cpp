@@ -38,7 +38,17 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes) {
     return picture;
 }
 
-RgbImage SourcePicture::rgb(int alpha_fill) const {
+RgbImage SourcePicture::rgb(int alpha_fill) && {
+    if (_transparent) return rgb(alpha_fill);
+    Palette::check_index("The fill colour", alpha_fill);
+    RgbImage out;
+    out.width = _width;
+    out.height = _height;
+    out.pixels = std::move(_pixels);
+    return out;
+}
+
+RgbImage SourcePicture::rgb(int alpha_fill) const& {
     Palette::check_index("The fill colour", alpha_fill);
     RgbImage out;
     out.width = _width;

@@ -27,7 +27,10 @@ class SourcePicture {
 
     // 8-bit RGB, transparency composited over palette colour alpha_fill (source over).
     // Throws ConversionError for a colour outside the palette.
-    RgbImage rgb(int alpha_fill = 0) const;
+    RgbImage rgb(int alpha_fill = 0) const&;
+    // The same from a picture no longer needed: the pixels of a picture that is not
+    // transparent are taken over, not copied.
+    RgbImage rgb(int alpha_fill = 0) &&;
 
   private:
     int _width = 0;
