@@ -2,6 +2,7 @@
 // settings panel's rules, the icons, the layout, the labels that assistive technology reads,
 // and the warnings of actions that need an image or a result.
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -114,6 +115,8 @@ class WindowTest : public QObject {
     void rowLabelsAreBuddiesOfTheirControls_data();
     void rowLabelsAreBuddiesOfTheirControls();
     void labelsKeepTheirTextAsTheirName();
+    void assistiveTechnologyReadsNameAndDescription_data();
+    void assistiveTechnologyReadsNameAndDescription();
     void actionsWithoutImageOrResultWarn_data();
     void actionsWithoutImageOrResultWarn();
     void openDialogOffersPngFirstAndCancelChangesNothing();
@@ -418,6 +421,31 @@ void WindowTest::labelsKeepTheirTextAsTheirName() {
     const Window window = open_window();
     for (const QLabel* label : window.app->findChildren<QLabel*>())
         QVERIFY2(label->accessibleName().isEmpty(), qPrintable(label->text()));
+}
+
+void WindowTest::assistiveTechnologyReadsNameAndDescription_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("spin box named by its row label") << "Max chars"
+                                                     << "Max chars:";
+    QTest::newRow("combo box named by its entry") << "Background"
+                                                  << " 0: black";
+    QTest::newRow("file label") << "File"
+                                << "(no file selected)";
+    QTest::newRow("status line") << "Status"
+                                 << "";
+}
+
+void WindowTest::assistiveTechnologyReadsNameAndDescription() {
+    QFETCH(QString, description);
+    QFETCH(QString, name);
+    const Window window = open_window();
+    QWidget* widget = by_description(window.app.get(), description);
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
 }
 
 void WindowTest::actionsWithoutImageOrResultWarn_data() {

@@ -46,18 +46,18 @@ void remove_margins(QLayout* layout) {
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-// A row of widgets placed left to right with the given space after each.
-QWidget* left_aligned_row(std::initializer_list<std::pair<QWidget*, int>> items) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    remove_margins(layout);
+// A row of widgets placed left to right with the given space after each. A layout, not a
+// widget of its own: the widgets stay siblings of the row's label, which names them for
+// assistive technology.
+QHBoxLayout* left_aligned_row(std::initializer_list<std::pair<QWidget*, int>> items) {
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(0);
     for (const auto& [widget, space_after] : items) {
         layout->addWidget(widget);
         layout->addSpacing(space_after);
     }
     layout->addStretch(1);
-    return row;
+    return layout;
 }
 
 void set_visible(const std::vector<QWidget*>& widgets, bool visible) {
@@ -208,7 +208,7 @@ void SettingsPanel::_add_mode_row(QGridLayout* grid, int row) {
     auto* label = new QLabel(QStringLiteral("Mode:"));
     label->setBuddy(_mode_group->button(0));
     grid->addWidget(label, row, 0);
-    grid->addWidget(left_aligned_row({items[0], items[1], items[2]}), row, 1, 1, 2, Qt::AlignLeft);
+    grid->addLayout(left_aligned_row({items[0], items[1], items[2]}), row, 1, 1, 2);
 }
 
 SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int row,
@@ -250,7 +250,7 @@ void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
     auto* label = new QLabel(QStringLiteral("Max chars:"));
     label->setBuddy(_sb_max);
     grid->addWidget(label, row, 0, Qt::AlignLeft);
-    grid->addWidget(left_aligned_row({{_sb_max, 8}, {_unrestricted, 0}}), row, 1, 1, 2);
+    grid->addLayout(left_aligned_row({{_sb_max, 8}, {_unrestricted, 0}}), row, 1, 1, 2);
 }
 
 void SettingsPanel::_add_dithering_row(QGridLayout* grid, int row) {
@@ -281,7 +281,7 @@ void SettingsPanel::_add_grid_colour_row(QGridLayout* grid, int row) {
     auto* label = new QLabel(QStringLiteral("Grid colour:"));
     label->setBuddy(_grid_colour_group->button(0));
     grid->addWidget(label, row, 0, Qt::AlignLeft);
-    grid->addWidget(left_aligned_row({items[0], items[1], items[2]}), row, 1, 1, 2);
+    grid->addLayout(left_aligned_row({items[0], items[1], items[2]}), row, 1, 1, 2);
 }
 
 QPushButton* SettingsPanel::_button(const QString& text, const char* icon_name) {

@@ -77,9 +77,10 @@ class FirstFrame : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && _app.windowHandle()->isExposed() && _callback) {
+        if (event->type() == QEvent::Expose && _callback && _app.windowHandle()->isExposed()) {
             // The expose paints the window before control returns to the event loop.
-            QTimer::singleShot(0, this, [this] { std::exchange(_callback, {})(_app); });
+            QTimer::singleShot(0, this,
+                               [this, callback = std::exchange(_callback, {})] { callback(_app); });
         }
         return QObject::eventFilter(watched, event);
     }
