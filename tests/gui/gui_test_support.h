@@ -65,29 +65,29 @@ inline Window open_window(IconCache::Loader icons = &Resources::button_icon_byte
     return window;
 }
 
-// The one widget of type T under root whose accessible description is `description`, or
-// nullptr when there is none or more than one.
-template <class T = QWidget>
-T* by_description(const QWidget* root, const QString& description) {
+// The one widget of type T under root that matches, or nullptr when none or several do.
+template <class T, class Match>
+T* unique_child(const QWidget* root, Match matches) {
     T* found = nullptr;
     for (T* widget : root->findChildren<T*>()) {
-        if (widget->accessibleDescription() != description) continue;
+        if (!matches(*widget)) continue;
         if (found != nullptr) return nullptr;
         found = widget;
     }
     return found;
 }
 
-// The one button (push, check or radio) or label under root showing `text`, or nullptr.
+// The one widget under root with this accessible description.
+template <class T = QWidget>
+T* by_description(const QWidget* root, const QString& description) {
+    return unique_child<T>(
+        root, [&](const T& widget) { return widget.accessibleDescription() == description; });
+}
+
+// The one button (push, check or radio) or label under root showing this text.
 template <class T = QAbstractButton>
 T* by_text(const QWidget* root, const QString& text) {
-    T* found = nullptr;
-    for (T* widget : root->findChildren<T*>()) {
-        if (widget->text() != text) continue;
-        if (found != nullptr) return nullptr;
-        found = widget;
-    }
-    return found;
+    return unique_child<T>(root, [&](const T& widget) { return widget.text() == text; });
 }
 
 // The texts of the visible widgets of type T under root, in creation order.

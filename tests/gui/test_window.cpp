@@ -3,6 +3,7 @@
 // and the warnings of actions that need an image or a result.
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -121,6 +122,9 @@ class WindowTest : public QObject {
     void actionsWithoutImageOrResultWarn();
     void openDialogOffersPngFirstAndCancelChangesNothing();
     void c64ExecutableNeedsAResult();
+    void outputHeaderShowsTheTogglesOfTheResultMode_data();
+    void outputHeaderShowsTheTogglesOfTheResultMode();
+    void showGridIsOneSettingForBothTabs();
     void buttonFacesFollowTheTheme_data();
     void buttonFacesFollowTheTheme();
 };
@@ -502,6 +506,47 @@ void WindowTest::c64ExecutableNeedsAResult() {
     app._sync_prg_button();
     QVERIFY(!app.settings()->prg_button()->isEnabled());
     QCOMPARE(app._border_size(), 0);
+}
+
+void WindowTest::outputHeaderShowsTheTogglesOfTheResultMode_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("MC") << "MC"
+                        << "Border|MC0|MC1|D800|Show grid";
+    QTest::newRow("HI") << "HI"
+                        << "Border|FG|Show grid";
+    QTest::newRow("ECM") << "ECM"
+                         << "Border|FG|BG1|BG2|BG3|Show grid";
+}
+
+void WindowTest::outputHeaderShowsTheTogglesOfTheResultMode() {
+    QFETCH(QString, mode);
+    QFETCH(QString, header);
+    const Window window = open_window();
+    PreviewNotebook* preview = window.app->preview();
+    // Whatever the previous result's mode was.
+    for (const char* previous : {"ECM", "MC", "HI"})
+        preview->show_result_toggles(previous);
+    preview->show_result_toggles(mode);
+    QStringList shown = visible_texts<QCheckBox>(preview->widget(0));
+    QCOMPARE(shown.join('|'), header);
+    for (const QCheckBox* toggle : preview->widget(0)->findChildren<QCheckBox*>())
+        if (toggle->text() != "Border" && toggle->text() != "Show grid")
+            QVERIFY2(toggle->isChecked(), qPrintable(toggle->text()));
+}
+
+void WindowTest::showGridIsOneSettingForBothTabs() {
+    const Window window = open_window();
+    PreviewNotebook* preview = window.app->preview();
+    const QSignalSpy toggled(preview, &PreviewNotebook::show_grid_toggled);
+    const auto grid_box = [preview](int tab) {
+        return by_text<QCheckBox>(preview->widget(tab), "Show grid");
+    };
+    grid_box(0)->click();
+    QVERIFY(grid_box(0)->isChecked() && grid_box(1)->isChecked() && preview->show_grid());
+    grid_box(1)->click();
+    QVERIFY(!grid_box(0)->isChecked() && !grid_box(1)->isChecked() && !preview->show_grid());
+    QCOMPARE(toggled.count(), 2);
 }
 
 void WindowTest::buttonFacesFollowTheTheme_data() {

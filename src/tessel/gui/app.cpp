@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "tessel/gui/picture_canvas.h"
 #include "tessel/gui/qt_bridge.h"
@@ -172,7 +173,8 @@ void App::_on_drop(const QList<QUrl>& urls) {
         _load_image_path(to_path(*file));
 }
 
-// Loading, validation and the thumbnail come with the loading work.
+// Loading, validation and the thumbnail come with the loading work. Until a picture can be
+// loaded, the actions below stop at their guards: no image, so the warning is all they do.
 void App::_load_image_path(const std::filesystem::path&) {}
 
 bool App::_need_image(const QString& text) {
@@ -202,7 +204,8 @@ void App::_convert() {
 }
 
 // ---- Previews ----
-// Each of these draws a result and does nothing while there is none.
+// Each of these draws the result and does nothing while there is none, which is always the
+// case until conversions run.
 
 void App::_refresh_display() {}
 
@@ -242,6 +245,7 @@ bool App::_need_conversion() {
     return false;
 }
 
+// The writers come with the save actions; without a result the guard is all there is.
 void App::_on_save(SaveTarget) {
     if (!_need_conversion()) return;
 }
@@ -250,6 +254,7 @@ void App::_save_prg() {
     if (!_need_conversion()) return;
 }
 
+// The Preferences and About dialogs come later; until then the buttons do nothing.
 void App::_show_prefs() {}
 
 void App::_show_about() {}

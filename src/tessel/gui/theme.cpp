@@ -9,9 +9,10 @@ namespace tessel::gui::theme {
 
 namespace {
 
-// Written with {name} placeholders for the colours and names above. ":hover" is the "active"
-// state of the theme; the later of two equally specific rules wins, so disabled looks come
-// after hover and pressed.
+// Written with {name} placeholders for the colours and names of theme.h. ":hover" is the
+// theme's "active" state; of two equally specific rules the later wins, so the disabled looks
+// come after hover and pressed. Combo boxes, spin boxes, scroll bars and the check and radio
+// indicators get their faces and arrows from ThemeStyle.
 constexpr const char* STYLE_SHEET_TEMPLATE = R"(
 QWidget {
     background-color: {bg}; color: {fg}; font-family: "Segoe UI"; font-size: 9pt;
@@ -24,7 +25,6 @@ QGroupBox::title {
     color: {button_focus}; font-weight: bold;
 }
 QLabel[{role}="{caption}"] { color: {caption_colour}; font-size: 8pt; }
-QLabel[{role}="{small}"] { font-size: 8pt; }
 QLabel#{file_label} { color: {caption_colour}; font-size: 8pt; }
 QLabel#{file_label}[{loaded}="true"] { color: {light_text}; }
 QLabel#{status_line} { color: {status}; font-size: 8pt; }
@@ -75,7 +75,6 @@ QProgressBar::chunk { background-color: {accent}; }
 
 QFrame#separator { background-color: {accent}; }
 QFrame[{role}="{display}"] { background-color: {canvas}; border: 1px solid {outline}; }
-QAbstractScrollArea[{role}="{display}"] { background-color: {canvas}; border: none; }
 QWidget#qt_scrollarea_viewport { background-color: {canvas}; }
 QPlainTextEdit[{role}="{map}"] {
     background-color: {canvas}; color: {map_text}; border: none;
@@ -104,7 +103,6 @@ constexpr std::pair<const char*, const char*> PLACEHOLDERS[] = {
     {"{prg}", PRG_BUTTON},
     {"{role}", ROLE},
     {"{caption}", ROLE_CAPTION},
-    {"{small}", ROLE_SMALL},
     {"{display}", ROLE_DISPLAY},
     {"{map}", ROLE_MAP_TEXT},
     {"{file_label}", FILE_LABEL},

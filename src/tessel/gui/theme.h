@@ -30,7 +30,6 @@ inline constexpr const char* CONVERT_BUTTON = "convert";
 inline constexpr const char* PRG_BUTTON = "prg";
 inline constexpr const char* ROLE = "role";  // dynamic property
 inline constexpr const char* ROLE_CAPTION = "caption";
-inline constexpr const char* ROLE_SMALL = "small";  // labels in the small font
 inline constexpr const char* ROLE_DISPLAY = "display";
 inline constexpr const char* ROLE_MAP_TEXT = "map";
 inline constexpr const char* FILE_LABEL = "file_label";
