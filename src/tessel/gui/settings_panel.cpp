@@ -227,6 +227,7 @@ SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int r
     grid->addWidget(label, row, 0, Qt::AlignLeft);
     grid->addWidget(combo, row, 1);
     Swatch* swatch = _make_swatch(grid, row);
+    swatch->setAccessibleName(description + QStringLiteral(" swatch"));
     _update_swatch(swatch, combo);
     connect(combo, &QComboBox::currentIndexChanged, swatch,
             [this, swatch, combo] { _update_swatch(swatch, combo); });
