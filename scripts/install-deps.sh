@@ -3,7 +3,11 @@
 # that are missing. As root it installs them; otherwise it prints the apt line to run.
 set -eu
 
-PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+# qt6-base-dev: the desktop window (Qt 6 Widgets, with Qt Test for its tests). The two font
+# packages draw every symbol of the window's status line (DejaVu: ✔ ✘ ↺ ℹ ⚠; Noto Color
+# Emoji: ⏳ 🔍 💡), which would otherwise show as empty boxes on a fresh system.
+PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev
+qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji"
 
 missing=""
 for package in $PACKAGES; do

@@ -885,11 +885,27 @@ TEST(CliTerminal, FailedConversionErasesTheProgressLineFirst) {
 
 // ---- The launcher ----
 
+// A copy of the launcher in a folder of its own, with or without a module beside it.
+class LauncherCopy {
+  public:
+    explicit LauncherCopy(bool with_module) {
+        fs::create_directory(_dir / "bin");
+        fs::copy_file(TESSELRUN_PATH, program());
+        if (with_module) fs::copy_file(FAKE_GUI_MODULE_PATH, _dir / "bin" / gui::MODULE_FILE_NAME);
+    }
+    fs::path program() const { return _dir / "bin/tesselrun"; }
+    const TempDir& dir() const { return _dir; }
+
+  private:
+    TempDir _dir;
+};
+
 TEST(CliLauncher, WithoutArgumentsAndWithoutTheGuiModuleItSaysSo) {
+    LauncherCopy launcher(false);
     const std::vector<Args> cases = {{}, {"-psn_0_12345"}, {"-psn_", "-psn_x"}};
     for (const Args& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const RunResult r = run_cli(args);
+        const RunResult r = run_program(launcher.program(), args);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, QT_MISSING);
     }
@@ -906,21 +922,6 @@ TEST(CliLauncher, PsnArgumentsAreDroppedBeforeTheCommandLineSeesThem) {
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(fs::exists(dir / "out_charset.bin"));
 }
-
-// A copy of the launcher in a folder of its own, with or without a module beside it.
-class LauncherCopy {
-  public:
-    explicit LauncherCopy(bool with_module) {
-        fs::create_directory(_dir / "bin");
-        fs::copy_file(TESSELRUN_PATH, program());
-        if (with_module) fs::copy_file(FAKE_GUI_MODULE_PATH, _dir / "bin" / gui::MODULE_FILE_NAME);
-    }
-    fs::path program() const { return _dir / "bin/tesselrun"; }
-    const TempDir& dir() const { return _dir; }
-
-  private:
-    TempDir _dir;
-};
 
 TEST(CliLauncher, GuiModuleBesideTheExecutableIsStarted) {
     LauncherCopy launcher(true);

@@ -1,0 +1,273 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPushButton>
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "picture_canvas.h"
+#include "qt_bridge.h"
+#include "settings_panel.h"
+#include "theme.h"
+#include "tessel/palette.h"
+#include "tessel/resources.h"
+#include "tessel/version.h"
+
+namespace tessel::gui {
+
+namespace {
+
+constexpr int PANEL_PADDING = 10;
+
+const QString GUESS_WITHOUT_IMAGE = QStringLiteral("Please open an image first.");
+
+// The first local file of a drop, or nothing.
+std::optional<QString> first_local_file(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls)
+        if (url.isLocalFile()) return url.toLocalFile();
+    return std::nullopt;
+}
+
+QWidget* padded(QWidget* content) {
+    auto* frame = new QWidget;
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(PANEL_PADDING, PANEL_PADDING, PANEL_PADDING, PANEL_PADDING);
+    layout->addWidget(content);
+    return frame;
+}
+
+}  // namespace
+
+App::Services App::default_services() {
+    return {std::make_unique<QtDialogs>(), &Resources::button_icon_bytes};
+}
+
+App::App(Services services)
+    : _dialogs(std::move(services.dialogs)), _icon_cache(std::move(services.button_icon_bytes)) {
+    setWindowTitle(QStringLiteral("KARVO - Mosaikon v%1").arg(QLatin1String(VERSION)));
+    _apply_style();
+    _build_ui();
+    _set_icon();
+    setAcceptDrops(true);
+}
+
+App::~App() = default;
+
+// ---- Window ----
+
+void App::_apply_style() {
+    theme::apply();
+}
+
+void App::_build_ui() {
+    const IconSource icon = [this](std::string_view name) { return _icon(name); };
+    _settings = new SettingsPanel(icon);
+    _preview = new PreviewNotebook(icon);
+
+    // The left column keeps its width; the right one takes all extra space. The left column
+    // never gets less height than it asks for, so a longer status message makes the window
+    // taller instead of squeezing the settings rows.
+    QWidget* left = padded(_settings);
+    left->ensurePolished();  // the style sheet's fonts decide the natural width
+    left->setFixedWidth(std::max(SettingsPanel::MIN_WIDTH, left->sizeHint().width()));
+    left->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    auto* separator = new QFrame;
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFixedWidth(1);
+    QWidget* right = padded(_preview);
+    right->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(left);
+    layout->addWidget(separator);
+    layout->addWidget(right, 1);
+    _connect_panels();
+}
+
+void App::_connect_panels() {
+    connect(_settings, &SettingsPanel::open_requested, this, &App::_open_image);
+    connect(_settings, &SettingsPanel::refresh_requested, this, &App::_refresh_source);
+    connect(_settings, &SettingsPanel::guess_requested, this, [this](const QString& mode) {
+        if (mode == QLatin1String("HI")) _guess_hi();
+        if (mode == QLatin1String("MC")) _guess_mc();
+        if (mode == QLatin1String("ECM")) _guess_ecm();
+    });
+    connect(_settings, &SettingsPanel::convert_requested, this, &App::_convert);
+    connect(_settings, &SettingsPanel::prg_requested, this, &App::_save_prg);
+    connect(_settings, &SettingsPanel::preferences_requested, this, &App::_show_prefs);
+    connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);
+    connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_toggle_grid);
+
+    connect(_preview, &PreviewNotebook::save_requested, this, &App::_on_save);
+    connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_toggle_grid);
+    connect(_preview, &PreviewNotebook::border_toggled, this, &App::_refresh_output_canvas);
+    connect(_preview, &PreviewNotebook::layer_toggled, this, &App::_redraw_overlay);
+    for (const auto& [canvas, source] : {std::pair{_preview->output_canvas(), HoverSource::Output},
+                                         std::pair{_preview->sheet_canvas(), HoverSource::Sheet}}) {
+        connect(
+            canvas, &PictureCanvas::pointer_moved, this,
+            [this, source = source](QPoint pos, QPoint global) { _on_hover(pos, global, source); });
+        connect(canvas, &PictureCanvas::pointer_left, this, &App::_hide_tooltip);
+    }
+}
+
+void App::_set_icon() {
+    try {
+        const std::vector<std::uint8_t> bytes = Resources::icon_bytes();
+        const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+        if (image.isNull()) return;
+        const QIcon icon(QPixmap::fromImage(image));
+        setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);  // the default of every later window
+    } catch (const std::exception&) {
+        // The platform's default icon serves as well.
+    }
+}
+
+QIcon App::_icon(std::string_view name) {
+    return _icon_cache.icon(name);
+}
+
+// ---- Settings ----
+
+int App::_effective_max_chars() const {
+    return _settings->character_budget();
+}
+
+bool App::_fits_c64_screen() const {
+    return _converted && _converter.result().img_w <= ScreenSpec::WIDTH_MAX &&
+           _converter.result().img_h <= ScreenSpec::HEIGHT_MAX;
+}
+
+bool App::_prg_allowed() const {
+    return _fits_c64_screen() && _converter.result().n_chars <= Converter::CHARS_PER_SET;
+}
+
+void App::_sync_prg_button() {
+    _settings->prg_button()->setEnabled(_prg_allowed());
+}
+
+// ---- Source image and conversion ----
+
+void App::_open_image() {
+    const QString chosen =
+        _dialogs->open_file(this, QStringLiteral("Open PNG image"),
+                            {{QStringLiteral("PNG files"), QStringLiteral("*.png")},
+                             {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    if (!chosen.isEmpty()) _load_image_path(to_path(chosen));
+}
+
+void App::_on_drop(const QList<QUrl>& urls) {
+    if (const std::optional<QString> file = first_local_file(urls))
+        _load_image_path(to_path(*file));
+}
+
+// Loading, validation and the thumbnail come with the loading work. Until a picture can be
+// loaded, the actions below stop at their guards: no image, so the warning is all they do.
+void App::_load_image_path(const std::filesystem::path&) {}
+
+bool App::_need_image(const QString& text) {
+    if (!_img_path.empty()) return true;
+    _dialogs->warning(this, QStringLiteral("No image"), text);
+    return false;
+}
+
+void App::_refresh_source() {
+    if (!_need_image(QStringLiteral("No image loaded yet. Use Open PNG… first."))) return;
+}
+
+void App::_guess_mc() {
+    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
+}
+
+void App::_guess_hi() {
+    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
+}
+
+void App::_guess_ecm() {
+    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
+}
+
+void App::_convert() {
+    if (!_need_image(QStringLiteral("Please open a PNG image first."))) return;
+}
+
+// ---- Previews ----
+// Each of these draws the result and does nothing while there is none, which is always the
+// case until conversions run.
+
+void App::_refresh_display() {}
+
+void App::_refresh_output_canvas() {}
+
+void App::_redraw_overlay() {
+    _refresh_output_canvas();
+}
+
+void App::_refresh_tabs() {}
+
+void App::_clear_output_preview() {
+    _preview->output_canvas()->clear();
+}
+
+int App::_border_size() const {
+    return _preview->border_toggle()->isChecked() && _fits_c64_screen() ? BORDER_SIZE : 0;
+}
+
+int App::_resolve_border_colour() const {
+    return Palette::is_index(_pref_border_colour) ? _pref_border_colour
+                                                  : _settings->colour(ColourSetting::Background);
+}
+
+void App::_toggle_grid() {}
+
+void App::_on_hover(QPoint, QPoint, HoverSource) {}
+
+void App::_hide_tooltip() {}
+
+// ---- Saving and dialogs ----
+
+bool App::_need_conversion() {
+    if (_converted) return true;
+    _dialogs->warning(this, QStringLiteral("Not converted"),
+                      QStringLiteral("Please run a conversion first."));
+    return false;
+}
+
+// The writers come with the save actions; without a result the guard is all there is.
+void App::_on_save(SaveTarget) {
+    if (!_need_conversion()) return;
+}
+
+void App::_save_prg() {
+    if (!_need_conversion()) return;
+}
+
+// The Preferences and About dialogs come later; until then the buttons do nothing.
+void App::_show_prefs() {}
+
+void App::_show_about() {}
+
+// ---- File drop ----
+
+void App::dragEnterEvent(QDragEnterEvent* event) {
+    if (first_local_file(event->mimeData()->urls())) event->acceptProposedAction();
+}
+
+void App::dropEvent(QDropEvent* event) {
+    _on_drop(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+}  // namespace tessel::gui

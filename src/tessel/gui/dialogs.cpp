@@ -1,0 +1,55 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace tessel::gui {
+
+namespace {
+
+// "PNG files (*.png)", one entry per type, in the given order. "*.*" stands for every file,
+// also for names without a dot.
+QStringList name_filters(const QList<FileType>& types) {
+    QStringList filters;
+    for (const FileType& type : types) {
+        const QString pattern =
+            type.pattern == QLatin1String("*.*") ? QStringLiteral("*") : type.pattern;
+        filters << QStringLiteral("%1 (%2)").arg(type.name, pattern);
+    }
+    return filters;
+}
+
+QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
+                        const QString& default_suffix, const QList<FileType>& types) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilters(name_filters(types));
+    dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+}  // namespace
+
+QString QtDialogs::open_file(QWidget* parent, const QString& title, const QList<FileType>& types) {
+    return run_file_dialog(parent, title, QFileDialog::AcceptOpen, {}, types);
+}
+
+QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& default_suffix,
+                             const QList<FileType>& types) {
+    return run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types);
+}
+
+void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+}  // namespace tessel::gui

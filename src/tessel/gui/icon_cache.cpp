@@ -1,0 +1,26 @@
+#include "icon_cache.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <exception>
+#include <utility>
+
+namespace tessel::gui {
+
+IconCache::IconCache(Loader loader) : _loader(std::move(loader)) {}
+
+QIcon IconCache::icon(std::string_view name) {
+    if (const auto found = _icons.find(name); found != _icons.end()) return found->second;
+    QIcon decoded;
+    try {
+        const std::vector<std::uint8_t> bytes = _loader(name);
+        const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+        if (!image.isNull()) decoded = QIcon(QPixmap::fromImage(image));
+    } catch (const std::exception&) {
+        // A missing icon only costs the button its picture.
+    }
+    _icons.emplace(std::string(name), decoded);
+    return decoded;
+}
+
+}  // namespace tessel::gui

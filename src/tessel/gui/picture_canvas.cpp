@@ -1,0 +1,102 @@
+#include "picture_canvas.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "theme.h"
+
+namespace tessel::gui {
+
+PictureCanvas::PictureCanvas(QSize cap, QSize empty_request, QWidget* parent)
+    : QWidget(parent), _cap(cap), _empty_request(empty_request) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    resize(0, 0);
+}
+
+void PictureCanvas::set_picture(const QImage& picture, int border, const QColor& border_colour) {
+    _picture = picture;
+    _border = picture.isNull() ? 0 : std::max(0, border);
+    _border_colour = border_colour;
+    resize(content_size());
+    update();
+    emit content_changed();
+}
+
+void PictureCanvas::clear() {
+    set_picture(QImage());
+}
+
+QSize PictureCanvas::content_size() const {
+    if (_picture.isNull()) return {0, 0};
+    return _picture.size() * SCALE + QSize(2 * _border, 2 * _border);
+}
+
+QSize PictureCanvas::requested_view() const {
+    if (_picture.isNull()) return _empty_request;
+    const QSize scaled = _picture.size() * SCALE;
+    const auto capped = [this](int content, int cap) {
+        return cap > 0 ? std::min(content, cap) + 2 * _border : 0;
+    };
+    return {capped(scaled.width(), _cap.width()), capped(scaled.height(), _cap.height())};
+}
+
+void PictureCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    if (_picture.isNull()) {
+        painter.fillRect(exposed, QColor(theme::CANVAS_COLOUR));
+        return;
+    }
+    const QRect area(QPoint(_border, _border), _picture.size() * SCALE);
+    if (_border > 0) painter.fillRect(exposed, _border_colour);
+    const QRect target = exposed & area;
+    if (target.isEmpty()) return;
+    // The whole picture pixels under the exposed part, drawn at an integer scale without
+    // smoothing: each becomes a SCALE x SCALE square.
+    const QRect source(
+        QPoint((target.left() - _border) / SCALE, (target.top() - _border) / SCALE),
+        QPoint((target.right() - _border) / SCALE, (target.bottom() - _border) / SCALE));
+    const QRect aligned(area.topLeft() + source.topLeft() * SCALE, source.size() * SCALE);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(aligned, _picture, source);
+}
+
+void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
+    emit pointer_moved(event->position().toPoint(), event->globalPosition().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void PictureCanvas::leaveEvent(QEvent* event) {
+    emit pointer_left();
+    QWidget::leaveEvent(event);
+}
+
+CanvasView::CanvasView(PictureCanvas* canvas, Qt::ScrollBarPolicy horizontal,
+                       Qt::ScrollBarPolicy vertical, QWidget* parent)
+    : QScrollArea(parent), _canvas(canvas) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setHorizontalScrollBarPolicy(horizontal);
+    setVerticalScrollBarPolicy(vertical);
+    horizontalScrollBar()->setSingleStep(SCROLL_STEP);
+    verticalScrollBar()->setSingleStep(SCROLL_STEP);
+    setWidget(canvas);
+    connect(canvas, &PictureCanvas::content_changed, this, [this] { updateGeometry(); });
+}
+
+QSize CanvasView::sizeHint() const {
+    QSize hint = _canvas->requested_view();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        hint.rwidth() += verticalScrollBar()->sizeHint().width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        hint.rheight() += horizontalScrollBar()->sizeHint().height();
+    const int frame = 2 * frameWidth();
+    return hint + QSize(frame, frame);
+}
+
+}  // namespace tessel::gui

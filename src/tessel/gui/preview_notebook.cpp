@@ -1,0 +1,236 @@
+#include "preview_notebook.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "crop_bar.h"
+#include "picture_canvas.h"
+#include "theme.h"
+#include "tessel/screen.h"
+
+namespace tessel::gui {
+
+namespace {
+
+constexpr int TAB_PADDING = 6;
+// The output canvas asks for the picture, capped at the C64 screen at preview scale; the
+// sheet asks only for its width.
+constexpr QSize OUTPUT_VIEW(ScreenSpec::VIEW_W* ScreenSpec::PREVIEW_SCALE,
+                            ScreenSpec::VIEW_H* ScreenSpec::PREVIEW_SCALE);
+constexpr QSize SHEET_VIEW(ScreenSpec::SHEET_COLS * 8 * ScreenSpec::PREVIEW_SCALE, 0);
+constexpr int MAP_COLUMNS = 70;  // requested size of the map text areas, in characters
+constexpr int MAP_LINES = 22;
+
+struct LayerToggle {
+    Layer layer;
+    const char* text;
+    const char* mode;
+};
+constexpr LayerToggle LAYER_TOGGLES[LAYER_COUNT] = {
+    {Layer::Mc0, "MC0", "MC"},     {Layer::Mc1, "MC1", "MC"},     {Layer::D800, "D800", "MC"},
+    {Layer::HiFg, "FG", "HI"},     {Layer::EcmFg, "FG", "ECM"},   {Layer::EcmBg1, "BG1", "ECM"},
+    {Layer::EcmBg2, "BG2", "ECM"}, {Layer::EcmBg3, "BG3", "ECM"},
+};
+
+QLabel* caption(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setProperty(theme::ROLE, theme::ROLE_CAPTION);
+    return label;
+}
+
+// A tab page: six pixels of padding, rows stacked, the display row taking the spare height.
+QVBoxLayout* tab_layout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(TAB_PADDING, TAB_PADDING, TAB_PADDING, TAB_PADDING);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// The dark frame with a 1-pixel outline around a display.
+QFrame* display_frame(QWidget* display) {
+    auto* frame = new QFrame;
+    frame->setProperty(theme::ROLE, theme::ROLE_DISPLAY);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(display);
+    return frame;
+}
+
+// Read-only monospaced text that asks for 70 columns by 22 lines and wraps at any character.
+class MapText : public QPlainTextEdit {
+  public:
+    explicit MapText(const QString& description) {
+        setReadOnly(true);
+        setProperty(theme::ROLE, theme::ROLE_MAP_TEXT);
+        setFrameShape(QFrame::NoFrame);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setAccessibleDescription(description);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QLatin1Char('0')) * MAP_COLUMNS +
+                    2 * static_cast<int>(document()->documentMargin()),
+                metrics.lineSpacing() * MAP_LINES};
+    }
+};
+
+}  // namespace
+
+PreviewNotebook::PreviewNotebook(const IconSource& icon, QWidget* parent)
+    : QTabWidget(parent), _icon(icon) {
+    addTab(_build_output_tab(), QStringLiteral("  Output Image  "));
+    addTab(_build_sheet_tab(), QStringLiteral("  Character Sheet  "));
+    addTab(_build_text_tab(QStringLiteral("Block → charset index mapping (40 per row)"),
+                           _char_map_text, QStringLiteral("Character map"), SaveTarget::MapAsm,
+                           QStringLiteral("Save .asm…"), SaveTarget::MapBin,
+                           QStringLiteral("Save .bin…")),
+           QStringLiteral("  Character Map  "));
+    addTab(_build_text_tab(QStringLiteral("Colour-RAM map — per block, all modes (HI: FG colour / "
+                                          "MC: D800 colour / ECM: FG colour)"),
+                           _d800_text, QStringLiteral("D800 map"), SaveTarget::D800Asm,
+                           QStringLiteral("Save D800 .asm…"), SaveTarget::D800Bin,
+                           QStringLiteral("Save D800 .bin…")),
+           QStringLiteral("  D800 Map  "));
+}
+
+QWidget* PreviewNotebook::_build_output_tab() {
+    auto* page = new QWidget;
+    QVBoxLayout* layout = tab_layout(page);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(0);
+    header->addWidget(caption(QStringLiteral("Reconstructed image (2× preview)")));
+    header->addStretch(1);
+    _border = new QCheckBox(QStringLiteral("Border"));
+    _border->hide();
+    header->addWidget(_border);
+    header->addSpacing(8);
+    connect(_border, &QCheckBox::toggled, this, &PreviewNotebook::border_toggled);
+    // Hidden toggles take no space: a box layout spaces only the visible ones.
+    auto* toggles = new QHBoxLayout;
+    toggles->setSpacing(4);
+    for (const LayerToggle& toggle : LAYER_TOGGLES) {
+        auto* box = new QCheckBox(QString::fromUtf8(toggle.text));
+        box->setChecked(true);
+        box->hide();
+        toggles->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, &PreviewNotebook::layer_toggled);
+        _layers[static_cast<int>(toggle.layer)] = box;
+    }
+    header->addLayout(toggles);
+    header->addSpacing(4);
+    header->addWidget(_show_grid_box());
+    layout->addLayout(header);
+    layout->addSpacing(4);
+
+    _out_canvas = new PictureCanvas(OUTPUT_VIEW, OUTPUT_VIEW);
+    _out_canvas->setAccessibleDescription(QStringLiteral("Output picture"));
+    _out_view = new CanvasView(_out_canvas, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded);
+    layout->addWidget(display_frame(_out_view), 1);
+
+    _crop_bar = new CropBar;
+    layout->addSpacing(6);
+    layout->addWidget(_crop_bar);
+    layout->addSpacing(8);
+    layout->addWidget(_save_buttons({{SaveTarget::OutputPng, QStringLiteral("Save Output PNG…")}}));
+    return page;
+}
+
+QWidget* PreviewNotebook::_build_sheet_tab() {
+    auto* page = new QWidget;
+    QVBoxLayout* layout = tab_layout(page);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(caption(QStringLiteral("All unique characters (40 per row, 2× preview)")));
+    header->addStretch(1);
+    header->addWidget(_show_grid_box());
+    layout->addLayout(header);
+    layout->addSpacing(4);
+
+    _sheet_canvas = new PictureCanvas(SHEET_VIEW, SHEET_VIEW);
+    _sheet_canvas->setAccessibleDescription(QStringLiteral("Character sheet"));
+    _sheet_view = new CanvasView(_sheet_canvas, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn);
+    layout->addWidget(display_frame(_sheet_view), 1);
+
+    layout->addSpacing(8);
+    layout->addWidget(
+        _save_buttons({{SaveTarget::SheetPng, QStringLiteral("Save Sheet PNG…")},
+                       {SaveTarget::CharsetAsm, QStringLiteral("Save Charset .asm…")},
+                       {SaveTarget::CharsetBin, QStringLiteral("Save Charset .bin…")}}));
+    return page;
+}
+
+QWidget* PreviewNotebook::_build_text_tab(const QString& caption_text, QPlainTextEdit*& text,
+                                          const QString& description, SaveTarget asm_target,
+                                          const QString& asm_text, SaveTarget bin_target,
+                                          const QString& bin_text) {
+    auto* page = new QWidget;
+    QVBoxLayout* layout = tab_layout(page);
+    layout->addWidget(caption(caption_text));
+    layout->addSpacing(4);
+    text = new MapText(description);
+    layout->addWidget(display_frame(text), 1);
+    layout->addWidget(_save_buttons({{asm_target, asm_text}, {bin_target, bin_text}}));
+    return page;
+}
+
+// One of the two "Show grid" check boxes; ticking either ticks both.
+QCheckBox* PreviewNotebook::_show_grid_box() {
+    const int index = _show_grid[0] == nullptr ? 0 : 1;
+    auto* box = new QCheckBox(QStringLiteral("Show grid"));
+    _show_grid[index] = box;
+    connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        set_show_grid(on);
+        emit show_grid_toggled();
+    });
+    return box;
+}
+
+// A centred row of save buttons, 4 pixels of space on each side of each.
+QWidget* PreviewNotebook::_save_buttons(
+    std::initializer_list<std::pair<SaveTarget, QString>> buttons) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    const QIcon save_icon = _icon("save");
+    for (const auto& [target, text] : buttons) {
+        auto* button = new QPushButton(text);
+        if (!save_icon.isNull()) {
+            button->setIcon(save_icon);
+            button->setIconSize(QSize(18, 18));
+        }
+        connect(button, &QPushButton::clicked, this,
+                [this, target = target] { emit save_requested(target); });
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+bool PreviewNotebook::show_grid() const {
+    return _show_grid[0]->isChecked();
+}
+
+void PreviewNotebook::set_show_grid(bool on) {
+    for (QCheckBox* box : _show_grid) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    }
+}
+
+void PreviewNotebook::show_result_toggles(const QString& mode) {
+    _border->show();
+    for (const LayerToggle& toggle : LAYER_TOGGLES)
+        layer_toggle(toggle.layer)->setVisible(mode == QLatin1String(toggle.mode));
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,35 @@
+#include "qt_bridge.h"
+
+#include <QFile>
+
+namespace tessel::gui {
+
+QImage to_qimage(const RgbImage& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    QImage result(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        const std::uint8_t* source = image.at(0, y);
+        for (int x = 0; x < image.width; ++x, source += 3)
+            line[x] = qRgb(source[0], source[1], source[2]);
+    }
+    return result;
+}
+
+std::filesystem::path to_path(const QString& file_name) {
+#if defined(_WIN32)
+    return std::filesystem::path(file_name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(file_name).toStdString());
+#endif
+}
+
+QString to_qstring(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+}  // namespace tessel::gui

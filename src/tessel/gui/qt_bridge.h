@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <filesystem>
+
+#include "tessel/image.h"
+
+// Conversions between the engine's types and the toolkit's.
+
+namespace tessel::gui {
+
+// The picture as a QImage of its own (Format_RGB32, the format QPainter draws fastest).
+QImage to_qimage(const RgbImage& image);
+
+// File names: the toolkit's strings and the engine's paths, in the system's file name
+// encoding, so that blanks and non-ASCII letters survive both ways.
+std::filesystem::path to_path(const QString& file_name);
+QString to_qstring(const std::filesystem::path& path);
+
+}  // namespace tessel::gui

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace tessel::gui {
+
+class App;
+
+// True when a window can be shown: on Windows and macOS always; elsewhere when the Qt
+// platform chosen by QT_QPA_PLATFORM needs no display server (offscreen, vnc, eglfs, ...) or
+// an X11 or Wayland display is named.
+bool display_found();
+
+// Starts the toolkit, shows the main window and runs until it closes; returns the exit code.
+// Without a display it prints the launcher's one-line error and returns 1. when_shown, if
+// given, runs once after the window has first been painted on screen.
+int run_window(int argc, char** argv, const std::function<void(App&)>& when_shown = {});
+
+}  // namespace tessel::gui
