@@ -17,10 +17,10 @@
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
-#include "theme.h"
 #include "tessel/palette.h"
 #include "tessel/resources.h"
 #include "tessel/version.h"
+#include "theme.h"
 
 namespace tessel::gui {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string_view>
 
-#include "tessel/converter.h"
 #include "dialogs.h"
 #include "icon_cache.h"
 #include "preview_notebook.h"
+#include "tessel/converter.h"
 #include "tessel/screen.h"
 
 namespace tessel::gui {

@@ -11,8 +11,8 @@
 
 #include "crop_bar.h"
 #include "picture_canvas.h"
-#include "theme.h"
 #include "tessel/screen.h"
+#include "theme.h"
 
 namespace tessel::gui {
 

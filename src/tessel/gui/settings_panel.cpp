@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tessel/converter.h"
 #include "swatch.h"
-#include "theme.h"
+#include "tessel/converter.h"
 #include "tessel/palette.h"
+#include "theme.h"
 
 namespace tessel::gui {
 
