@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "theme.h"
 
@@ -28,6 +29,11 @@ void PictureCanvas::set_picture(const QImage& picture, int border, const QColor&
 
 void PictureCanvas::clear() {
     set_picture(QImage());
+}
+
+void PictureCanvas::set_overlay(OverlayPainter overlay) {
+    _overlay = std::move(overlay);
+    update();
 }
 
 QSize PictureCanvas::content_size() const {
@@ -54,15 +60,20 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
     const QRect area(QPoint(_border, _border), _picture.size() * SCALE);
     if (_border > 0) painter.fillRect(exposed, _border_colour);
     const QRect target = exposed & area;
-    if (target.isEmpty()) return;
-    // The whole picture pixels under the exposed part, drawn at an integer scale without
-    // smoothing: each becomes a SCALE x SCALE square.
-    const QRect source(
-        QPoint((target.left() - _border) / SCALE, (target.top() - _border) / SCALE),
-        QPoint((target.right() - _border) / SCALE, (target.bottom() - _border) / SCALE));
-    const QRect aligned(area.topLeft() + source.topLeft() * SCALE, source.size() * SCALE);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(aligned, _picture, source);
+    if (!target.isEmpty()) {
+        // The whole picture pixels under the exposed part, drawn at an integer scale without
+        // smoothing: each becomes a SCALE x SCALE square.
+        const QRect source(
+            QPoint((target.left() - _border) / SCALE, (target.top() - _border) / SCALE),
+            QPoint((target.right() - _border) / SCALE, (target.bottom() - _border) / SCALE));
+        const QRect aligned(area.topLeft() + source.topLeft() * SCALE, source.size() * SCALE);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(aligned, _picture, source);
+    }
+    if (_overlay) {
+        painter.setClipRect(exposed);
+        _overlay(painter, exposed);
+    }
 }
 
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QSize>
 #include <QWidget>
+#include <functional>
 
 #include "tessel/screen.h"
 
@@ -18,6 +19,10 @@ class PictureCanvas : public QWidget {
   public:
     static constexpr int SCALE = ScreenSpec::PREVIEW_SCALE;
 
+    // Draws over the picture in the same pass, in canvas pixels; exposed is the part being
+    // painted (the painter is clipped to it).
+    using OverlayPainter = std::function<void(QPainter& painter, const QRect& exposed)>;
+
     // What the canvas asks the window for: the content, capped at cap; a cap of 0 in a
     // direction asks for nothing in it. Without a picture it asks for empty_request.
     explicit PictureCanvas(QSize cap, QSize empty_request, QWidget* parent = nullptr);
@@ -27,6 +32,8 @@ class PictureCanvas : public QWidget {
     void set_picture(const QImage& picture, int border = 0, const QColor& border_colour = {});
     // Shows nothing; the canvas shrinks to nothing.
     void clear();
+    // What is drawn over the picture (grid, crop shading, hover highlight) while one is shown.
+    void set_overlay(OverlayPainter overlay);
 
     const QImage& picture() const { return _picture; }
     int border() const { return _border; }
@@ -51,6 +58,7 @@ class PictureCanvas : public QWidget {
     QImage _picture;
     int _border = 0;
     QColor _border_colour;
+    OverlayPainter _overlay;
 };
 
 // A scroll view around a canvas that asks the layout for the canvas's requested view, and
