@@ -306,7 +306,7 @@ void ConversionTest::closingDuringAConversionStopsItAtOnce() {
     QVERIFY(!app._converting());
     QVERIFY(!app.converted());
     QVERIFY(!app.converter().has_result());
-    QVERIFY(app.preview()->output_canvas()->picture().isNull());
+    QVERIFY(!app.preview()->output_canvas()->has_picture());
 
     // Destroying a window whose worker still runs stops it too.
     Window second = open_window();

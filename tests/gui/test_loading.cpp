@@ -112,13 +112,13 @@ void LoadingTest::aNewImageResetsWhatBelongsToTheOldOne() {
     QVERIFY(!app.converted());
     QCOMPARE(file_label(app), QString("second.png"));
     QCOMPARE(app.settings()->status(), QString());
-    QVERIFY(app.preview()->output_canvas()->picture().isNull());
+    QVERIFY(!app.preview()->output_canvas()->has_picture());
     QVERIFY(!app.settings()->prg_button()->isEnabled());
     QCOMPARE(app._get_crop(), CropRect{});
     QVERIFY(!app._crop_rule());
     // The other tabs keep the old result until the next conversion ends.
     QCOMPARE(app.preview()->char_map_text()->toPlainText(), sheet_before);
-    QVERIFY(!app.preview()->sheet_canvas()->picture().isNull());
+    QVERIFY(app.preview()->sheet_canvas()->has_picture());
     // Saves meet "Not converted" now.
     by_text(app.preview(), "Save Output PNG…")->click();
     QCOMPARE(window.dialogs->calls.last().title, QString("Not converted"));

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion_worker.h"
 #include "dialogs.h"
 #include "icon_cache.h"
 #include "preview_notebook.h"
@@ -26,7 +27,6 @@ class QPainter;
 
 namespace tessel::gui {
 
-class ConversionWorker;
 class SettingsPanel;
 
 // The canvas a pointer moves over.
@@ -156,8 +156,6 @@ class App : public QWidget {
     void _report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
                                   const std::string& where);
     void _show_conversion_running(bool running);
-    // The picture the output canvas shows: the result's own, or rebuilt with layers hidden.
-    QImage _output_picture(const std::shared_ptr<const ConversionResult>& result) const;
     // Drawn over the canvases' pictures: crop shading, grid and hover highlight.
     void _paint_output_overlay(QPainter& painter, const QRect& exposed);
     void _paint_sheet_overlay(QPainter& painter, const QRect& exposed);
@@ -185,6 +183,7 @@ class App : public QWidget {
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _convert_thread;  // while a worker exists
     QTimer _poll_timer;                                 // one shot per poll
+    std::optional<MapTexts> _prepared_texts;  // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;

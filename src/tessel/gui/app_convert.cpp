@@ -55,9 +55,11 @@ void App::_convert() {
     // The previous result is out of reach from now on; its memory goes back at once (the
     // pictures still on screen keep their own hold on it).
     _converter.clear();
+    _prepared_texts.reset();
     _show_conversion_running(true);
     _settings->set_status(QStringLiteral("⏳  Converting…"));
-    _convert_thread = std::make_unique<ConversionWorker>(_img_path, std::move(settings));
+    _convert_thread =
+        std::make_unique<ConversionWorker>(_img_path, std::move(settings), _pref_compress_d800);
     _poll_timer.start();
 }
 
@@ -91,7 +93,8 @@ void App::_poll_convert() {
         return;
     }
     if (!outcome.result) return;  // cancelled: nothing to show
-    _converter.adopt(std::move(*outcome.result));
+    _converter.adopt(std::move(outcome.result));
+    _prepared_texts = std::move(outcome.texts);
     _converted = true;
     _sync_prg_button();
     _refresh_display();

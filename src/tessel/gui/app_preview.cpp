@@ -50,17 +50,22 @@ void App::_refresh_display() {
 void App::_refresh_output_canvas() {
     if (!_converted) return;
     const std::shared_ptr<const ConversionResult> result = _converter.shared_result();
-    _preview->output_canvas()->set_picture(_output_picture(result), _border_size(),
-                                           palette_colour(_resolve_border_colour()));
-    _fit_window_to_content();
-}
-
-QImage App::_output_picture(const std::shared_ptr<const ConversionResult>& result) const {
+    PictureCanvas* canvas = _preview->output_canvas();
+    const int border = _border_size();
+    const QColor border_colour = palette_colour(_resolve_border_colour());
     const HiddenLayers hidden = _preview->hidden_layers();
-    if (!any_hidden(result->mode, hidden)) return wrap_qimage(result->output_img, result);
-    // Hidden pixels take the Background colour chosen now, not the one converted with.
-    const QRgb replacement = palette_colour(_settings->colour(ColourSetting::Background)).rgb();
-    return layered_output(*result, hidden, replacement);
+    if (!any_hidden(result->mode, hidden)) {
+        canvas->set_picture(wrap_qimage(result->output_img, result), border, border_colour);
+    } else {
+        // Rebuilt as it is painted; hidden pixels take the Background colour chosen now, not
+        // the one converted with.
+        const QRgb replacement = palette_colour(_settings->colour(ColourSetting::Background)).rgb();
+        const auto layered = std::make_shared<const LayeredPicture>(result, hidden, replacement);
+        canvas->set_picture(
+            layered->size(), [layered](const QRect& part) { return layered->part(part); }, border,
+            border_colour);
+    }
+    _fit_window_to_content();
 }
 
 // Every layer toggle redraws the whole canvas, so picture, border and overlays agree.
@@ -80,10 +85,18 @@ void App::_refresh_tabs() {
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
     _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
-    const ExportOptions options{crop, _pref_compress_d800};
-    _preview->char_map_text()->setPlainText(
-        QString::fromStdString(_converter.char_map_text(options)));
-    _preview->d800_text()->setPlainText(QString::fromStdString(_converter.d800_map_text(options)));
+    // The worker has formatted the whole result's texts; others are made here.
+    MapTexts texts;
+    if (_prepared_texts && !crop && _prepared_texts->compress_d800 == _pref_compress_d800) {
+        texts = std::move(*_prepared_texts);
+    } else {
+        const ExportOptions options{.crop = crop, .compress_d800 = _pref_compress_d800};
+        texts = {_pref_compress_d800, _converter.char_map_text(options),
+                 _converter.d800_map_text(options)};
+    }
+    _prepared_texts.reset();
+    _preview->char_map_text()->setPlainText(QString::fromStdString(texts.char_map));
+    _preview->d800_text()->setPlainText(QString::fromStdString(texts.d800_map));
 }
 
 void App::_clear_output_preview() {

@@ -76,9 +76,11 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
     return trace.str();
 }
 
-ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings)
+ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
+                                   bool compress_d800)
     : _img_path(std::move(img_path)),
       _settings(std::move(settings)),
+      _compress_d800(compress_d800),
       _progress(pack(0, 1)),
       _thread([this] { run(); }) {}
 
@@ -108,8 +110,12 @@ void ConversionWorker::run() noexcept {
         SourcePicture picture = SourcePicture::load(_img_path);
         picture_read = true;
         if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
-        _outcome.result = Converter::build(std::move(picture), _settings,
-                                           [this](int done, int total) { publish(done, total); });
+        Converter view;
+        view.adopt(Converter::build(std::move(picture), _settings,
+                                    [this](int done, int total) { publish(done, total); }));
+        const ExportOptions options{.crop = std::nullopt, .compress_d800 = _compress_d800};
+        _outcome.texts = {_compress_d800, view.char_map_text(options), view.d800_map_text(options)};
+        _outcome.result = view.shared_result();
     } catch (const Cancelled&) {
         _outcome.cancelled = true;
     } catch (...) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,9 +14,18 @@
 
 namespace tessel::gui {
 
-// One conversion on a thread of its own. The worker reads the picture, builds the result
-// and touches nothing else: no widget, no window state. The window learns of its progress by
-// polling progress(), sees it end through finished(), and then takes the outcome over.
+// The character map and D800 map texts of a whole result, as the map tabs show them.
+struct MapTexts {
+    bool compress_d800 = false;
+    std::string char_map;
+    std::string d800_map;
+};
+
+// One conversion on a thread of its own. The worker reads the picture, builds the result,
+// formats its map texts (so that showing even a large result costs the UI thread no
+// formatting) and touches nothing else: no widget, no window state. The window learns of
+// its progress by polling progress(), sees it end through finished(), and then takes the
+// outcome over.
 //
 // Destroying a worker that still runs stops the conversion at its next block and waits for
 // the thread, so no conversion outlives its window.
@@ -28,7 +38,8 @@ class ConversionWorker {
 
     // How the conversion ended. Exactly one of result, error, cancelled holds.
     struct Outcome {
-        std::optional<ConversionResult> result;
+        std::shared_ptr<const ConversionResult> result;
+        MapTexts texts;  // of the result, without a crop
         std::exception_ptr error;
         bool cancelled = false;
         // Where the error arose, for the trace: "while reading the picture", "at block 12
@@ -36,8 +47,10 @@ class ConversionWorker {
         std::string where;
     };
 
-    // Starts converting the picture at img_path with settings (both copied).
-    ConversionWorker(std::filesystem::path img_path, ConversionSettings settings);
+    // Starts converting the picture at img_path with settings (both copied); the D800 text
+    // is packed when compress_d800 is set.
+    ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
+                     bool compress_d800 = false);
     ~ConversionWorker();
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;
@@ -60,6 +73,7 @@ class ConversionWorker {
 
     const std::filesystem::path _img_path;
     const ConversionSettings _settings;
+    const bool _compress_d800;
     // (done << 32) | total, one word, so a reader never pairs the done of one update with the
     // total of another.
     std::atomic<std::uint64_t> _progress;

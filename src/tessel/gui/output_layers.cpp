@@ -1,6 +1,7 @@
 #include "output_layers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tessel/palette.h"
 
@@ -58,24 +59,52 @@ bool any_hidden(ScreenMode mode, const HiddenLayers& hidden) {
     return false;
 }
 
-QImage layered_output(const ConversionResult& result, const HiddenLayers& hidden,
-                      QRgb replacement) {
-    QImage picture(result.img_w, result.img_h, QImage::Format_RGB32);
-    std::array<QRgb, Palette::SIZE> palette{};
-    for (int k = 0; k < Palette::SIZE; ++k)
-        palette[k] = qRgb(Palette::RGB8[k][0], Palette::RGB8[k][1], Palette::RGB8[k][2]);
-    for (int i = 0; i < result.blocks(); ++i) {
-        const ColourInfo& ci = result.block_ci[i];
-        std::array<QRgb, Palette::SIZE> colours = palette;
-        for (int index : hidden_indices(result, ci, hidden))
-            if (index >= 0) colours[index] = replacement;
-        const IndexBlock block = result.decode_char(result.charset[result.char_map[i]], ci);
-        const int x0 = (i % result.chars_x) * BLOCK_SIZE;
-        const int y0 = (i / result.chars_x) * BLOCK_SIZE;
-        for (int row = 0; row < BLOCK_SIZE; ++row) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y0 + row)) + x0;
-            for (int column = 0; column < BLOCK_SIZE; ++column)
-                line[column] = colours[block[row][column]];
+LayeredPicture::LayeredPicture(std::shared_ptr<const ConversionResult> result,
+                               const HiddenLayers& hidden, QRgb replacement)
+    : _result(std::move(result)), _hidden(hidden), _replacement(replacement) {
+    // Each character decoded once into roles instead of colours; a block then gives each
+    // role its own colour.
+    constexpr ColourInfo ROLES{.bg = 0, .fg = 1, .mc0 = 1, .mc1 = 2, .d800 = 3, .bg_sel = 0};
+    _roles.reserve(_result->charset.size());
+    for (const Pattern& pattern : _result->charset)
+        _roles.push_back(_result->decode_char(pattern, ROLES));
+}
+
+std::array<QRgb, 4> LayeredPicture::block_colours(const ColourInfo& ci) const {
+    const std::array<int, 4> indices =
+        _result->mode == ScreenMode::MC ? std::array<int, 4>{ci.bg, ci.mc0, ci.mc1, ci.d800}
+                                        : std::array<int, 4>{ci.bg, ci.fg, ci.bg, ci.bg};
+    const std::array<int, 3> hidden = hidden_indices(*_result, ci, _hidden);
+    std::array<QRgb, 4> colours{};
+    for (int role = 0; role < 4; ++role) {
+        const int index = indices[role];
+        const auto& rgb = Palette::RGB8[index];
+        const bool hide = std::find(hidden.begin(), hidden.end(), index) != hidden.end();
+        colours[role] = hide ? _replacement : qRgb(rgb[0], rgb[1], rgb[2]);
+    }
+    return colours;
+}
+
+QImage LayeredPicture::part(const QRect& area) const {
+    const ConversionResult& r = *_result;
+    const QRect inside = area & QRect(QPoint(0, 0), size());
+    QImage picture(area.size(), QImage::Format_RGB32);
+    if (inside != area) picture.fill(Qt::black);
+    if (inside.isEmpty()) return picture;
+    for (int by = inside.top() / BLOCK_SIZE; by <= inside.bottom() / BLOCK_SIZE; ++by) {
+        for (int bx = inside.left() / BLOCK_SIZE; bx <= inside.right() / BLOCK_SIZE; ++bx) {
+            const int block = by * r.chars_x + bx;
+            const std::array<QRgb, 4> colours = block_colours(r.block_ci[block]);
+            const IndexBlock& roles = _roles[r.char_map[block]];
+            // The block's pixels that fall inside the area.
+            const QRect pixels = QRect(bx * BLOCK_SIZE, by * BLOCK_SIZE, BLOCK_SIZE, BLOCK_SIZE) &
+                                 inside;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y - area.top()));
+                const auto& row = roles[y - by * BLOCK_SIZE];
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    line[x - area.left()] = colours[row[x - bx * BLOCK_SIZE]];
+            }
         }
     }
     return picture;
