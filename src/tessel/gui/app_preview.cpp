@@ -143,17 +143,19 @@ void App::_on_hover(QPoint, QPoint, HoverSource) {}
 
 void App::_hide_tooltip() {}
 
-// Grows the window, never past the screen, when the canvases ask for more room than they
-// have (a first result, the border switched on); it never shrinks on its own.
+// Grows the window, never past the screen, when the output canvas asks for more room than
+// it has (a first result, the border switched on); it never shrinks on its own.
 void App::_fit_window_to_content() {
     if (!isVisible() || isMaximized() || isFullScreen()) return;
-    QSize wanted = size().expandedTo(sizeHint());
+    const CanvasView* view = _preview->output_view();
+    const QSize lacking = (view->sizeHint() - view->size()).expandedTo(QSize(0, 0));
+    if (lacking == QSize(0, 0)) return;
+    QSize wanted = size() + lacking;
     if (const QScreen* display = screen()) {
-        const QRect available = display->availableGeometry();
         const QSize frame = frameGeometry().size() - size();
-        wanted = wanted.boundedTo(available.size() - frame);
+        wanted = wanted.boundedTo(display->availableGeometry().size() - frame);
     }
-    if (wanted != size()) resize(wanted.expandedTo(size()));
+    resize(wanted.expandedTo(size()));
 }
 
 // ---- Crop state ----
