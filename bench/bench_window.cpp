@@ -61,7 +61,7 @@ tessel::RgbImage photo_like() {
             double g = 110 + 80 * std::sin(4 * v - 3 * u) + 25 * std::sin(23 * u * v);
             double b = 140 + 70 * std::cos(5 * u + 4 * v);
             const double dx = u - 0.6, dy = v - 0.45;
-            if (dx * dx + dy * dy < 0.04) r = 230, g = 190 - 120 * v, b = 60;  // a sun
+            if (dx * dx + dy * dy < 0.04) r = 230, g = 190 - 120 * v, b = 60;      // a sun
             if (v > 0.75 + 0.05 * std::sin(20 * u)) r *= 0.4, g *= 0.7, b *= 0.3;  // a hill
             std::uint8_t* pixel = image.at(x, y);
             for (const double value : {r, g, b})
@@ -153,8 +153,7 @@ ConversionRun convert_once(App& app) {
 }
 
 void report(const char* what, const Timing& timing, double target) {
-    std::printf("%-44s fastest %7.1f ms, median %7.1f ms", what, timing.fastest(),
-                timing.median());
+    std::printf("%-44s fastest %7.1f ms, median %7.1f ms", what, timing.fastest(), timing.median());
     if (target > 0) std::printf(" (target < %.0f ms)", target);
     std::printf("\n");
 }
@@ -213,10 +212,11 @@ int main(int argc, char** argv) {
     layer->setChecked(true);
 
     const auto& result = app.converter().result();
-    std::printf("window with a %dx%d photo-like picture (%s, MC, %d chars; %d conversions, %d "
-                "redraws)\n",
-                WIDTH, HEIGHT, qPrintable(QApplication::platformName()), result.n_chars,
-                conversion_runs, runs);
+    std::printf(
+        "window with a %dx%d photo-like picture (%s, MC, %d chars; %d conversions, %d "
+        "redraws)\n",
+        WIDTH, HEIGHT, qPrintable(QApplication::platformName()), result.n_chars, conversion_runs,
+        runs);
     std::printf("%-44s %7.1f ms\n", "load (check and thumbnail)", load_ms);
     report("conversion, Convert to result shown", total, 0);
     std::printf("%-44s %7.1f ms (target < 100 ms)\n", "longest UI stall during the conversions",
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     report("display refresh after a conversion, 4 tabs", refresh, 150);
     report("output canvas redraw", redraw, 30);
     report("output canvas redraw, a layer hidden", layered, 30);
-    std::printf("%-44s %7.1f MB (target < 350 MB)%s\n", "peak memory with the result shown",
-                peak, peak_from_start ? "" : " [includes making the picture]");
+    std::printf("%-44s %7.1f MB (target < 350 MB)%s\n", "peak memory with the result shown", peak,
+                peak_from_start ? "" : " [includes making the picture]");
     return 0;
 }

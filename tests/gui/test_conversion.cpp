@@ -79,9 +79,8 @@ class ConversionTest : public QObject {
 void ConversionTest::convertsThroughTheWorkerAndShowsTheResult() {
     const Pictures pictures;
     // Left block black, right block white: two characters in HI.
-    const QString file = pictures.write("two.png", painted_picture({16, 8}, [](int x, int) {
-                                            return x < 8 ? BLACK : WHITE;
-                                        }));
+    const QString file = pictures.write(
+        "two.png", painted_picture({16, 8}, [](int x, int) { return x < 8 ? BLACK : WHITE; }));
     const Window window = open_window();
     App& app = *window.app;
     load(app, file);
@@ -125,19 +124,20 @@ void ConversionTest::doneLineAndC64Executable_data() {
     QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("border");
     const QImage screen = distinct_blocks({320, 200});
-    const QString over = "  ⚠ over 256 chars, C64 executable export unavailable "
-                         "(other exports are fine).";
+    const QString over =
+        "  ⚠ over 256 chars, C64 executable export unavailable "
+        "(other exports are fine).";
     QTest::newRow("one char") << solid({8, 8}, BLACK) << "Hi Res" << 256
                               << "✔  Done — 8×8 — 1 unique char (256 max)." << true << true;
     QTest::newRow("256 chars on the screen")
         << screen << "Hi Res" << 256 << "✔  Done — 320×200 — 256 unique chars (256 max)." << true
         << true;
     QTest::newRow("257 chars") << screen << "Hi Res" << 257
-                               << "✔  Done — 320×200 — 257 unique chars (257 max)." + over
-                               << false << true;
+                               << "✔  Done — 320×200 — 257 unique chars (257 max)." + over << false
+                               << true;
     QTest::newRow("300 chars") << screen << "Hi Res" << 300
-                               << "✔  Done — 320×200 — 300 unique chars (300 max)." + over
-                               << false << true;
+                               << "✔  Done — 320×200 — 300 unique chars (300 max)." + over << false
+                               << true;
     QTest::newRow("328 wide") << distinct_blocks({328, 200}) << "Hi Res" << 256
                               << "✔  Done — 328×200 — 256 unique chars (256 max).  ⚠ larger "
                                  "than 320×200, C64 executable export unavailable."
@@ -327,7 +327,8 @@ void ConversionTest::anotherImageDuringAConversionCancelsIt() {
     app._convert();
     load(app, small);
     QVERIFY(!app._converting());
-    QCOMPARE(app.settings()->status(), QString("ℹ  Conversion cancelled — a new image was loaded."));
+    QCOMPARE(app.settings()->status(),
+             QString("ℹ  Conversion cancelled — a new image was loaded."));
     QVERIFY(!app.settings()->progress()->isVisible());
     QVERIFY(app.settings()->convert_button()->isEnabled());
     QCOMPARE(to_qstring(app.img_path()), small);

@@ -68,11 +68,15 @@ void LoadingTest::refusedFilesKeepThePreviousImage_data() {
     QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11)
                           << "Not a PNG file (this is JPEG).\nOnly PNG images are supported.";
     QTest::newRow("HEIF of no named coding")
-        << QByteArray("\0\0\0\x10" "ftypmif1\0\0\0\0", 16)
+        << QByteArray(
+               "\0\0\0\x10"
+               "ftypmif1\0\0\0\0",
+               16)
         << "Not a PNG file (this is unknown format).\nOnly PNG images are supported.";
-    QTest::newRow("text file renamed .png") << QByteArray("just some notes\n")
-                                            << "Please upload a PNG image.";
-    QTest::newRow("missing file") << QByteArray() << "Could not open image:\nNo such file or directory";
+    QTest::newRow("text file renamed .png")
+        << QByteArray("just some notes\n") << "Please upload a PNG image.";
+    QTest::newRow("missing file") << QByteArray()
+                                  << "Could not open image:\nNo such file or directory";
 }
 
 void LoadingTest::refusedFilesKeepThePreviousImage() {
@@ -80,8 +84,8 @@ void LoadingTest::refusedFilesKeepThePreviousImage() {
     QFETCH(QString, message);
     const Pictures pictures;
     const QString good = pictures.write("good.png", solid({8, 8}, WHITE));
-    const QString bad = bytes.isEmpty() ? pictures.path("missing.png")
-                                        : pictures.write_bytes("bad.png", bytes);
+    const QString bad =
+        bytes.isEmpty() ? pictures.path("missing.png") : pictures.write_bytes("bad.png", bytes);
     const Window window = open_window();
     App& app = *window.app;
     load(app, good);
@@ -230,7 +234,8 @@ void LoadingTest::refreshReadsTheFileAgain() {
     by_text(app.settings(), "Refresh")->click();
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].title, QString("Invalid image"));
-    QCOMPARE(window.dialogs->calls[0].text, QString("Could not open image:\nNo such file or directory"));
+    QCOMPARE(window.dialogs->calls[0].text,
+             QString("Could not open image:\nNo such file or directory"));
     QCOMPARE(to_qstring(app.img_path()), file);
     QCOMPARE(app.settings()->status(), QString("↺  Reloaded: picture.png"));
 }
@@ -246,8 +251,10 @@ void LoadingTest::guessesSetTheColoursAndReport_data() {
         return x % 8 == 3 && y == 3 ? WHITE : BLACK;
     });
     QTest::newRow("HI, every block fits")
-        << painted_picture({16, 8}, [](int x, int y) { return x % 8 == 3 && y == 3 ? WHITE : BLACK; })
-        << "Hi Res" << "💡  BG=0 (black) — image fits Hi Res in 2/2 blocks (100%)."
+        << painted_picture({16, 8},
+                           [](int x, int y) { return x % 8 == 3 && y == 3 ? WHITE : BLACK; })
+        << "Hi Res"
+        << "💡  BG=0 (black) — image fits Hi Res in 2/2 blocks (100%)."
         << QStringList{"Background= 0: black"};
     QTest::newRow("HI, a block loses detail")
         << dots << "Hi Res"
@@ -257,7 +264,8 @@ void LoadingTest::guessesSetTheColoursAndReport_data() {
     // Under 8 pixels there is no whole block to judge.
     QTest::newRow("MC, 4x4") << solid({4, 4}, WHITE) << "Multi Colour"
                              << "💡  BG=0 MC0=0 MC1=0 — 0/0 blocks valid (0%)"
-                             << QStringList{"Background= 0: black", "MC0= 0: black", "MC1= 0: black"};
+                             << QStringList{"Background= 0: black", "MC0= 0: black",
+                                            "MC1= 0: black"};
     QTest::newRow("ECM, 4x4") << solid({4, 4}, WHITE) << "ECM"
                               << "?  BG0=0 BG1=0 BG2=0 BG3=0 — 0/0 blocks valid (0%)"
                               << QStringList{"Background= 0: black", "BG1= 0: black",

@@ -18,7 +18,8 @@ QImage replaced(const QImage& picture, int hidden, int replacement) {
     QImage result = picture.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < result.height(); ++y)
         for (int x = 0; x < result.width(); ++x)
-            if (result.pixelColor(x, y) == c64(hidden)) result.setPixelColor(x, y, c64(replacement));
+            if (result.pixelColor(x, y) == c64(hidden))
+                result.setPixelColor(x, y, c64(replacement));
     return result;
 }
 
@@ -61,12 +62,11 @@ void PreviewTest::layerTogglesHideTheirRolesColour_data() {
     // its colour RAM unused (recorded as 0, black): hiding D800 keeps its black.
     const QStringList mc_colours = {"Background=0", "MC0=5", "MC1=5"};
     QTest::newRow("MC0") << mc << "Multi Colour" << mc_colours << "MC0" << int(GREEN);
-    QTest::newRow("MC1 shares MC0's colour") << mc << "Multi Colour" << mc_colours << "MC1"
-                                             << int(GREEN);
+    QTest::newRow("MC1 shares MC0's colour")
+        << mc << "Multi Colour" << mc_colours << "MC1" << int(GREEN);
     QTest::newRow("D800") << mc << "Multi Colour" << mc_colours << "D800" << int(PURPLE);
-    const QImage hi = painted_picture({16, 8}, [](int x, int y) {
-        return x % 8 == 2 && y % 3 == 0 ? WHITE : BLACK;
-    });
+    const QImage hi = painted_picture(
+        {16, 8}, [](int x, int y) { return x % 8 == 2 && y % 3 == 0 ? WHITE : BLACK; });
     QTest::newRow("HI FG") << hi << "Hi Res" << QStringList{"Background=0"} << "FG" << int(WHITE);
     // ECM: white dots on red (BG1), then on black (BG0, which no toggle hides).
     const QImage ecm = painted_picture({16, 8}, [](int x, int y) {

@@ -126,10 +126,12 @@ void App::_connect_panels() {
             [this, source = source](QPoint pos, QPoint global) { _on_hover(pos, global, source); });
         connect(canvas, &PictureCanvas::pointer_left, this, &App::_hide_tooltip);
     }
-    _preview->output_canvas()->set_overlay(
-        [this](QPainter& painter, const QRect& exposed) { _paint_output_overlay(painter, exposed); });
-    _preview->sheet_canvas()->set_overlay(
-        [this](QPainter& painter, const QRect& exposed) { _paint_sheet_overlay(painter, exposed); });
+    _preview->output_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
+        _paint_output_overlay(painter, exposed);
+    });
+    _preview->sheet_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
+        _paint_sheet_overlay(painter, exposed);
+    });
 }
 
 void App::_set_icon() {

@@ -183,7 +183,7 @@ class App : public QWidget {
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _convert_thread;  // while a worker exists
     QTimer _poll_timer;                                 // one shot per poll
-    std::optional<MapTexts> _prepared_texts;  // the last result's, made by its worker
+    std::optional<MapTexts> _prepared_texts;            // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;

@@ -80,8 +80,8 @@ void App::_poll_convert() {
     _settings->progress()->setRange(0, progress.total);
     _settings->progress()->setValue(progress.done);
     if (!_convert_thread->finished()) {
-        _settings->set_status(QStringLiteral("⏳  Converting… %1%")
-                                  .arg(percent_of(progress.done, progress.total)));
+        _settings->set_status(
+            QStringLiteral("⏳  Converting… %1%").arg(percent_of(progress.done, progress.total)));
         _poll_timer.start();
         return;
     }
@@ -98,10 +98,9 @@ void App::_poll_convert() {
     _converted = true;
     _sync_prg_button();
     _refresh_display();
-    _settings->set_status(done_status(_converter.result(),
-                                      {worker->settings().mode, worker->settings().max_chars,
-                                       _settings->unrestricted(), _fits_c64_screen(),
-                                       _prg_allowed()}));
+    _settings->set_status(done_status(
+        _converter.result(), {worker->settings().mode, worker->settings().max_chars,
+                              _settings->unrestricted(), _fits_c64_screen(), _prg_allowed()}));
 }
 
 void App::_report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,

@@ -71,8 +71,7 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
           << "  raised as " << kind << " in the conversion worker, " << where << '\n'
           << "  converting " << img_path.string() << " (" << screen_mode_name(settings.mode)
           << ", max chars " << settings.max_chars << ", dithering "
-          << dither_method_name(settings.dither) << (settings.one_to_one ? ", 1:1" : "")
-          << ")\n";
+          << dither_method_name(settings.dither) << (settings.one_to_one ? ", 1:1" : "") << ")\n";
     return trace.str();
 }
 

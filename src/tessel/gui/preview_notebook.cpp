@@ -33,10 +33,10 @@ struct LayerToggle {
     ScreenMode mode;
 };
 constexpr LayerToggle LAYER_TOGGLES[LAYER_COUNT] = {
-    {Layer::Mc0, "MC0", ScreenMode::MC},      {Layer::Mc1, "MC1", ScreenMode::MC},
-    {Layer::D800, "D800", ScreenMode::MC},    {Layer::HiFg, "FG", ScreenMode::HI},
-    {Layer::EcmFg, "FG", ScreenMode::ECM},    {Layer::EcmBg1, "BG1", ScreenMode::ECM},
-    {Layer::EcmBg2, "BG2", ScreenMode::ECM},  {Layer::EcmBg3, "BG3", ScreenMode::ECM},
+    {Layer::Mc0, "MC0", ScreenMode::MC},     {Layer::Mc1, "MC1", ScreenMode::MC},
+    {Layer::D800, "D800", ScreenMode::MC},   {Layer::HiFg, "FG", ScreenMode::HI},
+    {Layer::EcmFg, "FG", ScreenMode::ECM},   {Layer::EcmBg1, "BG1", ScreenMode::ECM},
+    {Layer::EcmBg2, "BG2", ScreenMode::ECM}, {Layer::EcmBg3, "BG3", ScreenMode::ECM},
 };
 
 QLabel* caption(const QString& text) {

@@ -13,18 +13,19 @@ std::optional<QString> validate_image(const std::filesystem::path& path) {
     using Kind = ImageFileCheck::Kind;
     const ImageFileCheck check = check_image_file(path);
     switch (check.kind) {
-    case Kind::Png:
-        return std::nullopt;
-    case Kind::NotAnImage:
-        return QStringLiteral("Please upload a PNG image.");
-    case Kind::Unreadable:
-        return QStringLiteral("Could not open image:\n%1").arg(QString::fromStdString(check.detail));
-    case Kind::OtherImage: {
-        const QString format = check.detail.empty() ? QStringLiteral("unknown format")
-                                                    : QString::fromStdString(check.detail);
-        return QStringLiteral("Not a PNG file (this is %1).\nOnly PNG images are supported.")
-            .arg(format);
-    }
+        case Kind::Png:
+            return std::nullopt;
+        case Kind::NotAnImage:
+            return QStringLiteral("Please upload a PNG image.");
+        case Kind::Unreadable:
+            return QStringLiteral("Could not open image:\n%1")
+                .arg(QString::fromStdString(check.detail));
+        case Kind::OtherImage: {
+            const QString format = check.detail.empty() ? QStringLiteral("unknown format")
+                                                        : QString::fromStdString(check.detail);
+            return QStringLiteral("Not a PNG file (this is %1).\nOnly PNG images are supported.")
+                .arg(format);
+        }
     }
     return QStringLiteral("Please upload a PNG image.");
 }

@@ -60,8 +60,9 @@ QString done_status(const ConversionResult& result, const DoneFacts& facts) {
                        ? QStringLiteral("  ⚠ larger than %1×%2, C64 executable export unavailable.")
                              .arg(c64::SCREEN_WIDTH)
                              .arg(c64::SCREEN_HEIGHT)
-                       : QStringLiteral("  ⚠ over %1 chars, C64 executable export unavailable "
-                                        "(other exports are fine).")
+                       : QStringLiteral(
+                             "  ⚠ over %1 chars, C64 executable export unavailable "
+                             "(other exports are fine).")
                              .arg(c64::CHARS_PER_SET);
     }
     return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4 (%5 max%6).%7")
