@@ -4,6 +4,8 @@
 set -eu
 
 PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+# The assemblers and compilers that the source-export tests feed the exported files to.
+PACKAGES="$PACKAGES gcc acme 64tass cc65"
 
 missing=""
 for package in $PACKAGES; do
