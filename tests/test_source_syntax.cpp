@@ -50,23 +50,6 @@ TEST(SourceSyntax, ExtensionsOfTheSaveDialogsAndOfTheCommandLine) {
 const SourceHeader TWO_BLOCKS{"HI", 16, 8, 2, 1, 6, 0, 0, {}, 2};
 
 TEST(SourceSyntax, CharacterMapFileOfTheTwoBlockExampleInEachSyntax) {
-    const std::string ascii_rule = "====================================================";
-    const std::string facts =
-        "KARVO - {name} export\n"
-        "{p}Mode        : HI\n"
-        "{p}Image size  : 16x8  (2x1 blocks)\n"
-        "{p}BG          : {hex}06  (blue)\n"
-        "{p}Unique chars: 2\n";
-    const auto header = [&](std::string name, std::string prefix, std::string hex) {
-        std::string text = facts;
-        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"{name}", name}, {"{p}", prefix}, {"{hex}", hex}}) {
-            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-                text.replace(at, key.size(), value);
-        }
-        return prefix + text;
-    };
-    const std::string note = "2 bytes: 2x1 blocks, row by row, one byte per block";
     const std::vector<std::pair<SourceSyntax, std::string>> cases{
         {SourceSyntax::KickAssembler,
          "// ════════════════════════════════════════════════════\n"
@@ -78,29 +61,61 @@ TEST(SourceSyntax, CharacterMapFileOfTheTwoBlockExampleInEachSyntax) {
          "// ════════════════════════════════════════════════════\n"
          "\n"
          ".var character_map = List().add($00,$01)"},
-        {SourceSyntax::Acme, "; " + ascii_rule + "\n" + header("ACME", ";  ", "$") + "; " +
-                                 ascii_rule + "\n\n; " + note +
-                                 "\ncharacter_map\n        !byte $00,$01"},
-        {SourceSyntax::Tass64, "; " + ascii_rule + "\n" + header("64tass", ";  ", "$") + "; " +
-                                   ascii_rule + "\n\n; " + note +
-                                   "\ncharacter_map\n        .byte $00,$01"},
-        {SourceSyntax::Ca65, "; " + ascii_rule + "\n" + header("ca65", ";  ", "$") + "; " +
-                                 ascii_rule + "\n\n; " + note +
-                                 "\n.export character_map\ncharacter_map:\n        .byte $00,$01"},
-        {SourceSyntax::C, "/* " + ascii_rule + "\n" + header("C", " *  ", "0x") + " * " +
-                              ascii_rule +
-                              " */\n\n"
-                              "#ifndef KARVO_CHARACTER_MAP_1076963A_H\n"
-                              "#define KARVO_CHARACTER_MAP_1076963A_H\n"
-                              "\n"
-                              "/* " +
-                              note +
-                              " */\n"
-                              "const unsigned char character_map[2] = {\n"
-                              "    0x00, 0x01\n"
-                              "};\n"
-                              "\n"
-                              "#endif"},
+        {SourceSyntax::Acme,
+         "; ====================================================\n"
+         ";  KARVO - ACME export\n"
+         ";  Mode        : HI\n"
+         ";  Image size  : 16x8  (2x1 blocks)\n"
+         ";  BG          : $06  (blue)\n"
+         ";  Unique chars: 2\n"
+         "; ====================================================\n"
+         "\n"
+         "; 2 bytes: 2x1 blocks, row by row, one byte per block\n"
+         "character_map\n"
+         "        !byte $00,$01"},
+        {SourceSyntax::Tass64,
+         "; ====================================================\n"
+         ";  KARVO - 64tass export\n"
+         ";  Mode        : HI\n"
+         ";  Image size  : 16x8  (2x1 blocks)\n"
+         ";  BG          : $06  (blue)\n"
+         ";  Unique chars: 2\n"
+         "; ====================================================\n"
+         "\n"
+         "; 2 bytes: 2x1 blocks, row by row, one byte per block\n"
+         "character_map\n"
+         "        .byte $00,$01"},
+        {SourceSyntax::Ca65,
+         "; ====================================================\n"
+         ";  KARVO - ca65 export\n"
+         ";  Mode        : HI\n"
+         ";  Image size  : 16x8  (2x1 blocks)\n"
+         ";  BG          : $06  (blue)\n"
+         ";  Unique chars: 2\n"
+         "; ====================================================\n"
+         "\n"
+         "; 2 bytes: 2x1 blocks, row by row, one byte per block\n"
+         ".export character_map\n"
+         "character_map:\n"
+         "        .byte $00,$01"},
+        {SourceSyntax::C,
+         "/* ====================================================\n"
+         " *  KARVO - C export\n"
+         " *  Mode        : HI\n"
+         " *  Image size  : 16x8  (2x1 blocks)\n"
+         " *  BG          : 0x06  (blue)\n"
+         " *  Unique chars: 2\n"
+         " * ==================================================== */\n"
+         "\n"
+         "#ifndef KARVO_CHARACTER_MAP_1076963A_H\n"
+         "#define KARVO_CHARACTER_MAP_1076963A_H\n"
+         "\n"
+         "/* 2 bytes: 2x1 blocks, row by row, one byte per block */\n"
+         "const unsigned char character_map[2] = {\n"
+         "    0x00, 0x01\n"
+         "};\n"
+         "\n"
+         "#endif"},
     };
     const std::vector<int> map{0, 1};
     for (const auto& [syntax, text] : cases)
