@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tessel/blocks.h"
@@ -134,6 +135,20 @@ class Converter {
     int _closest_visual(const Pattern& pattern, const ColourInfo& ci) const;
     // The existing character with the smallest Levenshtein distance to pattern.
     int _closest_levenshtein(const Pattern& pattern) const;
+    // Puts an improved character set for the same blocks in place of the one chosen by
+    // convert (see charset_optimiser.h), with the blocks' colours and the D800 map that go
+    // with it. The pictures are not rendered anew.
+    void _replace_characters(std::vector<Pattern> charset, std::vector<int> char_map,
+                             std::vector<int> first_block, std::vector<ColourInfo> block_ci) {
+        _charset = std::move(charset);
+        _char_map = std::move(char_map);
+        _first_block = std::move(first_block);
+        _block_ci = std::move(block_ci);
+        _d800_map.clear();
+        for (const ColourInfo& ci : _block_ci)
+            _d800_map.push_back(_screen_mode == ScreenMode::MC ? ci.d800 : ci.fg);
+        n_chars = static_cast<int>(_charset.size());
+    }
     RgbImage _render_output() const;
     RgbImage _render_sheet(bool inline_sheet = false,
                            const std::optional<std::set<int>>& only_indices = std::nullopt) const;
