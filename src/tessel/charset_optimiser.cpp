@@ -38,6 +38,14 @@ using SumTable = std::array<std::int64_t, CELLS>;
 // the limit bounds the time a large picture can take.
 constexpr int MAX_ROUNDS = 16;
 constexpr std::int64_t SETTLED = 1000;
+// Up to this many block-character pairs every block is compared with every character in
+// each pass. Beyond it a block is compared only with a few candidates: its best and runner-
+// up so far, those of its four neighbours (a character that suits a block tends to suit
+// the next), the characters that changed, when few, and some spread across the set, each
+// pass other ones.
+constexpr std::int64_t EXHAUSTIVE_PAIRS = std::int64_t{1} << 22;
+constexpr int FEW_CHANGED = 32;
+constexpr int SPREAD_CANDIDATES = 8;
 // Up to this many blocks (8 MB of tables) each block's table is kept between passes;
 // larger pictures work them out again in every pass.
 constexpr int KEPT_TABLES = 8192;
@@ -255,6 +263,16 @@ class SourceBlocks {
     std::size_t _width;
 };
 
+// A well-mixed number from three small ones, the same on every machine.
+std::uint64_t spread_hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 1) * 0xC2B2AE3D27D4EB4Full ^
+                      (c + 1) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
+}
+
 Colours colours_of(ScreenMode mode, const ColourInfo& ci) {
     if (mode == ScreenMode::MC) return {ci.bg, ci.mc0, ci.mc1, ci.d800};
     return {ci.bg, ci.fg, ci.bg, ci.fg};
@@ -338,6 +356,8 @@ class Optimiser {
     void _scan_all(const ErrorTable& t, const NibbleOrder& order, Choice& choice) const;
     bool _scan_changed(const ErrorTable& t, const NibbleOrder& order, Choice& choice,
                        const std::vector<int>& changed) const;
+    void _scan_nearby(const ErrorTable& t, const NibbleOrder& order, int block, int round,
+                      const std::vector<int>& changed);
     void _list_members();
     std::span<const int> _members(int c) const {
         return {_member.data() + _member_start[c], _member.data() + _member_start[c + 1]};
@@ -356,6 +376,9 @@ class Optimiser {
     std::vector<Colours> _colours;  // per block, MC with its chosen colour-RAM colour
     std::vector<BlockTable> _tables;  // per block while there are at most KEPT_TABLES
     int _filled_tables = 0;
+    // The blank character of a full set (64 in ECM, 256 otherwise), when the input has one,
+    // stays: the .prg export fills the screen around a smaller picture with it.
+    int _blank = -1;
     std::vector<Nibbles> _char;     // the characters
     std::vector<char> _changed;     // per character: pattern changed since the last pass
     std::vector<Choice> _choice;    // per block
@@ -433,6 +456,30 @@ const BlockTable& Optimiser::_table(int block, BlockTable& scratch) {
     return _tables[block];
 }
 
+void Optimiser::_scan_nearby(const ErrorTable& t, const NibbleOrder& order, int block, int round,
+                             const std::vector<int>& changed) {
+    const Choice before = _choice[block];
+    Choice next{before.best, -1, error_of(t, _char[before.best]), UNBOUNDED};
+    const auto consider = [&](int c) {
+        if (c >= 0 && c != next.best && c != next.second)
+            next.consider(c, error_within(t, order, _char[c], next.second_error - 1));
+    };
+    consider(before.second);
+    const int x = block % _p.chars_x;
+    for (const int neighbour : {x > 0 ? block - 1 : -1, x + 1 < _p.chars_x ? block + 1 : -1,
+                                block - _p.chars_x, block + _p.chars_x}) {
+        if (neighbour < 0 || neighbour >= _blocks) continue;
+        consider(_choice[neighbour].best);
+        consider(_choice[neighbour].second);
+    }
+    if (changed.size() <= FEW_CHANGED)
+        for (int c : changed)
+            consider(c);
+    for (int k = 0; k < SPREAD_CANDIDATES; ++k)
+        consider(static_cast<int>(spread_hash(block, round, k) % _char.size()));
+    _choice[block] = next;
+}
+
 Nibbles Optimiser::_seed_for(int block) const {
     if (_p.shapes == CharacterShapes::FromBlocks) return nibbles_of(_p.block_patterns[block]);
     return ideal_of(_source.table(_p.mode, block, _colours[block]).cells);
@@ -445,6 +492,7 @@ std::int64_t Optimiser::_assign(int round, bool full) {
     for (int c = 0; c < _chars(); ++c)
         if (_changed[c]) changed.push_back(c);
     full = full || changed.size() * 2 > _char.size();
+    const bool exhaustive = static_cast<std::int64_t>(_blocks) * _chars() <= EXHAUSTIVE_PAIRS;
 
     _sum.assign(_char.size(), SumTable{});
     std::int64_t total = 0;
@@ -453,7 +501,9 @@ std::int64_t Optimiser::_assign(int round, bool full) {
         const BlockTable& t = _table(b, scratch);
         Choice& choice = _choice[b];
         const NibbleOrder order = t.order();
-        if (full || !_scan_changed(t.cells, order, choice, changed))
+        if (!exhaustive)
+            _scan_nearby(t.cells, order, b, round, changed);
+        else if (full || !_scan_changed(t.cells, order, choice, changed))
             _scan_all(t.cells, order, choice);
         total += choice.best_error;
         SumTable& sum = _sum[choice.best];
@@ -514,7 +564,7 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
     std::vector<char> kept(_char.size(), 0);
     const auto eligible = [&](int c) {
         const auto members = _members(c);
-        return !kept[c] && std::none_of(members.begin(), members.end(), [&](int m) {
+        return !kept[c] && c != _blank && std::none_of(members.begin(), members.end(), [&](int m) {
             return recycled[_choice[m].second];
         });
     };
@@ -532,6 +582,10 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
         _char[c] = seed;
         _changed[c] = 1;
         recycled[c] = 1;
+        // The block moves to its new character at once; every other character still draws
+        // it no better than its old best, now its runner-up.
+        Choice& choice = _choice[b];
+        choice = Choice{c, choice.best, _ideal_error[b], choice.best_error};
         ++count;
     }
     return count;
@@ -543,7 +597,7 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
 int Optimiser::_rebuild(const std::vector<char>& recycled) {
     int count = 0;
     for (int c = 0; c < _chars(); ++c) {
-        if (recycled[c] || _member_start[c] == _member_start[c + 1]) continue;
+        if (recycled[c] || c == _blank || _member_start[c] == _member_start[c + 1]) continue;
         const SumTable& sum = _sum[c];
         Nibbles best = _char[c];
         if (_p.shapes == CharacterShapes::Free) {
@@ -575,6 +629,11 @@ std::optional<OptimisedCharset> Optimiser::run() {
     _init_colours();
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
+    const int full_set =
+        _p.mode == ScreenMode::ECM ? Converter::ECM_MAX_CHARS : Converter::CHARS_PER_SET;
+    const auto blank = std::find(_p.charset.begin(), _p.charset.end(), Pattern{});
+    if (_chars() >= full_set && blank != _p.charset.end())
+        _blank = static_cast<int>(blank - _p.charset.begin());
     _changed.assign(_char.size(), 0);
     _choice.resize(_blocks);
     for (int b = 0; b < _blocks; ++b)
@@ -587,14 +646,17 @@ std::optional<OptimisedCharset> Optimiser::run() {
     int rounds = 0;
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         const std::int64_t error = _assign(round, round == 0);
-        if (error >= best_error) break;
+        // The first pass only measures the start, which may be no better than the input.
+        if (error >= best_error && round > 0) break;
         const bool settled = round > 0 && (best_error - error) * SETTLED < best_error;
-        best_error = error;
-        best = Snapshot{_char, {}};
-        best->char_map.reserve(_blocks);
-        for (const Choice& choice : _choice)
-            best->char_map.push_back(choice.best);
-        rounds = round + 1;
+        if (error < best_error) {
+            best_error = error;
+            best = Snapshot{_char, {}};
+            best->char_map.reserve(_blocks);
+            for (const Choice& choice : _choice)
+                best->char_map.push_back(choice.best);
+            rounds = round + 1;
+        }
         std::vector<char> recycled(_char.size(), 0);
         if (settled) break;
         const int moved = _recycle(recycled) + _rebuild(recycled);
@@ -623,6 +685,12 @@ OptimisedCharset Optimiser::_result(const Snapshot& best, std::int64_t error_bef
         out.char_map[b] = found->second;
         if (_p.mode == ScreenMode::MC)
             out.block_ci[b].d800 = uses_colour_ram(pattern) ? _colours[b][3] : 0;
+    }
+    if (_blank >= 0 && number.emplace(pattern_key(Pattern{}), 0).second) {
+        // Kept though no block draws it; shown in the colours of a block that made it.
+        const auto made = std::find(_p.block_patterns.begin(), _p.block_patterns.end(), Pattern{});
+        out.charset.push_back(Pattern{});
+        out.first_block.push_back(static_cast<int>(made - _p.block_patterns.begin()) % _blocks);
     }
     out.error_before = error_before;
     out.error_after = error_after;

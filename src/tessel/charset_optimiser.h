@@ -62,7 +62,10 @@ struct CharsetProblem {
 };
 
 struct OptimisedCharset {
-    // At most budget characters, numbered in order of first use, no two alike.
+    // At most budget characters, numbered in order of first use, no two alike. The blank
+    // character (eight zero bytes) of a full set (64 in ECM, 256 otherwise) is kept, last if
+    // no block draws it any more, so that a result the .prg export could fill around stays
+    // one it can.
     std::vector<Pattern> charset;
     std::vector<int> char_map;
     // The first block that each character draws, indexed by character number.
