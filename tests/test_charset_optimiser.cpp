@@ -68,6 +68,21 @@ RgbImage ecm_noise(int w, int h, Converter::EcmBackgrounds bgs, std::uint32_t se
     });
 }
 
+// MC: pixel pairs of the shared colours, and in half of the blocks also a colour of the
+// block's own, so that some blocks use colour RAM and others do not.
+RgbImage mc_some_own(int w, int h, int bg, int mc0, int mc1, std::uint32_t seed) {
+    const std::vector<int> own = {2, 3, 5, 7};
+    return tessel::test::make_image(w, h, [=](int x, int y) {
+        std::vector<int> colours = {bg, mc0, mc1};
+        if (mix(x / 8, y / 8, seed) % 2) colours.push_back(own[mix(x / 8, y / 8, seed + 1) % 4]);
+        const auto& rgb = Palette::RGB[colours[mix(x / 2, y, seed + 2) % colours.size()]];
+        const int noise = static_cast<int>(mix(x, y, seed + 3) % 31) - 15;
+        return std::array<std::uint8_t, 3>{channel(static_cast<int>(rgb[0]) + noise),
+                                           channel(static_cast<int>(rgb[1]) + noise),
+                                           channel(static_cast<int>(rgb[2]) + noise)};
+    });
+}
+
 struct Case {
     std::string name;
     std::string mode;
@@ -91,6 +106,8 @@ const std::vector<Case>& cases() {
         {"mc_just_below", "MC", 6, 14, 1, std::nullopt, "None", gradient_noise(120, 48, 6), 0},
         {"mc_shared_colours_coincide", "MC", 0, 0, 12, std::nullopt, "None",
          gradient_noise(96, 64, 7), 20},
+        {"mc_colour_ram_in_some_blocks", "MC", 0, 11, 15, std::nullopt, "None",
+         mc_some_own(96, 64, 0, 11, 15, 13), 12},
         {"mc_atkinson", "MC", 11, 15, 9, std::nullopt, "Atkinson", gradient_noise(96, 64, 8), 24},
         {"ecm_selectors", "ECM", 0, 0, 0, ECM, "None", ecm_noise(120, 64, ECM, 9), 64},
         {"ecm_budget_above_64", "ECM", 0, 0, 0, ECM, "None", ecm_noise(160, 96, ECM, 10), 256},
@@ -98,6 +115,11 @@ const std::vector<Case>& cases() {
         {"ecm_budget_1", "ECM", 0, 0, 0, ECM, "None", ecm_noise(48, 32, ECM, 12), 1},
     };
     return all;
+}
+
+const Case& case_named(const std::string& name) {
+    return *std::find_if(cases().begin(), cases().end(),
+                         [&](const Case& c) { return c.name == name; });
 }
 
 int distinct(const std::vector<Pattern>& patterns) {
@@ -224,11 +246,10 @@ TEST(CharsetOptimiser, ValidNeverWorseAndRepeatableInEveryMode) {
 // binary exports hold what the result holds.
 TEST(CharsetOptimiser, ExportsOfAnOptimisedResultLoad) {
     TempDir dir;
-    for (const std::string name : {"hi_just_below", "mc_just_below", "mc_atkinson",
+    for (const std::string name : {"hi_just_below", "mc_colour_ram_in_some_blocks", "mc_atkinson",
                                    "ecm_selectors", "ecm_budget_above_64"}) {
         SCOPED_TRACE(name);
-        const Case& k = *std::find_if(cases().begin(), cases().end(),
-                                      [&](const Case& c) { return c.name == name; });
+        const Case& k = case_named(name);
         Converter c;
         const Converted conv = convert(c, k, dir);
         ASSERT_NO_THROW(c.save_prg(dir / "first_come.prg")) << "the fixture cannot export";
@@ -285,7 +306,7 @@ TEST(CharsetOptimiser, LeavesResultsThatFitTheBudgetAlone) {
 TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
     TempDir dir;
     Converter c;
-    const Converted conv = convert(c, cases()[5], dir);  // mc_just_below
+    const Converted conv = convert(c, case_named("mc_just_below"), dir);
     const CharsetProblem problem =
         tessel::test::charset_problem(c, conv.source, conv.budget, "None");
     const std::vector<int> map_before = c.char_map();
@@ -320,7 +341,7 @@ TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
 TEST(CharsetOptimiser, RefusesListsThatDoNotFitTheGrid) {
     TempDir dir;
     Converter c;
-    const Converted conv = convert(c, cases()[0], dir);  // hi_budget_1
+    const Converted conv = convert(c, case_named("hi_budget_1"), dir);
     const CharsetProblem good = tessel::test::charset_problem(c, conv.source, 1, "None");
     const std::vector<int> bad_map(c.char_map().size(), 5);
     const std::vector<std::function<void(CharsetProblem&)>> damages = {
