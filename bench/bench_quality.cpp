@@ -98,14 +98,15 @@ void quality(const std::vector<fs::path>& photos) {
                     unrestricted = psnr(c, test::first_come_source(c, png, method));
                 }
                 for (int budget : BUDGETS) {
-                    const double convert_s = fastest_seconds(
-                        [&] { convert(c, png, mode, colours, budget, method); });
+                    const double convert_s =
+                        fastest_seconds([&] { convert(c, png, mode, colours, budget, method); });
                     const test::FirstComeSource source = test::first_come_source(c, png, method);
                     const double without = psnr(c, source);
                     const double optimise_s = fastest_seconds([&] {
-                        convert(c, png, mode, colours, budget, method);
-                        test::optimise(c, source, budget, method);
-                    }) - convert_s;
+                                                  convert(c, png, mode, colours, budget, method);
+                                                  test::optimise(c, source, budget, method);
+                                              }) -
+                                              convert_s;
                     rows.push_back({png.stem().string(), mode, method, budget, without,
                                     psnr(c, source), unrestricted, convert_s * 1e3,
                                     optimise_s * 1e3});
@@ -184,15 +185,15 @@ void large(const fs::path& png) {
         for (const char* method : METHODS) {
             for (int budget : {256, 2048}) {
                 Converter c;
-                const double convert_s = fastest_seconds(
-                    [&] { convert(c, png, mode, colours, budget, method); }, 1);
+                const double convert_s =
+                    fastest_seconds([&] { convert(c, png, mode, colours, budget, method); }, 1);
                 const test::FirstComeSource source = test::first_come_source(c, png, method);
                 std::optional<tessel::OptimisedCharset> result;
-                const double optimise_s = fastest_seconds(
-                    [&] { result = test::optimise(c, source, budget, method); }, 1);
+                const double optimise_s =
+                    fastest_seconds([&] { result = test::optimise(c, source, budget, method); }, 1);
                 std::printf("%-4s %-16s %6d %7d %7d %7.0fms %7.0fms %8.1f %8.1f\n", mode.c_str(),
-                            method, budget, c.n_chars, result ? result->rounds : 0,
-                            convert_s * 1e3, (convert_s + optimise_s) * 1e3, convert_s / decode_s,
+                            method, budget, c.n_chars, result ? result->rounds : 0, convert_s * 1e3,
+                            (convert_s + optimise_s) * 1e3, convert_s / decode_s,
                             (convert_s + optimise_s) / decode_s);
             }
         }
@@ -207,10 +208,13 @@ void large(const fs::path& png) {
                 Converter c;
                 convert(c, png, mode, colours, budget, method);
             });
+            // As in the pipeline, the optimiser runs while the padded picture is held and
+            // before the output picture is rendered.
             const double with = peak_mb([&] {
                 Converter c;
                 convert(c, png, mode, colours, budget, method);
                 const test::FirstComeSource source = test::first_come_source(c, png, method);
+                c.output_img = {};
                 test::optimise(c, source, budget, method);
             });
             std::printf("%-4s %-16s %6d  without %6.1f MB  with %6.1f MB  (%+.0f%%)\n",

@@ -38,7 +38,9 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t seed) {
     return h;
 }
 
-std::uint8_t channel(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
+std::uint8_t channel(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
 
 // Photo-like: smooth colour gradients under strong noise, so that nearly every block
 // differs and its pixels fall between palette colours.
@@ -100,8 +102,8 @@ const std::vector<Case>& cases() {
         {"hi_just_below", "HI", 6, 0, 0, std::nullopt, "None", gradient_noise(101, 53, 2), 0},
         {"hi_floyd_steinberg", "HI", 0, 0, 0, std::nullopt, "Floyd-Steinberg",
          gradient_noise(96, 64, 3), 16},
-        {"hi_levenshtein", "HI", 11, 0, 0, std::nullopt, "Levenshtein",
-         gradient_noise(96, 64, 4), 24},
+        {"hi_levenshtein", "HI", 11, 0, 0, std::nullopt, "Levenshtein", gradient_noise(96, 64, 4),
+         24},
         {"mc_budget_1", "MC", 0, 9, 12, std::nullopt, "None", gradient_noise(64, 48, 5), 1},
         {"mc_just_below", "MC", 6, 14, 1, std::nullopt, "None", gradient_noise(120, 48, 6), 0},
         {"mc_shared_colours_coincide", "MC", 0, 0, 12, std::nullopt, "None",
@@ -296,8 +298,8 @@ TEST(CharsetOptimiser, LeavesResultsThatFitTheBudgetAlone) {
         Converter c;
         c.convert(png, "MC", 0, 9, 12, q.budget, "None", std::nullopt, false, q.one_to_one);
         const FirstComeSource source = tessel::test::first_come_source(c, png, "None");
-        EXPECT_FALSE(tessel::optimise_charset(
-            tessel::test::charset_problem(c, source, q.budget, "None")));
+        EXPECT_FALSE(
+            tessel::optimise_charset(tessel::test::charset_problem(c, source, q.budget, "None")));
     }
 }
 

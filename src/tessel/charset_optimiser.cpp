@@ -79,7 +79,9 @@ Pattern pattern_of(const Nibbles& n) {
     return pattern;
 }
 
-std::uint64_t key_of(const Nibbles& n) { return pattern_key(pattern_of(n)); }
+std::uint64_t key_of(const Nibbles& n) {
+    return pattern_key(pattern_of(n));
+}
 
 bool uses_colour_ram(const Pattern& pattern) {
     for (std::uint8_t row : pattern)
@@ -373,17 +375,17 @@ class Optimiser {
     SourceBlocks _source;
     const OptimiserProgress& _progress;
     int _blocks;
-    std::vector<Colours> _colours;  // per block, MC with its chosen colour-RAM colour
+    std::vector<Colours> _colours;    // per block, MC with its chosen colour-RAM colour
     std::vector<BlockTable> _tables;  // per block while there are at most KEPT_TABLES
     int _filled_tables = 0;
     // The blank character of a full set (64 in ECM, 256 otherwise), when the input has one,
     // stays: the .prg export fills the screen around a smaller picture with it.
     int _blank = -1;
-    std::vector<Nibbles> _char;     // the characters
-    std::vector<char> _changed;     // per character: pattern changed since the last pass
-    std::vector<Choice> _choice;    // per block
-    std::vector<std::int32_t> _ideal_error;  // per block: its error with _seed_for(block)
-    std::vector<SumTable> _sum;              // per character: errors over the blocks it draws
+    std::vector<Nibbles> _char;               // the characters
+    std::vector<char> _changed;               // per character: pattern changed since the last pass
+    std::vector<Choice> _choice;              // per block
+    std::vector<std::int32_t> _ideal_error;   // per block: its error with _seed_for(block)
+    std::vector<SumTable> _sum;               // per character: errors over the blocks it draws
     std::vector<int> _member, _member_start;  // blocks grouped by character, in block order
 };
 
@@ -553,9 +555,8 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
         if (_choice[b].best_error > _ideal_error[b]) seeds.push_back(b);
     const auto gain = [&](int b) { return _choice[b].best_error - _ideal_error[b]; };
     const std::size_t wanted = std::min(seeds.size(), _char.size());
-    std::partial_sort(seeds.begin(), seeds.begin() + wanted, seeds.end(), [&](int a, int b) {
-        return gain(a) != gain(b) ? gain(a) > gain(b) : a < b;
-    });
+    std::partial_sort(seeds.begin(), seeds.begin() + wanted, seeds.end(),
+                      [&](int a, int b) { return gain(a) != gain(b) ? gain(a) > gain(b) : a < b; });
     seeds.resize(wanted);
 
     std::unordered_set<std::uint64_t> present;

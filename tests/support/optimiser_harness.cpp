@@ -11,9 +11,10 @@ namespace tessel::test {
 namespace {
 
 // The picture grown to whole blocks with the fill colour, as the conversion pads it.
-RgbImage pad(const RgbImage& image, int fill) {
+RgbImage pad(RgbImage image, int fill) {
     const int w = (image.width + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
     const int h = (image.height + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
+    if (w == image.width && h == image.height) return image;
     RgbImage padded(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -43,10 +44,10 @@ FirstComeSource first_come_source(const Converter& c, const std::filesystem::pat
         throw std::logic_error("the picture is not the one converted");
     for (int i = 0; i < c.chars_x * c.chars_y; ++i) {
         const RgbBlock block = block_at(source.padded, i % c.chars_x, i / c.chars_x);
-        const auto [pattern, ci] =
-            c.mode == "HI"    ? Converter::_process_hi(block, c.bg, method)
-            : c.mode == "ECM" ? Converter::_process_ecm(block, c.ecm_bgs, method)
-                              : Converter::_process_mc(block, c.bg, c.mc0, c.mc1, method);
+        const auto [pattern, ci] = c.mode == "HI" ? Converter::_process_hi(block, c.bg, method)
+                                   : c.mode == "ECM"
+                                       ? Converter::_process_ecm(block, c.ecm_bgs, method)
+                                       : Converter::_process_mc(block, c.bg, c.mc0, c.mc1, method);
         if (!(ci == c.block_ci()[i])) throw std::logic_error("block colours differ");
         source.block_patterns.push_back(pattern);
     }
