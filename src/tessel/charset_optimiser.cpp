@@ -52,14 +52,6 @@ constexpr int KEPT_TABLES = 8192;
 constexpr int PROGRESS_EVERY = 256;  // blocks between progress reports
 constexpr std::int32_t UNBOUNDED = std::numeric_limits<std::int32_t>::max();
 
-constexpr std::array<std::array<int, 3>, Palette::SIZE> PALETTE_RGB = [] {
-    std::array<std::array<int, 3>, Palette::SIZE> rgb{};
-    for (int k = 0; k < Palette::SIZE; ++k)
-        for (int ch = 0; ch < 3; ++ch)
-            rgb[k][ch] = static_cast<int>(Palette::RGB[k][ch]);
-    return rgb;
-}();
-
 // The colour each code draws in a block: HI and ECM [bg, fg], MC [bg, mc0, mc1, colour RAM].
 using Colours = std::array<int, 4>;
 
@@ -541,9 +533,11 @@ void Optimiser::_list_members() {
 // the runner-up of its blocks, or it is theirs, so that each cost stays exact.
 int Optimiser::_recycle(std::vector<char>& recycled) {
     if (_chars() < 2) return 0;
+    // A character drawing a block with no known alternative is not given away.
     std::vector<std::int64_t> cost(_char.size(), 0);
     for (const Choice& choice : _choice)
-        cost[choice.best] += choice.second_error - choice.best_error;
+        cost[choice.best] += choice.second < 0 ? std::numeric_limits<std::int32_t>::max()
+                                               : choice.second_error - choice.best_error;
     std::vector<int> by_cost(_char.size());
     for (int c = 0; c < _chars(); ++c)
         by_cost[c] = c;
@@ -566,7 +560,7 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
     const auto eligible = [&](int c) {
         const auto members = _members(c);
         return !kept[c] && c != _blank && std::none_of(members.begin(), members.end(), [&](int m) {
-            return recycled[_choice[m].second];
+            return _choice[m].second < 0 || recycled[_choice[m].second];
         });
     };
     int count = 0;
