@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "tessel/converter.h"
 #include "tessel/palette.h"
 
 namespace tessel {
@@ -295,7 +296,7 @@ void check(const CharsetProblem& p) {
 }
 
 int effective_budget(const CharsetProblem& p) {
-    return p.mode == ScreenMode::ECM ? std::min(p.budget, Converter::ECM_MAX_CHARS) : p.budget;
+    return p.mode == ScreenMode::ECM ? std::min(p.budget, c64::ECM_MAX_CHARS) : p.budget;
 }
 
 int distinct_patterns(std::span<const Pattern> patterns) {
@@ -625,7 +626,7 @@ std::optional<OptimisedCharset> Optimiser::run() {
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
     const int full_set =
-        _p.mode == ScreenMode::ECM ? Converter::ECM_MAX_CHARS : Converter::CHARS_PER_SET;
+        _p.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
     const auto blank = std::find(_p.charset.begin(), _p.charset.end(), Pattern{});
     if (_chars() >= full_set && blank != _p.charset.end())
         _blank = static_cast<int>(blank - _p.charset.begin());

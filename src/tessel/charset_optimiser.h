@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tessel/blocks.h"
-#include "tessel/converter.h"
-#include "tessel/dithering.h"
+#include "tessel/conversion_result.h"
+#include "tessel/settings.h"
 
 namespace tessel {
 
@@ -32,10 +32,12 @@ enum class CharacterShapes {
     FromBlocks,
 };
 
-// Free for nearest-colour quantisation, FromBlocks for every dithering method.
-constexpr CharacterShapes shapes_for(Dithering::Method method) {
-    return method == Dithering::Method::Nearest ? CharacterShapes::Free
-                                                : CharacterShapes::FromBlocks;
+// Free for nearest-colour quantisation ("None", "Levenshtein"), FromBlocks for every
+// dithering method.
+constexpr CharacterShapes shapes_for(DitherMethod method) {
+    return method == DitherMethod::None || method == DitherMethod::Levenshtein
+               ? CharacterShapes::Free
+               : CharacterShapes::FromBlocks;
 }
 
 // One finished conversion, after every block is processed and before the pictures are
@@ -56,7 +58,7 @@ struct CharsetProblem {
     // The conversion's character set and map.
     std::span<const Pattern> charset;
     std::span<const int> char_map;
-    // The character budget (ECM: at most Converter::ECM_MAX_CHARS, lowered to it if larger).
+    // The character budget (ECM: at most c64::ECM_MAX_CHARS, lowered to it if larger).
     int budget = 0;
     CharacterShapes shapes = CharacterShapes::Free;
 };
