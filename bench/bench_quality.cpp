@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "support/optimiser_harness.h"
 #include "tessel/converter.h"
+#include "tessel/palette.h"
+#include "tessel/source_picture.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -31,11 +32,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tessel::ConversionResult;
+using tessel::ConversionSettings;
 using tessel::Converter;
-namespace test = tessel::test;
+using tessel::DitherMethod;
+using tessel::RgbImage;
+using tessel::ScreenMode;
 
-const char* const MODES[] = {"MC", "HI"};
-const char* const METHODS[] = {"None", "Floyd-Steinberg"};
+const ScreenMode MODES[] = {ScreenMode::MC, ScreenMode::HI};
+const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const int BUDGETS[] = {128, 256};
 constexpr int UNRESTRICTED = Converter::MAX_CHARS;
 constexpr int TIMING_RUNS = 3;  // timings are the fastest of these
@@ -54,27 +59,52 @@ double fastest_seconds(const std::function<void()>& work, int runs = TIMING_RUNS
     return best;
 }
 
-double psnr(const Converter& c, const test::FirstComeSource& source) {
-    const double mse = static_cast<double>(test::squared_error(c.output_img, source.padded)) /
-                       static_cast<double>(source.padded.pixels.size());
+// The picture grown to whole blocks with the fill colour, as the conversion pads it.
+RgbImage padded(const RgbImage& image, int fill) {
+    RgbImage out((image.width + 7) / 8 * 8, (image.height + 7) / 8 * 8);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                out.at(x, y)[ch] = x < image.width && y < image.height
+                                       ? image.at(x, y)[ch]
+                                       : static_cast<std::uint8_t>(tessel::Palette::RGB[fill][ch]);
+    return out;
+}
+
+double psnr(const ConversionResult& r, const RgbImage& source) {
+    double sum = 0;
+    for (std::size_t i = 0; i < source.pixels.size(); ++i) {
+        const double d = static_cast<double>(r.output_img.pixels[i]) - source.pixels[i];
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(source.pixels.size());
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-struct Colours {
-    int bg = 0, mc0 = 0, mc1 = 0;
-};
-
-Colours guessed_colours(const fs::path& png, const std::string& mode) {
-    if (mode == "MC") {
-        const auto g = Converter::guess_mc_colours(png);
-        return {g.bg, g.mc0, g.mc1};
+// The guessed shared colours of the mode, and the budget and method to use.
+ConversionSettings settings_for(const tessel::SourcePicture& picture, ScreenMode mode) {
+    ConversionSettings s;
+    s.mode = mode;
+    if (mode == ScreenMode::MC) {
+        const auto g = Converter::guess_mc_colours(picture);
+        s.bg = g.bg;
+        s.mc0 = g.mc0;
+        s.mc1 = g.mc1;
+    } else {
+        s.bg = Converter::guess_hi_colours(picture).bg;
     }
-    return {Converter::guess_hi_colours(png).bg, 0, 0};
+    return s;
 }
 
-void convert(Converter& c, const fs::path& png, const std::string& mode, const Colours& colours,
-             int budget, const char* method) {
-    c.convert(png, mode, colours.bg, colours.mc0, colours.mc1, budget, method);
+ConversionSettings with(ConversionSettings s, DitherMethod method, int budget, bool optimise) {
+    s.dither = method;
+    s.max_chars = budget;
+    s.optimise = optimise;
+    return s;
+}
+
+std::string name(DitherMethod method) {
+    return std::string(tessel::dither_method_name(method));
 }
 
 struct Row {
@@ -88,28 +118,28 @@ struct Row {
 void quality(const std::vector<fs::path>& photos) {
     std::vector<Row> rows;
     for (const fs::path& png : photos) {
-        for (const std::string mode : MODES) {
-            const Colours colours = guessed_colours(png, mode);
-            for (const char* method : METHODS) {
-                Converter c;
+        const tessel::SourcePicture picture = tessel::SourcePicture::load(png);
+        for (const ScreenMode mode : MODES) {
+            const ConversionSettings colours = settings_for(picture, mode);
+            const RgbImage source = padded(picture.rgb(colours.bg), colours.bg);
+            for (const DitherMethod method : METHODS) {
                 double unrestricted = NAN;
-                if (std::string(method) == "None") {
-                    convert(c, png, mode, colours, UNRESTRICTED, method);
-                    unrestricted = psnr(c, test::first_come_source(c, png, method));
-                }
+                if (method == DitherMethod::None)
+                    unrestricted = psnr(
+                        Converter::build(picture, with(colours, method, UNRESTRICTED, false)),
+                        source);
                 for (int budget : BUDGETS) {
-                    const double convert_s =
-                        fastest_seconds([&] { convert(c, png, mode, colours, budget, method); });
-                    const test::FirstComeSource source = test::first_come_source(c, png, method);
-                    const double without = psnr(c, source);
-                    const double optimise_s = fastest_seconds([&] {
-                                                  convert(c, png, mode, colours, budget, method);
-                                                  test::optimise(c, source, budget, method);
-                                              }) -
-                                              convert_s;
-                    rows.push_back({png.stem().string(), mode, method, budget, without,
-                                    psnr(c, source), unrestricted, convert_s * 1e3,
-                                    optimise_s * 1e3});
+                    ConversionResult without, optimised;
+                    const double convert_s = fastest_seconds([&] {
+                        without = Converter::build(picture, with(colours, method, budget, false));
+                    });
+                    const double optimised_s = fastest_seconds([&] {
+                        optimised = Converter::build(picture, with(colours, method, budget, true));
+                    });
+                    rows.push_back({png.stem().string(), std::string(screen_mode_name(mode)),
+                                    name(method), budget, psnr(without, source),
+                                    psnr(optimised, source), unrestricted, convert_s * 1e3,
+                                    (optimised_s - convert_s) * 1e3});
                 }
             }
         }
@@ -131,8 +161,10 @@ void quality(const std::vector<fs::path>& photos) {
     std::printf("\nAverages over %zu photos\n", photos.size());
     std::printf("%-4s %-16s %6s %8s %8s %8s %8s %8s %9s\n", "mode", "method", "budget", "gain",
                 "min gain", "max gain", "gap", "closed", "max ms");
-    for (const std::string mode : MODES) {
-        for (const char* method : METHODS) {
+    for (const ScreenMode mode_value : MODES) {
+        const std::string mode(screen_mode_name(mode_value));
+        for (const DitherMethod method_value : METHODS) {
+            const std::string method = name(method_value);
             for (int budget : BUDGETS) {
                 double gain = 0, gap = 0, least = 1e9, most = -1e9, slowest = 0;
                 int n = 0;
@@ -145,8 +177,8 @@ void quality(const std::vector<fs::path>& photos) {
                     slowest = std::max(slowest, r.convert_ms + r.optimise_ms);
                     ++n;
                 }
-                std::printf("%-4s %-16s %6d %+8.2f %+8.2f %+8.2f ", mode.c_str(), method, budget,
-                            gain / n, least, most);
+                std::printf("%-4s %-16s %6d %+8.2f %+8.2f %+8.2f ", mode.c_str(), method.c_str(),
+                            budget, gain / n, least, most);
                 if (std::isnan(gap))
                     std::printf("%8s %8s", "", "");
                 else
@@ -175,51 +207,53 @@ double peak_mb(const std::function<void()>& work) {
 
 // Speed against the PNG decode, and memory, on a large picture.
 void large(const fs::path& png) {
-    const double decode_s = fastest_seconds([&] { Converter::load_rgb(png); });
+    const double decode_s = fastest_seconds([&] { tessel::SourcePicture::load(png).rgb(0); });
+    const tessel::SourcePicture picture = tessel::SourcePicture::load(png);
     std::printf("\n%s: PNG decode %.0f ms; conversion time as a multiple of it\n",
                 png.filename().string().c_str(), decode_s * 1e3);
-    std::printf("%-4s %-16s %6s %7s %7s %9s %9s %8s %8s\n", "mode", "method", "budget", "chars",
-                "rounds", "without", "with", "x_dec", "x_dec+o");
-    for (const std::string mode : MODES) {
-        const Colours colours = guessed_colours(png, mode);
-        for (const char* method : METHODS) {
+    std::printf("%-4s %-16s %6s %7s %9s %9s %8s %8s\n", "mode", "method", "budget", "chars",
+                "without", "with", "x_dec", "x_dec+o");
+    for (const ScreenMode mode : MODES) {
+        const ConversionSettings colours = settings_for(picture, mode);
+        for (const DitherMethod method : METHODS) {
             for (int budget : {256, 2048}) {
-                Converter c;
-                const double convert_s =
-                    fastest_seconds([&] { convert(c, png, mode, colours, budget, method); }, 1);
-                const test::FirstComeSource source = test::first_come_source(c, png, method);
-                std::optional<tessel::OptimisedCharset> result;
-                const double optimise_s =
-                    fastest_seconds([&] { result = test::optimise(c, source, budget, method); }, 1);
-                std::printf("%-4s %-16s %6d %7d %7d %7.0fms %7.0fms %8.1f %8.1f\n", mode.c_str(),
-                            method, budget, c.n_chars, result ? result->rounds : 0, convert_s * 1e3,
-                            (convert_s + optimise_s) * 1e3, convert_s / decode_s,
-                            (convert_s + optimise_s) / decode_s);
+                ConversionResult optimised;
+                const double convert_s = fastest_seconds(
+                    [&] {
+                        Converter::build(tessel::SourcePicture::load(png),
+                                         with(colours, method, budget, false));
+                    },
+                    1);
+                const double optimised_s = fastest_seconds(
+                    [&] {
+                        optimised = Converter::build(tessel::SourcePicture::load(png),
+                                                     with(colours, method, budget, true));
+                    },
+                    1);
+                std::printf("%-4s %-16s %6d %7d %7.0fms %7.0fms %8.1f %8.1f\n",
+                            std::string(screen_mode_name(mode)).c_str(), name(method).c_str(),
+                            budget, optimised.n_chars, convert_s * 1e3, optimised_s * 1e3,
+                            convert_s / decode_s, optimised_s / decode_s);
             }
         }
     }
 #ifdef __linux__
     std::printf("\nPeak memory of a process converting it\n");
-    for (const std::string mode : MODES) {
-        const Colours colours = guessed_colours(png, mode);
-        for (const char* method : METHODS) {
+    for (const ScreenMode mode : MODES) {
+        const ConversionSettings colours = settings_for(picture, mode);
+        for (const DitherMethod method : METHODS) {
             const int budget = 2048;
-            const double without = peak_mb([&] {
-                Converter c;
-                convert(c, png, mode, colours, budget, method);
-            });
-            // As in the pipeline, the optimiser runs while the padded picture is held and
-            // before the output picture is rendered.
-            const double with = peak_mb([&] {
-                Converter c;
-                convert(c, png, mode, colours, budget, method);
-                const test::FirstComeSource source = test::first_come_source(c, png, method);
-                c.output_img = {};
-                test::optimise(c, source, budget, method);
-            });
+            const auto peak = [&](bool optimise) {
+                return peak_mb([&] {
+                    Converter c;
+                    c.convert(png, with(colours, method, budget, optimise));
+                });
+            };
+            const double without = peak(false);
+            const double with_option = peak(true);
             std::printf("%-4s %-16s %6d  without %6.1f MB  with %6.1f MB  (%+.0f%%)\n",
-                        mode.c_str(), method, budget, without, with,
-                        100.0 * (with - without) / without);
+                        std::string(screen_mode_name(mode)).c_str(), name(method).c_str(), budget,
+                        without, with_option, 100.0 * (with_option - without) / without);
         }
     }
 #endif

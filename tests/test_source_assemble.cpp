@@ -1,6 +1,7 @@
-// Source exports through the real assemblers and compilers: for a table of conversions, every
-// syntax's three files assemble or compile without a warning into exactly the bytes of the
-// binary export of the same settings, and the KickAssembler files are the command line's.
+// Source exports through the real assemblers and compilers: for a table of conversions, the
+// three files that `tesselrun -f t -asm <syntax>` writes assemble or compile without a
+// warning into exactly the bytes of the binary export of the same settings, and -asm kick
+// writes the KickAssembler files of plain -f t.
 // A missing tool fails its tests with the Debian package to install; the other syntaxes still
 // run (and --gtest_filter can leave one out).
 
@@ -14,17 +15,14 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tessel/converter.h"
+#include "tessel/crop.h"
 #include "tessel/file_io.h"
-#include "tessel/source_syntax.h"
+#include "tessel/settings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tessel::Converter;
 using tessel::CropRect;
-using tessel::SourceData;
-using tessel::SourceHeader;
 using tessel::SourceSyntax;
 using tessel::test::run_program;
 using tessel::test::TempDir;
@@ -68,6 +66,7 @@ struct ExportCase {
     int nchars = 0;  // 0: the default budget
     std::optional<CropRect> crop = std::nullopt;
     bool compress = false;
+    int kept_blocks = 0;     // the blocks of the maps
     int map_entry_size = 1;  // what the case is there to cover
 };
 
@@ -79,44 +78,52 @@ const std::vector<ExportCase>& export_cases() {
     static const std::vector<ExportCase> cases{
         {.name = "hi",
          .picture = [](const fs::path& p) { return colourful(p, 5, 3); },
-         .mode = "HI"},
+         .mode = "HI",
+         .kept_blocks = 15},
         {.name = "mc",
          .picture = [](const fs::path& p) { return colourful(p, 5, 3); },
          .mode = "MC",
          .mc0 = 11,
-         .mc1 = 12},
-        {.name = "ecm", .picture = two_backgrounds, .mode = "ECM", .bg = 6},
+         .mc1 = 12,
+         .kept_blocks = 15},
+        {.name = "ecm", .picture = two_backgrounds, .mode = "ECM", .bg = 6, .kept_blocks = 15},
         {.name = "mc_crop",
          .picture = [](const fs::path& p) { return colourful(p, 6, 4); },
          .mode = "MC",
          .mc0 = 11,
          .mc1 = 12,
-         .crop = CropRect{1, 4, 1, 2}},
+         .crop = CropRect{1, 4, 1, 2},
+         .kept_blocks = 8},
         {.name = "mc_compress",
          .picture = [](const fs::path& p) { return colourful(p, 5, 3); },
          .mode = "MC",
          .mc0 = 11,
          .mc1 = 12,
-         .compress = true},
+         .compress = true,
+         .kept_blocks = 15},
         {.name = "hi_crop_compress",
          .picture = [](const fs::path& p) { return colourful(p, 6, 4); },
          .mode = "HI",
          .crop = CropRect{1, 3, 0, 2},
-         .compress = true},
+         .compress = true,
+         .kept_blocks = 9},
         {.name = "chars300",
          .picture = [](const fs::path& p) { return distinct_blocks(p, 20, 15); },
          .mode = "HI",
          .nchars = 2048,
+         .kept_blocks = 300,
          .map_entry_size = 2},
         {.name = "chars300_crop_below_256",
          .picture = [](const fs::path& p) { return distinct_blocks(p, 20, 15); },
          .mode = "HI",
          .nchars = 2048,
-         .crop = CropRect{0, 19, 0, 11}},
+         .crop = CropRect{0, 19, 0, 11},
+         .kept_blocks = 240},
         {.name = "one_char",
          .picture = [](const fs::path& p) { return colourful(p, 1, 1); },
          .mode = "HI",
-         .compress = true},
+         .compress = true,
+         .kept_blocks = 1},
     };
     return cases;
 }
@@ -141,51 +148,18 @@ std::vector<std::string> cli_args(const ExportCase& c, const fs::path& png, cons
     return args;
 }
 
-std::vector<int> crop(const std::vector<int>& values, const std::optional<CropRect>& rect,
-                      int chars_x) {
-    if (!rect) return values;
-    std::vector<int> kept;
-    for (int row = rect->top; row <= rect->bottom; ++row)
-        for (int column = rect->left; column <= rect->right; ++column)
-            kept.push_back(values[static_cast<std::size_t>(row) * chars_x + column]);
-    return kept;
-}
-
-// One export file: its name after the prefix, and what it holds.
+// The three files of an export: their names after the prefix, their labels and the bytes
+// of their binary form.
 struct ExportFile {
     std::string suffix;
-    SourceData data;
+    std::string label;
     Bytes bin;
 };
 
-struct Export {
-    SourceHeader header;
-    std::vector<ExportFile> files;
-};
-
-// The three files' data as the command line exports them, from the engine's pieces.
-Export engine_export(const ExportCase& c, const fs::path& png) {
-    Converter converter;
-    const int budget = c.nchars > 0 ? c.nchars : c.mode == "ECM" ? 64 : 256;
-    converter.convert(png, c.mode, c.bg, c.mc0, c.mc1, budget, "None",
-                      Converter::EcmBackgrounds{c.bg, 0, 0, 0});
-    Export result;
-    result.header = {converter.mode,    converter.img_w,  converter.img_h, converter.chars_x,
-                     converter.chars_y, converter.bg,     converter.mc0,   converter.mc1,
-                     converter.ecm_bgs, converter.n_chars};
-    const int columns = c.crop ? c.crop->right - c.crop->left + 1 : converter.chars_x;
-    const int rows = c.crop ? c.crop->bottom - c.crop->top + 1 : converter.chars_y;
-    std::vector<int> d800 = crop(converter._exported_d800_map(), c.crop, converter.chars_x);
-    if (c.compress) d800 = Converter::pack_d800_nibbles(d800);
-    result.files = {
-        {"_charset", tessel::charset_source(converter.charset()), {}},
-        {"_charmap",
-         tessel::character_map_source(
-             crop(converter._encoded_char_map(), c.crop, converter.chars_x), columns, rows),
-         {}},
-        {"_d800", tessel::d800_map_source(d800, columns, rows, c.compress), {}},
-    };
-    return result;
+std::vector<ExportFile> export_files() {
+    return {{"_charset", "charset_data", {}},
+            {"_charmap", "character_map", {}},
+            {"_d800", "d800_map", {}}};
 }
 
 // ---- The tools ----
@@ -289,11 +263,11 @@ Bytes compile_cc65(const fs::path& dir, const std::string& header) {
 
 // One C file takes in all three headers (one of them twice) and writes each array to a file
 // named after its label; compiled as C89 and as C++.
-std::string dump_program(const std::vector<ExportFile>& files, const std::string& extension) {
+std::string dump_program(const std::vector<ExportFile>& files) {
     std::string text = "#include <stdio.h>\n";
     for (const ExportFile& file : files)
-        text += "#include \"p" + file.suffix + extension + "\"\n";
-    text += "#include \"p" + files[1].suffix + extension + "\"\n";
+        text += "#include \"p" + file.suffix + ".h\"\n";
+    text += "#include \"p" + files[1].suffix + ".h\"\n";
     text +=
         "static int dump(const char* path, const unsigned char* data, size_t size) {\n"
         "    FILE* out = fopen(path, \"wb\");\n"
@@ -303,8 +277,8 @@ std::string dump_program(const std::vector<ExportFile>& files, const std::string
         "int main(void) {\n"
         "    int failed = 0;\n";
     for (const ExportFile& file : files)
-        text += "    failed |= dump(\"" + file.data.label + ".out\", " + file.data.label +
-                ", sizeof " + file.data.label + ");\n";
+        text += "    failed |= dump(\"" + file.label + ".out\", " + file.label + ", sizeof " +
+                file.label + ");\n";
     text += "    return failed;\n}\n";
     return text;
 }
@@ -312,7 +286,7 @@ std::string dump_program(const std::vector<ExportFile>& files, const std::string
 void compile_and_run(const fs::path& dir, const std::string& compiler,
                      const std::vector<std::string>& args, const std::vector<ExportFile>& files) {
     for (const ExportFile& file : files)
-        fs::remove(dir / (file.data.label + ".out"));
+        fs::remove(dir / (file.label + ".out"));
     run_quietly(dir, compiler, args);
     const auto result = run_program(dir / "dump", {}, dir, true);
     EXPECT_EQ(result.exit_code, 0) << result.out;
@@ -324,61 +298,57 @@ class SourceExport : public testing::TestWithParam<std::tuple<ExportCase, std::s
 
 TEST_P(SourceExport, GivesTheBytesOfTheBinaryExport) {
     const auto& [c, word] = GetParam();
-    const tessel::SourceSyntaxInfo& info =
-        tessel::source_syntax_info(*tessel::parse_source_syntax(word));
+    const SourceSyntax syntax = *tessel::parse_source_syntax(word);
     TempDir dir;
     const fs::path png = c.picture(dir / "picture.png");
     const auto binary = tessel::test::run_tesselrun(cli_args(c, png, dir / "p", "b"));
     ASSERT_EQ(binary.exit_code, 0) << binary.out;
-
-    Export expected = engine_export(c, png);
-    for (ExportFile& file : expected.files) {
+    std::vector<ExportFile> files = export_files();
+    for (ExportFile& file : files)
         file.bin = tessel::test::read_bytes(dir / ("p" + file.suffix + ".bin"));
-        ASSERT_EQ(file.data.bytes, file.bin) << file.suffix;
-    }
-    ASSERT_EQ(expected.files[1].data.entry_size, c.map_entry_size);
+    ASSERT_EQ(files[1].bin.size(), static_cast<std::size_t>(c.kept_blocks * c.map_entry_size));
     if (c.mode == "ECM") {
-        ASSERT_TRUE(std::any_of(expected.files[1].bin.begin(), expected.files[1].bin.end(),
+        ASSERT_TRUE(std::any_of(files[1].bin.begin(), files[1].bin.end(),
                                 [](std::uint8_t value) { return value >= 64; }));
     }
 
-    const std::string extension(info.extension);
-    for (const ExportFile& file : expected.files)
-        tessel::write_file_atomic(
-            dir / ("p" + file.suffix + extension),
-            tessel::as_text_file(tessel::format_source(info.syntax, expected.header, file.data)));
+    std::vector<std::string> text_args = cli_args(c, png, dir / "p", "t");
+    text_args.insert(text_args.end(), {"-asm", std::string(word)});
+    const auto text = tessel::test::run_tesselrun(text_args);
+    ASSERT_EQ(text.exit_code, 0) << text.out;
+    const std::string extension = syntax == SourceSyntax::C ? ".h" : ".asm";
 
-    if (info.syntax == SourceSyntax::KickAssembler) {
-        // Today's KickAssembler files, as the command line writes them.
-        const auto text = tessel::test::run_tesselrun(cli_args(c, png, dir / "kick", "t"));
-        ASSERT_EQ(text.exit_code, 0) << text.out;
-        for (const ExportFile& file : expected.files)
+    if (syntax == SourceSyntax::KickAssembler) {
+        // Today's KickAssembler files, as plain -f t writes them.
+        const auto plain = tessel::test::run_tesselrun(cli_args(c, png, dir / "kick", "t"));
+        ASSERT_EQ(plain.exit_code, 0) << plain.out;
+        for (const ExportFile& file : files)
             EXPECT_EQ(tessel::test::read_text(dir / ("p" + file.suffix + ".asm")),
                       tessel::test::read_text(dir / ("kick" + file.suffix + ".asm")))
                 << file.suffix;
         return;
     }
-    if (!have_tools(info.syntax)) return;
+    if (!have_tools(syntax)) return;
 
-    if (info.syntax == SourceSyntax::C) {
-        tessel::write_file_atomic(dir / "dump.c", dump_program(expected.files, extension));
-        tessel::write_file_atomic(dir / "dump.cpp", dump_program(expected.files, extension));
+    if (syntax == SourceSyntax::C) {
+        tessel::write_file_atomic(dir / "dump.c", dump_program(files));
+        tessel::write_file_atomic(dir / "dump.cpp", dump_program(files));
         const std::vector<std::string> warnings{"-Wall", "-Wextra", "-Wpedantic"};
         for (const auto& [compiler, standard, source] : std::vector<std::array<std::string, 3>>{
                  {"gcc", "-std=c89", "dump.c"}, {"g++", "-std=c++20", "dump.cpp"}}) {
             std::vector<std::string> args = warnings;
             args.insert(args.end(), {standard, "-o", "dump", source});
-            compile_and_run(dir.path(), compiler, args, expected.files);
-            for (const ExportFile& file : expected.files)
-                EXPECT_EQ(read_or_empty(dir / (file.data.label + ".out")), file.bin)
+            compile_and_run(dir.path(), compiler, args, files);
+            for (const ExportFile& file : files)
+                EXPECT_EQ(read_or_empty(dir / (file.label + ".out")), file.bin)
                     << compiler << " " << file.suffix;
         }
     }
-    for (const ExportFile& file : expected.files) {
+    for (const ExportFile& file : files) {
         const std::string source = "p" + file.suffix + extension;
         fs::remove(dir / "out.bin");
         Bytes assembled;
-        switch (info.syntax) {
+        switch (syntax) {
             case SourceSyntax::Acme:
                 assembled = assemble_acme(dir.path(), source);
                 break;
@@ -386,13 +356,13 @@ TEST_P(SourceExport, GivesTheBytesOfTheBinaryExport) {
                 assembled = assemble_64tass(dir.path(), source);
                 break;
             case SourceSyntax::Ca65:
-                assembled = assemble_ca65(dir.path(), source, file.data.label);
+                assembled = assemble_ca65(dir.path(), source, file.label);
                 break;
             default:
                 assembled = compile_cc65(dir.path(), source);
                 break;
         }
-        EXPECT_EQ(assembled, file.bin) << info.name << " " << file.suffix;
+        EXPECT_EQ(assembled, file.bin) << word << " " << file.suffix;
     }
 }
 
@@ -408,15 +378,14 @@ INSTANTIATE_TEST_SUITE_P(EveryCaseAndSyntax, SourceExport,
 TEST(SourceExportC, TwoDifferentArraysOfOneLabelClashButOneArrayTwiceIsHarmless) {
     if (!have_tools(SourceSyntax::C)) return;
     TempDir dir;
-    const SourceHeader header{"HI", 16, 8, 2, 1, 6, 0, 0, {}, 2};
-    const auto header_file = [&](const std::string& name, std::vector<int> map) {
-        tessel::write_file_atomic(dir / name,
-                                  tessel::format_source(SourceSyntax::C, header,
-                                                        tessel::character_map_source(map, 2, 1)));
-    };
-    header_file("a_charmap.h", {0, 1});
-    header_file("b_charmap.h", {1, 0});
-    header_file("copy_charmap.h", {0, 1});
+    const fs::path first = colourful(dir / "first.png", 2, 1);
+    const fs::path second = colourful(dir / "second.png", 3, 1);
+    for (const auto& [picture, prefix] : std::vector<std::pair<fs::path, std::string>>{
+             {first, "a"}, {second, "b"}, {first, "copy"}}) {
+        const auto run = tessel::test::run_tesselrun(
+            {"-i", picture.string(), "-f", "t", "-asm", "c", "-o", (dir / prefix).string()});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+    }
 
     tessel::write_file_atomic(dir / "same.c",
                               "#include \"a_charmap.h\"\n#include \"copy_charmap.h\"\n");

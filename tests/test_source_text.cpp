@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tessel/source_syntax.h"
+#include "tessel/source_text.h"
 
 namespace {
 
-using tessel::SourceHeader;
+using tessel::ConversionResult;
+using tessel::ScreenMode;
 using tessel::SourceSyntax;
 
 TEST(SourceSyntax, WordsAreReadInAnyLetterCase) {
@@ -32,22 +33,35 @@ TEST(SourceSyntax, WordsAreReadInAnyLetterCase) {
         EXPECT_FALSE(tessel::parse_source_syntax(word)) << word;
 }
 
-TEST(SourceSyntax, ExtensionsOfTheSaveDialogsAndOfTheCommandLine) {
-    const std::vector<std::tuple<SourceSyntax, std::string, std::string>> cases{
-        {SourceSyntax::KickAssembler, ".asm", ".asm"},
-        {SourceSyntax::Acme, ".a", ".asm"},
-        {SourceSyntax::Tass64, ".s", ".asm"},
-        {SourceSyntax::Ca65, ".s", ".asm"},
-        {SourceSyntax::C, ".h", ".h"},
+TEST(SourceSyntax, ExtensionsOfTheSaveDialogs) {
+    const std::vector<std::pair<SourceSyntax, std::string>> cases{
+        {SourceSyntax::KickAssembler, ".asm"}, {SourceSyntax::Acme, ".a"},
+        {SourceSyntax::Tass64, ".s"},          {SourceSyntax::Ca65, ".s"},
+        {SourceSyntax::C, ".h"},
     };
-    for (const auto& [syntax, customary, command_line] : cases) {
-        EXPECT_EQ(tessel::source_syntax_info(syntax).extension, customary);
-        EXPECT_EQ(tessel::command_line_extension(syntax), command_line);
-    }
+    for (const auto& [syntax, extension] : cases)
+        EXPECT_EQ(tessel::source_syntax_info(syntax).extension, extension);
+}
+
+// What a header states: the mode, the padded size, the shared colours, the characters.
+ConversionResult header_facts(ScreenMode mode, int img_w, int img_h, int bg, int mc0, int mc1,
+                              tessel::EcmBackgrounds ecm_bgs, int n_chars) {
+    ConversionResult r;
+    r.mode = mode;
+    r.img_w = img_w;
+    r.img_h = img_h;
+    r.chars_x = img_w / 8;
+    r.chars_y = img_h / 8;
+    r.bg = bg;
+    r.mc0 = mc0;
+    r.mc1 = mc1;
+    r.ecm_bgs = ecm_bgs;
+    r.n_chars = n_chars;
+    return r;
 }
 
 // The two-block HI example: 16x8 pixels on blue, two characters, character map 0, 1.
-const SourceHeader TWO_BLOCKS{"HI", 16, 8, 2, 1, 6, 0, 0, {}, 2};
+const ConversionResult TWO_BLOCKS = header_facts(ScreenMode::HI, 16, 8, 6, 0, 0, {}, 2);
 
 TEST(SourceSyntax, CharacterMapFileOfTheTwoBlockExampleInEachSyntax) {
     const std::vector<std::pair<SourceSyntax, std::string>> cases{
@@ -120,15 +134,15 @@ TEST(SourceSyntax, CharacterMapFileOfTheTwoBlockExampleInEachSyntax) {
     const std::vector<int> map{0, 1};
     for (const auto& [syntax, text] : cases)
         EXPECT_EQ(
-            tessel::format_source(syntax, TWO_BLOCKS, tessel::character_map_source(map, 2, 1)),
+            tessel::source_text(syntax, TWO_BLOCKS, tessel::character_map_source(map, 2, 1)),
             text)
             << tessel::source_syntax_info(syntax).name;
 }
 
 TEST(SourceSyntax, HeadersNameTheSharedColoursOfEachMode) {
-    SourceHeader mc{"MC", 320, 200, 40, 25, 0, 11, 12, {}, 300};
-    SourceHeader ecm{"ECM", 8, 8, 1, 1, 0, 0, 0, {6, 0, 2, 14}, 1};
-    const auto facts = [](SourceSyntax syntax, const SourceHeader& header) {
+    const ConversionResult mc = header_facts(ScreenMode::MC, 320, 200, 0, 11, 12, {}, 300);
+    const ConversionResult ecm = header_facts(ScreenMode::ECM, 8, 8, 6, 0, 0, {6, 0, 2, 14}, 1);
+    const auto facts = [](SourceSyntax syntax, const ConversionResult& header) {
         const auto lines = tessel::source_header_lines(syntax, header);
         return std::vector<std::string>(lines.begin() + 2, lines.end() - 2);
     };
@@ -175,7 +189,7 @@ TEST(SourceSyntax, SixteenBytesPerLineAndMapsPast256CharactersAsBytesLowFirst) {
               "34 bytes: 17x1 blocks, row by row, two bytes per block: the character within its "
               "set, then the set");
 
-    const std::string acme = tessel::format_source(SourceSyntax::Acme, TWO_BLOCKS, data);
+    const std::string acme = tessel::source_text(SourceSyntax::Acme, TWO_BLOCKS, data);
     const auto acme_lines = data_lines(acme, "\ncharacter_map");
     ASSERT_EQ(acme_lines.size(), 3u) << acme;
     EXPECT_EQ(acme_lines[0],
@@ -184,7 +198,7 @@ TEST(SourceSyntax, SixteenBytesPerLineAndMapsPast256CharactersAsBytesLowFirst) {
     EXPECT_EQ(count(acme_lines[1], "$"), 16);
     EXPECT_EQ(acme_lines[2], "        !byte $ff,$07");
 
-    const std::string c = tessel::format_source(SourceSyntax::C, TWO_BLOCKS, data);
+    const std::string c = tessel::source_text(SourceSyntax::C, TWO_BLOCKS, data);
     const auto c_lines = data_lines(c, "character_map[34] = {");
     ASSERT_GE(c_lines.size(), 4u) << c;
     EXPECT_EQ(c_lines[0].substr(0, 16), "    0x2c, 0x01, ");
@@ -195,7 +209,7 @@ TEST(SourceSyntax, SixteenBytesPerLineAndMapsPast256CharactersAsBytesLowFirst) {
     EXPECT_EQ(c_lines[3], "};");
 
     // KickAssembler keeps whole values.
-    EXPECT_NE(tessel::format_source(SourceSyntax::KickAssembler, TWO_BLOCKS, data)
+    EXPECT_NE(tessel::source_text(SourceSyntax::KickAssembler, TWO_BLOCKS, data)
                   .find("List().add($12c,$00,"),
               std::string::npos);
 }
