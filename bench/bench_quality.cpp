@@ -125,9 +125,9 @@ void quality(const std::vector<fs::path>& photos) {
             for (const DitherMethod method : METHODS) {
                 double unrestricted = NAN;
                 if (method == DitherMethod::None)
-                    unrestricted = psnr(
-                        Converter::build(picture, with(colours, method, UNRESTRICTED, false)),
-                        source);
+                    unrestricted =
+                        psnr(Converter::build(picture, with(colours, method, UNRESTRICTED, false)),
+                             source);
                 for (int budget : BUDGETS) {
                     ConversionResult without, optimised;
                     const double convert_s = fastest_seconds([&] {

@@ -105,8 +105,8 @@ const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"hi_budget_1", HI, 12, 0, 0, std::nullopt, None, gradient_noise(64, 48, 1), 1},
         {"hi_just_below", HI, 6, 0, 0, std::nullopt, None, gradient_noise(101, 53, 2), 0},
-        {"hi_floyd_steinberg", HI, 0, 0, 0, std::nullopt, FloydSteinberg,
-         gradient_noise(96, 64, 3), 16},
+        {"hi_floyd_steinberg", HI, 0, 0, 0, std::nullopt, FloydSteinberg, gradient_noise(96, 64, 3),
+         16},
         {"hi_levenshtein", HI, 11, 0, 0, std::nullopt, Levenshtein, gradient_noise(96, 64, 4), 24},
         {"mc_budget_1", MC, 0, 9, 12, std::nullopt, None, gradient_noise(64, 48, 5), 1},
         {"mc_just_below", MC, 6, 14, 1, std::nullopt, None, gradient_noise(120, 48, 6), 0},
@@ -179,8 +179,8 @@ std::int64_t squared_error(const RgbImage& a, const RgbImage& b) {
 struct Converted {
     fs::path png;
     int budget = 0;
-    RgbImage source;           // the padded picture
-    ConversionResult first;    // without optimisation
+    RgbImage source;         // the padded picture
+    ConversionResult first;  // without optimisation
     ConversionResult optimised;
     // Every block's own pattern, from a 1:1 conversion; empty where that cannot be (ECM
     // over 64 blocks).
@@ -367,8 +367,8 @@ TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
     ASSERT_NE(optimising, calls.end());
     ASSERT_LT(optimising->first, optimising->second) << "no progress during the optimisation";
 
-    for (const std::size_t at : {static_cast<std::size_t>(optimising - calls.begin()),
-                                 calls.size() - 2}) {
+    for (const std::size_t at :
+         {static_cast<std::size_t>(optimising - calls.begin()), calls.size() - 2}) {
         SCOPED_TRACE(at);
         Converter c;
         c.adopt(conv.first);

@@ -35,8 +35,10 @@ TEST(SourceSyntax, WordsAreReadInAnyLetterCase) {
 
 TEST(SourceSyntax, ExtensionsOfTheSaveDialogs) {
     const std::vector<std::pair<SourceSyntax, std::string>> cases{
-        {SourceSyntax::KickAssembler, ".asm"}, {SourceSyntax::Acme, ".a"},
-        {SourceSyntax::Tass64, ".s"},          {SourceSyntax::Ca65, ".s"},
+        {SourceSyntax::KickAssembler, ".asm"},
+        {SourceSyntax::Acme, ".a"},
+        {SourceSyntax::Tass64, ".s"},
+        {SourceSyntax::Ca65, ".s"},
         {SourceSyntax::C, ".h"},
     };
     for (const auto& [syntax, extension] : cases)
@@ -133,9 +135,8 @@ TEST(SourceSyntax, CharacterMapFileOfTheTwoBlockExampleInEachSyntax) {
     };
     const std::vector<int> map{0, 1};
     for (const auto& [syntax, text] : cases)
-        EXPECT_EQ(
-            tessel::source_text(syntax, TWO_BLOCKS, tessel::character_map_source(map, 2, 1)),
-            text)
+        EXPECT_EQ(tessel::source_text(syntax, TWO_BLOCKS, tessel::character_map_source(map, 2, 1)),
+                  text)
             << tessel::source_syntax_info(syntax).name;
 }
 

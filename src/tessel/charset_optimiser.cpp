@@ -625,8 +625,7 @@ std::optional<OptimisedCharset> Optimiser::run() {
     _init_colours();
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
-    const int full_set =
-        _p.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
+    const int full_set = _p.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
     const auto blank = std::find(_p.charset.begin(), _p.charset.end(), Pattern{});
     if (_chars() >= full_set && blank != _p.charset.end())
         _blank = static_cast<int>(blank - _p.charset.begin());

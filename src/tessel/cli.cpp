@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>

@@ -36,7 +36,7 @@ struct RunSettings {
     int budget = 0;
     ExportFormat format = ExportFormat::Binary;
     SourceSyntax syntax = SourceSyntax::KickAssembler;  // of the text files
-    std::optional<CropRect> crop;  // as typed
+    std::optional<CropRect> crop;                       // as typed
     bool guess = true;
     int bg = 0, mc0 = 0, mc1 = 0;
     std::string prefix;
