@@ -146,8 +146,7 @@ struct ProgressSteps {
     int total = 0;
 };
 
-ProgressSteps progress_steps(const ConversionResult& r, const ConversionSettings& settings) {
-    const bool optimising = settings.optimise && !r.one_to_one;
+ProgressSteps progress_steps(const ConversionResult& r, bool optimising) {
     return {r.blocks(), r.blocks() * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
 }
 
@@ -224,10 +223,11 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
     ConversionResult result = start_result(settings);
     const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
-    const ProgressSteps steps = progress_steps(result, settings);
+    // In 1:1 mode every block has its own character: nothing to optimise.
+    const bool optimising = settings.optimise && !result.one_to_one;
+    const ProgressSteps steps = progress_steps(result, optimising);
     const std::vector<Pattern> block_patterns = process_blocks(result, image, progress, steps);
-    if (steps.total > steps.blocks)
-        optimise_characters(result, image, block_patterns, progress, steps);
+    if (optimising) optimise_characters(result, image, block_patterns, progress, steps);
     render_pictures(result);
     if (progress) progress(steps.total, steps.total);
     return result;
