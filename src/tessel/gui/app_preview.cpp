@@ -3,8 +3,6 @@
 // nothing while there is no result for the current image (_converted).
 
 #include <QCheckBox>
-#include <QGuiApplication>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>

@@ -2,7 +2,6 @@
 // guesses made from it.
 
 #include <QCoreApplication>
-#include <QPushButton>
 #include <exception>
 
 #include "app.h"
