@@ -45,6 +45,9 @@ desktop="$prefix/share/applications/karvo-mosaikon.desktop"
 icon="$prefix/share/icons/hicolor/128x128/apps/karvo-mosaikon.png"
 [ -n "$(find "$prefix" -path '*/karvo-mosaikon/libtessel_gui.so')" ] || fail "no installed module"
 cmp -s "$icon" assets/icon.png || fail "no icon at $icon"
+# The PNG header's width and height, as four big-endian bytes each.
+[ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')" = " 0 0 0 128 0 0 0 128" ] ||
+    fail "the icon is not 128×128"
 desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
 echo "install check: the desktop entry and the icon are in place"
 
