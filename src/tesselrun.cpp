@@ -87,8 +87,8 @@ fs::path executable_directory() {
 
 // The module's file: beside the executable (the build tree, a program folder), else in the
 // installed layout's private library folder, TESSEL_GUI_MODULE_INSTALL_DIR relative to the
-// executable's folder (bin/ -> lib/<project>/). Both are absolute paths under the
-// executable's resolved directory; empty when neither holds the module.
+// executable's folder (bin/ -> lib/<project>/). Both are absolute paths made from the
+// executable's resolved directory alone; empty when neither holds the module.
 fs::path find_gui_module(const fs::path& directory) {
     const fs::path candidates[] = {
         directory / tessel::gui::MODULE_FILE_NAME,
