@@ -10,6 +10,8 @@ set -eu
 # and the check of the desktop entry.
 PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev
 qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-utils"
+# The assemblers and compilers that the source-export tests feed the exported files to.
+PACKAGES="$PACKAGES gcc acme 64tass cc65"
 
 missing=""
 for package in $PACKAGES; do
