@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/file_io.h"
+#include "tessel/palette.h"
 #include "tessel/png.h"
 
 namespace tessel::test {
@@ -122,6 +124,32 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
             // The .prg takes the crop as typed, unclamped.
             converter.save_prg(dir / "engine.prg", 0, std::nullopt, std::nullopt, c.crop);
             EXPECT_EQ(read_bytes(prefix + ".prg"), read_bytes(dir / "engine.prg"));
+        }
+    }
+}
+
+TEST(CropRule, BorderedOutputFramesTheCroppedPicture) {
+    TempDir dir;
+    Converter converter;
+    converter.convert(write_grid(dir / "grid.png"), ScreenMode::HI, 0, 0, 0, 256,
+                      DitherMethod::None);
+    const CropRect crop{1, 3, 0, 1};
+    const RgbImage cut = converter.cropped_output_img(crop);
+    // Border colours beyond the palette are pulled into it, as for the .prg.
+    for (const auto& [asked, used] : {std::pair{7, 7}, std::pair{99, 15}, std::pair{-3, 0}}) {
+        SCOPED_TRACE(asked);
+        converter.save_output_png(dir / "framed.png", crop, asked);
+        const DecodedPng framed = decode_png_rgb(read_bytes(dir / "framed.png"));
+        ASSERT_EQ(framed.width, cut.width + 64);
+        ASSERT_EQ(framed.height, cut.height + 64);
+        for (int y = 0; y < framed.height; ++y) {
+            for (int x = 0; x < framed.width; ++x) {
+                const std::uint8_t* pixel = &framed.pixels[(y * framed.width + x) * 3];
+                const bool inside = x >= 32 && y >= 32 && x < 32 + cut.width && y < 32 + cut.height;
+                const std::uint8_t* expected =
+                    inside ? cut.at(x - 32, y - 32) : Palette::RGB8[used].data();
+                ASSERT_TRUE(std::equal(pixel, pixel + 3, expected)) << x << "," << y;
+            }
         }
     }
 }

@@ -168,8 +168,11 @@ class Converter {
     // The exported D800 map of the crop, packed when options.compress_d800 is set.
     void save_d800_map(const std::filesystem::path& path, ExportFormat format,
                        const ExportOptions& options = {}) const;
+    // With a border colour (a palette index, clamped), the picture is framed by the C64
+    // border (ScreenSpec::BORDER pixels on every side) in that colour.
     void save_output_png(const std::filesystem::path& path,
-                         const std::optional<CropRect>& crop = std::nullopt) const;
+                         const std::optional<CropRect>& crop = std::nullopt,
+                         std::optional<int> border_colour = std::nullopt) const;
     // The sheet of the characters used inside the crop (all without one).
     void save_sheet_png(const std::filesystem::path& path, bool inline_sheet,
                         const std::optional<CropRect>& crop = std::nullopt) const;

@@ -8,7 +8,9 @@
 #include "tessel/converter.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
+#include "tessel/palette.h"
 #include "tessel/png.h"
+#include "tessel/screen.h"
 #include "tessel/source_text.h"
 
 namespace tessel {
@@ -153,8 +155,14 @@ void Converter::save_d800_map(const fs::path& path, ExportFormat format,
         write_file_atomic(path, as_bytes(cropped_d800_map(options.crop, options.compress_d800)));
 }
 
-void Converter::save_output_png(const fs::path& path, const std::optional<CropRect>& crop) const {
-    save_png(cropped_output_img(crop), path);
+void Converter::save_output_png(const fs::path& path, const std::optional<CropRect>& crop,
+                                std::optional<int> border_colour) const {
+    RgbImage picture = cropped_output_img(crop);
+    if (border_colour) {
+        const int colour = std::clamp(*border_colour, 0, c64::LAST_COLOUR);
+        picture = framed_image(picture, ScreenSpec::BORDER, Palette::RGB8[colour]);
+    }
+    save_png(picture, path);
 }
 
 void Converter::save_sheet_png(const fs::path& path, bool inline_sheet,

@@ -11,4 +11,15 @@ RgbImage crop_image(const RgbImage& image, int x0, int y0, int x1, int y1) {
     return out;
 }
 
+RgbImage framed_image(const RgbImage& image, int margin,
+                      const std::array<std::uint8_t, 3>& colour) {
+    RgbImage out(image.width + 2 * margin, image.height + 2 * margin);
+    for (std::size_t i = 0; i < out.pixels.size(); i += 3)
+        std::copy(colour.begin(), colour.end(),
+                  out.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.at(0, y), image.width * 3, out.at(margin, margin + y));
+    return out;
+}
+
 }  // namespace tessel

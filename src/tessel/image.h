@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,5 +28,8 @@ struct RgbImage {
 
 // The pixels x0 <= x < x1, y0 <= y < y1 of image; the rectangle must lie inside it.
 RgbImage crop_image(const RgbImage& image, int x0, int y0, int x1, int y1);
+
+// The picture centred on a solid picture of colour, margin pixels larger on every side.
+RgbImage framed_image(const RgbImage& image, int margin, const std::array<std::uint8_t, 3>& colour);
 
 }  // namespace tessel

@@ -13,6 +13,8 @@ class ScreenSpec {
     static constexpr int PREVIEW_SCALE = 2;
     static constexpr int VIEW_W = c64::SCREEN_WIDTH;
     static constexpr int VIEW_H = c64::SCREEN_HEIGHT;
+    // The border drawn around the screen, on every side, in C64 pixels.
+    static constexpr int BORDER = 32;
 };
 
 }  // namespace tessel

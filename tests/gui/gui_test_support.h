@@ -26,6 +26,8 @@ struct DialogCall {
     QString title;
     QString text;  // the message; empty for file dialogs
     QList<FileType> types;
+    QString default_suffix;  // save dialogs: added to a name typed without one
+    QString proposed;        // save dialogs: the path filled in
 };
 
 // Records every question and answers file dialogs with `file` (empty: cancelled).
@@ -35,19 +37,19 @@ class ScriptedDialogs : public Dialogs {
     QString file;
 
     QString open_file(QWidget*, const QString& title, const QList<FileType>& types) override {
-        calls.append({QStringLiteral("open"), title, {}, types});
+        calls.append({QStringLiteral("open"), title, {}, types, {}, {}});
         return file;
     }
-    QString save_file(QWidget*, const QString& title, const QString&,
-                      const QList<FileType>& types) override {
-        calls.append({QStringLiteral("save"), title, {}, types});
+    QString save_file(QWidget*, const QString& title, const QString& default_suffix,
+                      const QList<FileType>& types, const QString& proposed) override {
+        calls.append({QStringLiteral("save"), title, {}, types, default_suffix, proposed});
         return file;
     }
     void warning(QWidget*, const QString& title, const QString& text) override {
-        calls.append({QStringLiteral("warning"), title, text, {}});
+        calls.append({QStringLiteral("warning"), title, text, {}, {}, {}});
     }
     void error(QWidget*, const QString& title, const QString& text) override {
-        calls.append({QStringLiteral("error"), title, text, {}});
+        calls.append({QStringLiteral("error"), title, text, {}, {}, {}});
     }
 };
 

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 
+#include "about_dialog.h"
 #include "conversion_worker.h"
 #include "picture_canvas.h"
 #include "qt_bridge.h"
@@ -51,7 +52,9 @@ App::Services App::default_services() {
 }
 
 App::App(Services services)
-    : _dialogs(std::move(services.dialogs)), _icon_cache(std::move(services.button_icon_bytes)) {
+    : _dialogs(std::move(services.dialogs)),
+      _icon_cache(std::move(services.button_icon_bytes)),
+      _about_banner_bytes(std::move(services.about_banner_bytes)) {
     setWindowTitle(QStringLiteral("KARVO - Mosaikon v%1").arg(QLatin1String(VERSION)));
     _apply_style();
     _build_ui();
@@ -170,28 +173,52 @@ void App::_sync_prg_button() {
     _settings->prg_button()->setEnabled(_prg_allowed());
 }
 
-// ---- Saving and dialogs ----
+// ---- Preferences and About ----
 
-bool App::_need_conversion() {
-    if (_converted) return true;
-    _dialogs->warning(this, QStringLiteral("Not converted"),
-                      QStringLiteral("Please run a conversion first."));
-    return false;
+Preferences App::_preferences() const {
+    return {_pref_compress_d800, _pref_inline_sheet, _pref_border_colour, _pref_source_syntax};
 }
 
-// The writers come with the save actions; without a result the guard is all there is.
-void App::_on_save(SaveTarget) {
-    if (!_need_conversion()) return;
+// The preview shows the new border colour at once; the saves read it when they run.
+void App::_set_border_colour(int colour) {
+    _pref_border_colour = colour;
+    if (_preview->border_toggle()->isChecked()) _refresh_output_canvas();
 }
 
-void App::_save_prg() {
-    if (!_need_conversion()) return;
+// The other preferences are read where they are used: the map tabs show a new packing or
+// syntax from their next refresh, the saves from the next save, the conversion's own sheet
+// from the next conversion.
+void App::_show_prefs() {
+    if (_dialog) return _dialog->raise();
+    auto* dialog =
+        new PreferencesDialog(_preferences(), _settings->colour(ColourSetting::Background), this);
+    connect(dialog, &PreferencesDialog::compress_d800_changed, this,
+            [this](bool on) { _pref_compress_d800 = on; });
+    connect(dialog, &PreferencesDialog::inline_sheet_changed, this,
+            [this](bool on) { _pref_inline_sheet = on; });
+    connect(dialog, &PreferencesDialog::border_colour_changed, this, &App::_set_border_colour);
+    connect(dialog, &PreferencesDialog::source_syntax_changed, this,
+            [this](SourceSyntax syntax) { _pref_source_syntax = syntax; });
+    _dialog = dialog;
+    dialog->open_over(this);
 }
 
-// The Preferences and About dialogs come later; until then the buttons do nothing.
-void App::_show_prefs() {}
+void App::_show_about() {
+    if (_dialog) return _dialog->raise();
+    auto* dialog = new AboutDialog(_about_banner(), this);
+    _dialog = dialog;
+    dialog->open_over(this);
+}
 
-void App::_show_about() {}
+QImage App::_about_banner() const {
+    try {
+        const std::vector<std::uint8_t> bytes = _about_banner_bytes();
+        const QImage banner = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+        return banner.isNull() ? QImage() : banner.convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception&) {
+        return {};  // the dialog opens without the banner
+    }
+}
 
 // ---- Closing and file drop ----
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -18,9 +21,11 @@
 #include "conversion_worker.h"
 #include "dialogs.h"
 #include "icon_cache.h"
+#include "preferences_dialog.h"
 #include "preview_notebook.h"
 #include "tessel/converter.h"
 #include "tessel/crop.h"
+#include "tessel/resources.h"
 #include "tessel/screen.h"
 
 class QPainter;
@@ -45,11 +50,14 @@ class App : public QWidget {
     struct Services {
         std::unique_ptr<Dialogs> dialogs;
         IconCache::Loader button_icon_bytes;
+        // The About banner's PNG bytes; may throw, and the dialog then has no banner.
+        std::function<std::vector<std::uint8_t>()> about_banner_bytes =
+            &Resources::about_image_bytes;
     };
     static Services default_services();
 
-    static constexpr int CELL = 8 * ScreenSpec::PREVIEW_SCALE;          // a block on the canvases
-    static constexpr int BORDER_SIZE = 32 * ScreenSpec::PREVIEW_SCALE;  // the C64 border
+    static constexpr int CELL = 8 * ScreenSpec::PREVIEW_SCALE;  // a block on the canvases
+    static constexpr int BORDER_SIZE = ScreenSpec::BORDER * ScreenSpec::PREVIEW_SCALE;
     static constexpr int POLL_INTERVAL_MS = 50;  // how often a running conversion is looked at
 
     explicit App(Services services = default_services());
@@ -58,6 +66,8 @@ class App : public QWidget {
     SettingsPanel* settings() const { return _settings; }
     PreviewNotebook* preview() const { return _preview; }
     Dialogs& dialogs() const { return *_dialogs; }
+    // The Preferences or About dialog while one is open, else null.
+    FramedDialog* open_dialog() const { return _dialog; }
     // The window's state, for reading.
     const Converter& converter() const { return _converter; }
     const std::filesystem::path& img_path() const { return _img_path; }
@@ -133,11 +143,29 @@ class App : public QWidget {
     // that now covers the whole grid ends.
     void _clamp_crop_to_image();
 
-    // ---- Saving and dialogs ----
+    // ---- Saving (app_save.cpp) ----
     // Warns "Not converted" and returns false while there is no result.
     bool _need_conversion();
+    // Runs the save action of a notebook button.
     void _on_save(SaveTarget target);
+    // Each action: the result guard, the save dialog, the file written through the engine
+    // with the crop and preferences in force, and "✔  Saved: {name}"; a failed write shows
+    // an error box and leaves the status line as it was.
+    void _save_png(SaveTarget target);  // OutputPng or SheetPng
+    void _save_charset_asm();
+    void _save_bin();
+    void _save_map_asm();
+    void _save_map_bin();
+    void _save_d800_asm();
+    void _save_d800_bin();
     void _save_prg();
+    // What the map tabs and the map exports are written with now: the crop rule, the D800
+    // packing and the source syntax.
+    ExportOptions _export_options() const;
+
+    // ---- Preferences and About ----
+    Preferences _preferences() const;
+    void _set_border_colour(int colour);
     void _show_prefs();
     void _show_about();
 
@@ -161,17 +189,32 @@ class App : public QWidget {
     void _paint_sheet_overlay(QPainter& painter, const QRect& exposed);
     // Lets the window grow to show what the canvases ask for, within the screen.
     void _fit_window_to_content();
+    // Asks where to save (title, default suffix with its dot, file types, the proposed name's
+    // end after the picture's name), writes the file with write, and reports. write returns
+    // a note for the status line; what it throws is shown in a box titled error_title.
+    using SaveWriter = std::function<QString(const std::filesystem::path&)>;
+    void _save(const QString& title, const QString& suffix, const QList<FileType>& types,
+               const QString& name_end, const QString& error_title, const SaveWriter& write);
+    // A source file's dialog: the title with the syntax's extension, its file types.
+    void _save_source(const QString& title, const QString& name, const SaveWriter& write);
+    // The picture's name with name_end, in the folder last saved to, else the picture's.
+    QString _proposed_save_path(const QString& name_end) const;
+    // The decoded About banner in RGB, or a null image.
+    QImage _about_banner() const;
 
     std::unique_ptr<Dialogs> _dialogs;
     IconCache _icon_cache;
+    std::function<std::vector<std::uint8_t>()> _about_banner_bytes;
 
     // ---- Window state ----
     Converter _converter;
     std::filesystem::path _img_path;  // the source image; empty before the first one
     bool _converted = false;          // _converter holds a finished result for _img_path
     bool _pref_compress_d800 = false;
-    int _pref_border_colour = -1;  // palette index, or -1 for the Background colour
+    int _pref_border_colour = Preferences::SAME_AS_BACKGROUND;  // or a palette index
     bool _pref_inline_sheet = false;
+    SourceSyntax _pref_source_syntax = SourceSyntax::KickAssembler;
+    std::filesystem::path _last_save_dir;  // the folder of the last file saved; empty at first
     // The crop rectangle in blocks, inclusive; in force while active (see _crop_rule).
     int _crop_left = 0;
     int _crop_right = 0;
@@ -187,6 +230,7 @@ class App : public QWidget {
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;
+    QPointer<FramedDialog> _dialog;  // the Preferences or About dialog while one is open
 };
 
 }  // namespace tessel::gui

@@ -37,6 +37,7 @@ ConversionSettings App::_start_settings() const {
                                       _settings->colour(ColourSetting::Bg3)};
     settings.inline_sheet = _pref_inline_sheet;
     settings.one_to_one = _settings->one_to_one();
+    settings.optimise = _settings->optimise();
     return settings;
 }
 
@@ -59,7 +60,7 @@ void App::_convert() {
     _show_conversion_running(true);
     _settings->set_status(QStringLiteral("⏳  Converting…"));
     _convert_thread =
-        std::make_unique<ConversionWorker>(_img_path, std::move(settings), _pref_compress_d800);
+        std::make_unique<ConversionWorker>(_img_path, std::move(settings), _export_options());
     _poll_timer.start();
 }
 

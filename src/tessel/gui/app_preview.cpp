@@ -84,14 +84,10 @@ void App::_refresh_tabs() {
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
     _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
     // The worker has formatted the whole result's texts; others are made here.
-    MapTexts texts;
-    if (_prepared_texts && !crop && _prepared_texts->compress_d800 == _pref_compress_d800) {
-        texts = std::move(*_prepared_texts);
-    } else {
-        const ExportOptions options{.crop = crop, .compress_d800 = _pref_compress_d800};
-        texts = {_pref_compress_d800, _converter.char_map_text(options),
-                 _converter.d800_map_text(options)};
-    }
+    const ExportOptions options = _export_options();
+    const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)
+                               ? std::move(*_prepared_texts)
+                               : MapTexts::of(_converter, options);
     _prepared_texts.reset();
     _preview->char_map_text()->setPlainText(QString::fromStdString(texts.char_map));
     _preview->d800_text()->setPlainText(QString::fromStdString(texts.d800_map));

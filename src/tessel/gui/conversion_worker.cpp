@@ -47,6 +47,15 @@ std::string type_name(const std::type_info& type) {
 
 }  // namespace
 
+MapTexts MapTexts::of(const Converter& converter, const ExportOptions& options) {
+    return {options, converter.char_map_text(options), converter.d800_map_text(options)};
+}
+
+bool MapTexts::written_as(const ExportOptions& other) const {
+    return options.crop == other.crop && options.compress_d800 == other.compress_d800 &&
+           options.syntax == other.syntax;
+}
+
 std::string error_message(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -76,10 +85,12 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
 }
 
 ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                                   bool compress_d800)
+                                   ExportOptions text_options)
     : _img_path(std::move(img_path)),
       _settings(std::move(settings)),
-      _compress_d800(compress_d800),
+      _text_options{.crop = std::nullopt,
+                    .compress_d800 = text_options.compress_d800,
+                    .syntax = text_options.syntax},
       _progress(pack(0, 1)),
       _thread([this] { run(); }) {}
 
@@ -112,8 +123,7 @@ void ConversionWorker::run() noexcept {
         Converter view;
         view.adopt(Converter::build(std::move(picture), _settings,
                                     [this](int done, int total) { publish(done, total); }));
-        const ExportOptions options{.crop = std::nullopt, .compress_d800 = _compress_d800};
-        _outcome.texts = {_compress_d800, view.char_map_text(options), view.d800_map_text(options)};
+        _outcome.texts = MapTexts::of(view, _text_options);
         _outcome.result = view.shared_result();
     } catch (const Cancelled&) {
         _outcome.cancelled = true;

@@ -10,15 +10,21 @@
 #include <thread>
 
 #include "tessel/conversion_result.h"
+#include "tessel/converter.h"
 #include "tessel/settings.h"
 
 namespace tessel::gui {
 
-// The character map and D800 map texts of a whole result, as the map tabs show them.
+// The character map and D800 map texts of a result, as the map tabs show them.
 struct MapTexts {
-    bool compress_d800 = false;
+    ExportOptions options;  // what they were written with
     std::string char_map;
     std::string d800_map;
+
+    // The texts of the converter's result, written with options.
+    static MapTexts of(const Converter& converter, const ExportOptions& options);
+    // They are what options would write.
+    bool written_as(const ExportOptions& options) const;
 };
 
 // One conversion on a thread of its own. The worker reads the picture, builds the result,
@@ -39,7 +45,7 @@ class ConversionWorker {
     // How the conversion ended. Exactly one of result, error, cancelled holds.
     struct Outcome {
         std::shared_ptr<const ConversionResult> result;
-        MapTexts texts;  // of the result, without a crop
+        MapTexts texts;  // of the whole result
         std::exception_ptr error;
         bool cancelled = false;
         // Where the error arose, for the trace: "while reading the picture", "at block 12
@@ -47,10 +53,10 @@ class ConversionWorker {
         std::string where;
     };
 
-    // Starts converting the picture at img_path with settings (both copied); the D800 text
-    // is packed when compress_d800 is set.
+    // Starts converting the picture at img_path with settings (both copied); the map texts
+    // are written with text_options, without a crop.
     ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                     bool compress_d800 = false);
+                     ExportOptions text_options = {});
     ~ConversionWorker();
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;
@@ -73,7 +79,7 @@ class ConversionWorker {
 
     const std::filesystem::path _img_path;
     const ConversionSettings _settings;
-    const bool _compress_d800;
+    const ExportOptions _text_options;
     // (done << 32) | total, one word, so a reader never pairs the done of one update with the
     // total of another.
     std::atomic<std::uint64_t> _progress;

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -21,13 +22,19 @@ QStringList name_filters(const QList<FileType>& types) {
 }
 
 QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
-                        const QString& default_suffix, const QList<FileType>& types) {
+                        const QString& default_suffix, const QList<FileType>& types,
+                        const QString& proposed = {}) {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     dialog.setNameFilters(name_filters(types));
     dialog.setDefaultSuffix(default_suffix);
+    if (!proposed.isEmpty()) {
+        const QFileInfo file(proposed);
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.first();
@@ -40,8 +47,8 @@ QString QtDialogs::open_file(QWidget* parent, const QString& title, const QList<
 }
 
 QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& default_suffix,
-                             const QList<FileType>& types) {
-    return run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types);
+                             const QList<FileType>& types, const QString& proposed) {
+    return run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types, proposed);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {

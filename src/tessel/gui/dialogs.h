@@ -24,8 +24,9 @@ class Dialogs {
     virtual QString open_file(QWidget* parent, const QString& title,
                               const QList<FileType>& types) = 0;
     // As open_file; default_suffix (without its dot) is added to a name typed without one.
+    // The dialog opens in the folder of proposed with its file name filled in.
     virtual QString save_file(QWidget* parent, const QString& title, const QString& default_suffix,
-                              const QList<FileType>& types) = 0;
+                              const QList<FileType>& types, const QString& proposed) = 0;
 
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
@@ -36,7 +37,7 @@ class QtDialogs : public Dialogs {
   public:
     QString open_file(QWidget* parent, const QString& title, const QList<FileType>& types) override;
     QString save_file(QWidget* parent, const QString& title, const QString& default_suffix,
-                      const QList<FileType>& types) override;
+                      const QList<FileType>& types, const QString& proposed) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
 };

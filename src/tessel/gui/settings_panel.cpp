@@ -180,7 +180,14 @@ QWidget* SettingsPanel::_build_settings_box() {
     _add_dithering_row(grid, 8);
     _one_to_one = new QCheckBox(QStringLiteral("1:1 conversion (no char reuse)"));
     grid->addWidget(_one_to_one, 9, 0, 1, 2, Qt::AlignLeft);
-    _add_grid_colour_row(grid, 10);
+    // In 1:1 mode every block has its own character: there is nothing to optimise.
+    _optimise = new QCheckBox(QStringLiteral("Optimise character set (slower)"));
+    _optimise->setAccessibleDescription(
+        QStringLiteral("Over the character budget, choose the characters that draw the picture "
+                       "best"));
+    grid->addWidget(_optimise, 10, 0, 1, 2, Qt::AlignLeft);
+    connect(_one_to_one, &QCheckBox::toggled, _optimise, &QCheckBox::setDisabled);
+    _add_grid_colour_row(grid, 11);
 
     for (ColourSetting setting : {ColourSetting::Mc0, ColourSetting::Mc1}) {
         const ColourRow& row = _colour_rows[static_cast<int>(setting)];
@@ -340,6 +347,10 @@ QString SettingsPanel::dithering() const {
 
 bool SettingsPanel::one_to_one() const {
     return _one_to_one->isChecked();
+}
+
+bool SettingsPanel::optimise() const {
+    return _optimise->isChecked();
 }
 
 QString SettingsPanel::grid_colour() const {

@@ -46,6 +46,8 @@ class SettingsPanel : public QWidget {
     int character_budget() const;
     QString dithering() const;
     bool one_to_one() const;
+    // "Optimise character set", ticked (whether or not 1:1 leaves it anything to do).
+    bool optimise() const;
     QString grid_colour() const;  // "Purple", "Gray" or "Green"
 
     // ---- What other operations change ----
@@ -108,6 +110,7 @@ class SettingsPanel : public QWidget {
     QCheckBox* _unrestricted = nullptr;
     QComboBox* _dither = nullptr;
     QCheckBox* _one_to_one = nullptr;
+    QCheckBox* _optimise = nullptr;
     QButtonGroup* _grid_colour_group = nullptr;
     QPushButton* _btn_guess_hi = nullptr;
     QPushButton* _btn_guess_mc = nullptr;

@@ -80,6 +80,14 @@ QPlainTextEdit[{role}="{map}"] {
     background-color: {canvas}; color: {map_text}; border: none;
     font-family: "Courier New"; font-size: 8pt; selection-background-color: {selected};
 }
+
+QFrame[{role}="{outline_role}"] { background-color: {outline}; border: none; }
+QLabel[{role}="{heading_role}"] { color: {button_focus}; font-size: 11pt; font-weight: bold; }
+QLabel[{role}="{title_role}"] { color: {button_focus}; font-size: 13pt; font-weight: bold; }
+QLabel[{role}="{dialog_text_role}"] { color: {light_text}; }
+QLabel[{role}="{version_role}"] { color: {light_text}; font-weight: bold; }
+QLabel[{role}="{rights_role}"] { color: {accent}; font-style: italic; }
+QLabel[{role}="{link_role}"] { color: {button_focus}; text-decoration: underline; }
 )";
 
 constexpr std::pair<const char*, const char*> PLACEHOLDERS[] = {
@@ -108,6 +116,13 @@ constexpr std::pair<const char*, const char*> PLACEHOLDERS[] = {
     {"{file_label}", FILE_LABEL},
     {"{loaded}", FILE_LOADED},
     {"{status_line}", STATUS_LINE},
+    {"{outline_role}", ROLE_OUTLINE},
+    {"{heading_role}", ROLE_HEADING},
+    {"{title_role}", ROLE_TITLE},
+    {"{dialog_text_role}", ROLE_DIALOG_TEXT},
+    {"{version_role}", ROLE_VERSION},
+    {"{rights_role}", ROLE_RIGHTS},
+    {"{link_role}", ROLE_LINK},
 };
 
 }  // namespace

@@ -35,6 +35,14 @@ inline constexpr const char* ROLE_MAP_TEXT = "map";
 inline constexpr const char* FILE_LABEL = "file_label";
 inline constexpr const char* FILE_LOADED = "loaded";  // dynamic property of the file label
 inline constexpr const char* STATUS_LINE = "status_line";
+// Roles of the Preferences and About dialogs.
+inline constexpr const char* ROLE_OUTLINE = "outline";  // frames and rules in OUTLINE_COLOUR
+inline constexpr const char* ROLE_HEADING = "heading";
+inline constexpr const char* ROLE_TITLE = "title";
+inline constexpr const char* ROLE_DIALOG_TEXT = "dialog_text";
+inline constexpr const char* ROLE_VERSION = "version";
+inline constexpr const char* ROLE_RIGHTS = "rights";
+inline constexpr const char* ROLE_LINK = "link";
 
 // The one style sheet of the application.
 QString style_sheet();

@@ -124,6 +124,8 @@ int run_window(int argc, char** argv, const std::function<void(App&)>& when_show
         const PlatformStartGuard guard;
         application.emplace(argc, argv);
     }
+    // Desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESSEL_DESKTOP_FILE_NAME));
     App window;
     window.show();
     std::optional<FirstFrame> first_frame;

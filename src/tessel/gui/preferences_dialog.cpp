@@ -1,0 +1,157 @@
+#include "preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+#include "swatch.h"
+#include "tessel/palette.h"
+#include "theme.h"
+
+namespace tessel::gui {
+
+namespace {
+
+const QMargins CONTENT_MARGINS(20, 16, 20, 16);
+constexpr int COMBO_CHARS = 20;
+// Columns of the grid: label, space, combo box (takes the spare width), space, swatch.
+constexpr int LABEL_COLUMN = 0;
+constexpr int COMBO_COLUMN = 2;
+constexpr int SWATCH_COLUMN = 4;
+constexpr int COLUMNS = 5;
+constexpr int SPACE_BEFORE_COMBO = 8;
+constexpr int SPACE_AFTER_COMBO = 4;
+
+const QString SAME_AS_BACKGROUND_ENTRY = QStringLiteral("Same as background");
+
+// An empty row of the given height; returns the next row.
+int gap(QGridLayout* grid, int row, int height) {
+    grid->setRowMinimumHeight(row, height);
+    return row + 1;
+}
+
+// A widget across every column; returns the next row.
+int full_row(QGridLayout* grid, int row, QWidget* widget, Qt::Alignment alignment = {}) {
+    grid->addWidget(widget, row, 0, 1, COLUMNS, alignment);
+    return row + 1;
+}
+
+QComboBox* combo_box(const QString& description) {
+    auto* combo = new QComboBox;
+    combo->setMinimumContentsLength(COMBO_CHARS);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setAccessibleDescription(description);
+    return combo;
+}
+
+// A row label, named after its combo box for assistive technology.
+QLabel* row_label(const QString& text, QComboBox* combo) {
+    QLabel* label = FramedDialog::text(text, theme::ROLE_DIALOG_TEXT);
+    label->setBuddy(combo);
+    return label;
+}
+
+QColor palette_colour(int index) {
+    return QColor(QString::fromUtf8(Palette::HEX[index]));
+}
+
+}  // namespace
+
+PreferencesDialog::PreferencesDialog(const Preferences& current, int background, QWidget* parent)
+    : FramedDialog(QStringLiteral("Preferences"), CONTENT_MARGINS, parent),
+      _background(background) {
+    auto* grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->setColumnMinimumWidth(COMBO_COLUMN - 1, SPACE_BEFORE_COMBO);
+    grid->setColumnMinimumWidth(SWATCH_COLUMN - 1, SPACE_AFTER_COMBO);
+    grid->setColumnStretch(COMBO_COLUMN, 1);
+
+    int row =
+        full_row(grid, 0, text(QStringLiteral("Preferences"), theme::ROLE_HEADING), Qt::AlignLeft);
+    row = gap(grid, row, 14);
+    row = full_row(grid, row, rule());
+    row = gap(grid, row, 12 + 4);
+    row = _add_check_box(grid, row, QStringLiteral("Compress D800 map"),
+                         QStringLiteral("  Packs two nibbles per byte → half the export size"),
+                         current.compress_d800, &PreferencesDialog::compress_d800_changed);
+    row = _add_check_box(grid, row, QStringLiteral("Inline char map export"),
+                         QStringLiteral("  All chars in a single horizontal row (1 row × N cols)"),
+                         current.inline_sheet, &PreferencesDialog::inline_sheet_changed);
+    row = full_row(grid, row, rule());
+    row = gap(grid, row, 12);
+    row = _add_border_row(grid, row, current.border_colour);
+    row = gap(grid, row, 8);
+    row = _add_syntax_row(grid, row, current.source_syntax);
+    row = gap(grid, row, 12);
+    row = full_row(grid, row, rule());
+    row = gap(grid, row, 14);
+    auto* close_button = new QPushButton(QStringLiteral("Close"));
+    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
+    full_row(grid, row, close_button, Qt::AlignHCenter);
+    set_content_layout(grid);
+}
+
+// The check box, and below it its hint, which also describes it to assistive technology.
+int PreferencesDialog::_add_check_box(QGridLayout* grid, int row, const QString& text,
+                                      const QString& hint, bool checked,
+                                      void (PreferencesDialog::*changed)(bool)) {
+    auto* box = new QCheckBox(text);
+    box->setChecked(checked);
+    box->setAccessibleDescription(hint.trimmed());
+    connect(box, &QCheckBox::toggled, this, changed);
+    row = full_row(grid, row, box, Qt::AlignLeft);
+    row = gap(grid, row, 4);
+    row = full_row(grid, row, FramedDialog::text(hint, theme::ROLE_CAPTION), Qt::AlignLeft);
+    return gap(grid, row, 8);
+}
+
+int PreferencesDialog::_add_border_row(QGridLayout* grid, int row, int border_colour) {
+    QComboBox* combo = combo_box(QStringLiteral("Border colour"));
+    combo->addItem(SAME_AS_BACKGROUND_ENTRY);
+    for (const std::string& entry : Palette::COMBO)
+        combo->addItem(QString::fromStdString(entry));
+    // Entry 0 stands for the background, entry i + 1 for palette index i.
+    const int colour =
+        Palette::is_index(border_colour) ? border_colour : Preferences::SAME_AS_BACKGROUND;
+    combo->setCurrentIndex(colour + 1);
+    _swatch = new Swatch;
+    _swatch->setAccessibleName(QStringLiteral("Border colour swatch"));
+    _show_border_colour(colour);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int entry) {
+        _show_border_colour(entry - 1);
+        emit border_colour_changed(entry - 1);
+    });
+    grid->addWidget(row_label(QStringLiteral("Border colour (C64 export):"), combo), row,
+                    LABEL_COLUMN, Qt::AlignLeft);
+    grid->addWidget(combo, row, COMBO_COLUMN);
+    grid->addWidget(_swatch, row, SWATCH_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
+    return row + 1;
+}
+
+int PreferencesDialog::_add_syntax_row(QGridLayout* grid, int row, SourceSyntax syntax) {
+    QComboBox* combo = combo_box(QStringLiteral("Source syntax"));
+    for (const SourceSyntaxInfo& info : SOURCE_SYNTAXES) {
+        combo->addItem(QString::fromUtf8(info.name.data(), static_cast<int>(info.name.size())));
+        if (info.syntax == syntax) combo->setCurrentIndex(combo->count() - 1);
+    }
+    connect(combo, &QComboBox::currentIndexChanged, this,
+            [this](int entry) { emit source_syntax_changed(SOURCE_SYNTAXES[entry].syntax); });
+    grid->addWidget(row_label(QStringLiteral("Source syntax:"), combo), row, LABEL_COLUMN,
+                    Qt::AlignLeft);
+    grid->addWidget(combo, row, COMBO_COLUMN);
+    row = gap(grid, row + 1, 4);
+    return full_row(
+        grid, row,
+        text(QStringLiteral("  The assembler (or C) of the source exports and the map tabs"),
+             theme::ROLE_CAPTION),
+        Qt::AlignLeft);
+}
+
+void PreferencesDialog::_show_border_colour(int colour) {
+    _swatch->set_colour(palette_colour(Palette::is_index(colour) ? colour : _background));
+}
+
+}  // namespace tessel::gui
