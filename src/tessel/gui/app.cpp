@@ -189,7 +189,7 @@ void App::_set_border_colour(int colour) {
 // syntax from their next refresh, the saves from the next save, the conversion's own sheet
 // from the next conversion.
 void App::_show_prefs() {
-    if (_dialog) return _dialog->raise();
+    if (FramedDialog* open = open_dialog()) return open->raise();
     auto* dialog =
         new PreferencesDialog(_preferences(), _settings->colour(ColourSetting::Background), this);
     connect(dialog, &PreferencesDialog::compress_d800_changed, this,
@@ -204,7 +204,7 @@ void App::_show_prefs() {
 }
 
 void App::_show_about() {
-    if (_dialog) return _dialog->raise();
+    if (FramedDialog* open = open_dialog()) return open->raise();
     auto* dialog = new AboutDialog(_about_banner(), this);
     _dialog = dialog;
     dialog->open_over(this);

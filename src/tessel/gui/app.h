@@ -67,7 +67,9 @@ class App : public QWidget {
     PreviewNotebook* preview() const { return _preview; }
     Dialogs& dialogs() const { return *_dialogs; }
     // The Preferences or About dialog while one is open, else null.
-    FramedDialog* open_dialog() const { return _dialog; }
+    FramedDialog* open_dialog() const {
+        return _dialog && _dialog->isVisible() ? _dialog : nullptr;
+    }
     // The window's state, for reading.
     const Converter& converter() const { return _converter; }
     const std::filesystem::path& img_path() const { return _img_path; }
