@@ -257,7 +257,11 @@ void DialogsTest::dialogsAreModalFixedAndCentred() {
     app._show_about();
     QCOMPARE(app.findChildren<FramedDialog*>().size(), 1);
 
-    by_text(dialog, "Close")->click();
+    // "Close" is the default button and has the focus; Escape closes as well.
+    QPushButton* close = qobject_cast<QPushButton*>(by_text(dialog, "Close"));
+    QVERIFY(close->isDefault());
+    QCOMPARE(dialog->focusWidget(), close);
+    QTest::keyClick(dialog, Qt::Key_Escape);
     QTRY_VERIFY(dialog.isNull());
     QVERIFY(app.open_dialog() == nullptr);
 }

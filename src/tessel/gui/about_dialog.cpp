@@ -3,8 +3,8 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
+#include <QPixmap>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -69,9 +69,7 @@ AboutDialog::AboutDialog(const QImage& banner, QWidget* parent)
     add(text(RIGHTS, theme::ROLE_RIGHTS), 4);
     add(new LinkLabel(QString::fromUtf8(HOME_PAGE)), 12);
     add(text(ARTWORK_CREDIT, theme::ROLE_CAPTION), 18);
-    auto* close_button = new QPushButton(QStringLiteral("Close"));
-    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
-    add(close_button, 0);
+    add(close_button(), 0);
     set_content_layout(column);
 
     if (!banner.isNull()) {

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "theme.h"
@@ -59,7 +60,16 @@ void FramedDialog::open_over(QWidget* window) {
     ensurePolished();
     layout()->activate();
     move(centred_position(window->pos(), window->size(), sizeHint()));
+    if (_close_button) _close_button->setFocus();
     show();
+}
+
+QPushButton* FramedDialog::close_button() {
+    auto* button = new QPushButton(QStringLiteral("Close"));
+    button->setDefault(true);
+    _close_button = button;
+    connect(button, &QPushButton::clicked, this, &QDialog::close);
+    return button;
 }
 
 QFrame* FramedDialog::rule() {

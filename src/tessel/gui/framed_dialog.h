@@ -6,6 +6,7 @@
 class QFrame;
 class QLabel;
 class QLayout;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -28,6 +29,8 @@ class FramedDialog : public QDialog {
     // requested size, centred over window.
     void open_over(QWidget* window);
 
+    // The "Close" button: the dialog's default button, focused when it opens.
+    QPushButton* close_button();
     // A horizontal rule, 1 pixel high, in the outline colour.
     static QFrame* rule();
     // A label drawn in one of the theme's text roles.
@@ -37,6 +40,7 @@ class FramedDialog : public QDialog {
     QMargins _content_margins;
     QVBoxLayout* _layout = nullptr;
     QWidget* _content = nullptr;
+    QPushButton* _close_button = nullptr;
 };
 
 // Where a dialog of size `dialog` goes to be centred over a window at `window_pos` of size

@@ -88,9 +88,7 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, int background,
     row = gap(grid, row, 12);
     row = full_row(grid, row, rule());
     row = gap(grid, row, 14);
-    auto* close_button = new QPushButton(QStringLiteral("Close"));
-    connect(close_button, &QPushButton::clicked, this, &QDialog::close);
-    full_row(grid, row, close_button, Qt::AlignHCenter);
+    full_row(grid, row, close_button(), Qt::AlignHCenter);
     set_content_layout(grid);
 }
 
