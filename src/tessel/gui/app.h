@@ -197,8 +197,14 @@ class App : public QWidget {
     using SaveWriter = std::function<QString(const std::filesystem::path&)>;
     void _save(const QString& title, const QString& suffix, const QList<FileType>& types,
                const QString& name_end, const QString& error_title, const SaveWriter& write);
-    // A source file's dialog: the title with the syntax's extension, its file types.
-    void _save_source(const QString& title, const QString& name, const SaveWriter& write);
+    // A save of the character set or a map through the engine's export (save_charset,
+    // save_char_map, save_d800_map) with the export options in force. A source file's title
+    // ends in its extension; note gives what the status line adds.
+    using DataExport = void (Converter::*)(const std::filesystem::path&, ExportFormat,
+                                           const ExportOptions&) const;
+    using SaveNote = std::function<QString(const ExportOptions&)>;
+    void _save_data(DataExport write, ExportFormat format, const QString& title,
+                    const QString& name, const SaveNote& note = {});
     // The picture's name with name_end, in the folder last saved to, else the picture's.
     QString _proposed_save_path(const QString& name_end) const;
     // The decoded About banner in RGB, or a null image.

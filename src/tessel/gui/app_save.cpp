@@ -26,6 +26,13 @@ QString with_suffix(const QString& file, const QString& suffix) {
     return QFileInfo(file).suffix().isEmpty() ? file + suffix : file;
 }
 
+// What the save dialog calls the type of a character set or map file.
+QString file_kind(ExportFormat format, SourceSyntax syntax) {
+    if (format == ExportFormat::Binary) return QStringLiteral("Binary file");
+    return syntax == SourceSyntax::C ? QStringLiteral("C header file")
+                                     : QStringLiteral("Assembly file");
+}
+
 // " (2 bytes/block, {n} chars spans {sets} charsets)" for a map written with two bytes per
 // block; nothing for one.
 QString map_width_note(int entry_size, int n_chars) {
@@ -87,57 +94,38 @@ void App::_save_png(SaveTarget target) {
 }
 
 void App::_save_charset_asm() {
-    _save_source(QStringLiteral("Save Charset Data"), QStringLiteral("_charset"),
-                 [this](const std::filesystem::path& path) {
-                     _converter.save_charset(path, ExportFormat::Source, _export_options());
-                     return QString();
-                 });
+    _save_data(&Converter::save_charset, ExportFormat::Source, QStringLiteral("Save Charset Data"),
+               QStringLiteral("_charset"));
 }
 
 void App::_save_bin() {
-    _save(QStringLiteral("Save Binary"), QStringLiteral(".bin"),
-          {{QStringLiteral("Binary file"), QStringLiteral("*.bin")}, ALL_FILES},
-          QStringLiteral("_charset.bin"), SAVE_ERROR, [this](const std::filesystem::path& path) {
-              _converter.save_charset(path, ExportFormat::Binary);
-              return QString();
-          });
+    _save_data(&Converter::save_charset, ExportFormat::Binary, QStringLiteral("Save Binary"),
+               QStringLiteral("_charset"));
 }
 
 void App::_save_map_asm() {
-    _save_source(QStringLiteral("Save Character Map"), QStringLiteral("_charmap"),
-                 [this](const std::filesystem::path& path) {
-                     _converter.save_char_map(path, ExportFormat::Source, _export_options());
-                     return QString();
-                 });
+    _save_data(&Converter::save_char_map, ExportFormat::Source,
+               QStringLiteral("Save Character Map"), QStringLiteral("_charmap"));
 }
 
 void App::_save_map_bin() {
-    _save(QStringLiteral("Save Character Map (.bin)"), QStringLiteral(".bin"),
-          {{QStringLiteral("Binary file"), QStringLiteral("*.bin")}, ALL_FILES},
-          QStringLiteral("_charmap.bin"), SAVE_ERROR, [this](const std::filesystem::path& path) {
-              const ExportOptions options = _export_options();
-              _converter.save_char_map(path, ExportFormat::Binary, options);
-              return map_width_note(
-                  Converter::map_entry_size(_converter.cropped_char_map(options.crop)),
-                  _converter.result().n_chars);
-          });
+    _save_data(&Converter::save_char_map, ExportFormat::Binary,
+               QStringLiteral("Save Character Map (.bin)"), QStringLiteral("_charmap"),
+               [this](const ExportOptions& options) {
+                   return map_width_note(
+                       Converter::map_entry_size(_converter.cropped_char_map(options.crop)),
+                       _converter.result().n_chars);
+               });
 }
 
 void App::_save_d800_asm() {
-    _save_source(QStringLiteral("Save D800 Map"), QStringLiteral("_d800"),
-                 [this](const std::filesystem::path& path) {
-                     _converter.save_d800_map(path, ExportFormat::Source, _export_options());
-                     return QString();
-                 });
+    _save_data(&Converter::save_d800_map, ExportFormat::Source, QStringLiteral("Save D800 Map"),
+               QStringLiteral("_d800"));
 }
 
 void App::_save_d800_bin() {
-    _save(QStringLiteral("Save D800 Map (.bin)"), QStringLiteral(".bin"),
-          {{QStringLiteral("Binary file"), QStringLiteral("*.bin")}, ALL_FILES},
-          QStringLiteral("_d800.bin"), SAVE_ERROR, [this](const std::filesystem::path& path) {
-              _converter.save_d800_map(path, ExportFormat::Binary, _export_options());
-              return QString();
-          });
+    _save_data(&Converter::save_d800_map, ExportFormat::Binary,
+               QStringLiteral("Save D800 Map (.bin)"), QStringLiteral("_d800"));
 }
 
 // The .prg never packs its colour map and takes the crop as the clamped rectangle.
@@ -151,14 +139,20 @@ void App::_save_prg() {
           });
 }
 
-void App::_save_source(const QString& title, const QString& name, const SaveWriter& write) {
-    const SourceSyntaxInfo& syntax = source_syntax_info(_pref_source_syntax);
-    const QString extension = qstring(syntax.extension);
-    const QString kind = _pref_source_syntax == SourceSyntax::C ? QStringLiteral("C header file")
-                                                                : QStringLiteral("Assembly file");
-    _save(QStringLiteral("%1 (%2)").arg(title, extension), extension,
-          {{kind, QStringLiteral("*") + extension}, ALL_FILES}, name + extension, SAVE_ERROR,
-          write);
+// Source files take the extension of the syntax chosen in Preferences, also in the title.
+void App::_save_data(DataExport write, ExportFormat format, const QString& title,
+                     const QString& name, const SaveNote& note) {
+    const bool source = format == ExportFormat::Source;
+    const QString extension = source ? qstring(source_syntax_info(_pref_source_syntax).extension)
+                                     : QStringLiteral(".bin");
+    const FileType type{file_kind(format, _pref_source_syntax), QStringLiteral("*") + extension};
+    _save(source ? QStringLiteral("%1 (%2)").arg(title, extension) : title, extension,
+          {type, ALL_FILES}, name + extension, SAVE_ERROR,
+          [this, write, format, note](const std::filesystem::path& path) {
+              const ExportOptions options = _export_options();
+              (_converter.*write)(path, format, options);
+              return note ? note(options) : QString();
+          });
 }
 
 void App::_save(const QString& title, const QString& suffix, const QList<FileType>& types,
