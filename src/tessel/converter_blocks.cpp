@@ -73,7 +73,7 @@ class PaletteDistances {
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
 IndexBlock nearest_of_all(const RgbBlock& block) {
-    NearestColour& nearest = NearestColour::for_this_thread();
+    NearestColour& nearest = NearestColour::shared();
     IndexBlock pixels;
     for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int c = 0; c < BLOCK_SIZE; ++c)
@@ -207,13 +207,17 @@ int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
             nearest_shared[p] =
                 std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
 
+    // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
+    // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
+    // order, and exactly the same as integers.
     int best = -1;
-    float best_sum = 0;
+    int best_sum = 0;
     for (int candidate : Palette::D800_INDICES) {
         if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
-        float sum = 0;
+        int sum = 0;
         for (int p = 0; p < LEFT_PIXELS; ++p)
-            sum += std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate));
+            sum += static_cast<int>(
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
         if (best < 0 || sum < best_sum) {  // ties go to the lowest index
             best = candidate;
             best_sum = sum;
