@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessel/block_processing.h"
 #include "tessel/converter_search.h"
+#include "tessel/dithering.h"
 #include "tessel/parallel.h"
 
 namespace tessel {
@@ -26,18 +28,6 @@ RgbBlock block_at(const RgbImage& image, int bx, int by) {
                 block[r][c][ch] = row[c * 3 + ch];
     }
     return block;
-}
-
-std::pair<Pattern, ColourInfo> process_block(const ConversionResult& r, const RgbBlock& block) {
-    switch (r.mode) {
-        case ScreenMode::HI:
-            return Converter::_process_hi(block, r.bg, r.dither);
-        case ScreenMode::ECM:
-            return Converter::_process_ecm(block, r.ecm_bgs, r.dither);
-        case ScreenMode::MC:
-            break;
-    }
-    return Converter::_process_mc(block, r.bg, r.mc0, r.mc1, r.dither);
 }
 
 // The character set while it grows: reuses a character with the same pattern, creates one
@@ -166,11 +156,20 @@ class BlockPass {
     void _process_chunk(int chunk, Scratch& scratch) {
         const int begin = chunk * _chunk_size;
         const int end = std::min(_total, begin + _chunk_size);
-        for (int i = begin; i < end; ++i) {
-            auto [pattern, ci] =
-                process_block(_r, block_at(_image, i % _r.chars_x, i / _r.chars_x));
-            _patterns[i] = pattern;
-            _r.block_ci[i] = ci;
+        // A few blocks at a time, quantised side by side.
+        constexpr int GROUP = Dithering::LANES;
+        std::array<RgbBlock, GROUP> blocks;
+        std::array<std::pair<Pattern, ColourInfo>, GROUP> processed;
+        for (int first = begin; first < end; first += GROUP) {
+            const int count = std::min(GROUP, end - first);
+            for (int k = 0; k < count; ++k)
+                blocks[k] = block_at(_image, (first + k) % _r.chars_x, (first + k) / _r.chars_x);
+            process_block_group(_r, std::span(blocks).first(count),
+                                std::span(processed).first(count));
+            for (int k = 0; k < count; ++k) {
+                _patterns[first + k] = processed[k].first;
+                _r.block_ci[first + k] = processed[k].second;
+            }
         }
         int frozen_after;
         {
