@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,5 +34,34 @@ class Workers {
   private:
     std::vector<std::thread> _threads;
 };
+
+// Runs body(begin, end) over [0, count) in pieces of at most piece items, on up to
+// thread_count() threads, the calling thread among them; returns when every piece is done.
+// The first exception a piece throws passes on here, once every thread has stopped.
+template <typename Body>
+void for_each_piece(int count, int piece, const Body& body) {
+    const int pieces = piece > 0 ? (count + piece - 1) / piece : 0;
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_mutex;
+    auto run = [&]() noexcept {
+        try {
+            for (int p = next++; p < pieces && !failed; p = next++)
+                body(p * piece, std::min(count, (p + 1) * piece));
+        } catch (...) {
+            const std::lock_guard lock(error_mutex);
+            if (!error) error = std::current_exception();
+            failed = true;
+        }
+    };
+    {
+        Workers workers;
+        for (int i = 1; i < std::min(thread_count(), pieces); ++i)
+            if (!workers.start(run)) break;
+        run();
+    }
+    if (error) std::rethrow_exception(error);
+}
 
 }  // namespace tessel::parallel
