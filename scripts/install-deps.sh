@@ -6,8 +6,12 @@ set -eu
 # qt6-base-dev: the desktop window (Qt 6 Widgets, with Qt Test for its tests). The two font
 # packages draw every symbol of the window's status line (DejaVu: ✔ ✘ ↺ ℹ ⚠; Noto Color
 # Emoji: ⏳ 🔍 💡), which would otherwise show as empty boxes on a fresh system.
+# dpkg-dev and desktop-file-utils: the Debian package's library dependencies (dpkg-shlibdeps)
+# and the check of the desktop entry.
 PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev
-qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji"
+qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-utils"
+# The assemblers and compilers that the source-export tests feed the exported files to.
+PACKAGES="$PACKAGES gcc acme 64tass cc65"
 
 missing=""
 for package in $PACKAGES; do

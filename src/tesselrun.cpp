@@ -85,14 +85,32 @@ fs::path executable_directory() {
 #endif
 }
 
+// The module's file: beside the executable (the build tree, a program folder), else in the
+// installed layout's private library folder, TESSEL_GUI_MODULE_INSTALL_DIR relative to the
+// executable's folder (bin/ -> lib/<project>/). Both are absolute paths made from the
+// executable's resolved directory alone; empty when neither holds the module.
+fs::path find_gui_module(const fs::path& directory) {
+    const fs::path candidates[] = {
+        directory / tessel::gui::MODULE_FILE_NAME,
+        (directory / TESSEL_GUI_MODULE_INSTALL_DIR / tessel::gui::MODULE_FILE_NAME)
+            .lexically_normal(),
+    };
+    for (const fs::path& candidate : candidates) {
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
 // The module's entry point, or nothing when the module or its toolkit cannot be loaded. The
-// module is loaded by absolute path from the executable's directory only: neither the
-// current directory nor a library search path can put another module in its place. It stays
-// loaded for the rest of the run.
+// module is loaded by absolute path, found from the executable's own directory only: neither
+// the current directory nor a library search path can put another module in its place. It
+// stays loaded for the rest of the run.
 std::optional<tessel::gui::EntryPoint> load_gui_module() {
     const fs::path directory = executable_directory();
     if (directory.empty() || !directory.is_absolute()) return std::nullopt;
-    const fs::path module = directory / tessel::gui::MODULE_FILE_NAME;
+    const fs::path module = find_gui_module(directory);
+    if (module.empty()) return std::nullopt;
 #if defined(_WIN32)
     // The altered search path finds the module's own libraries beside it.
     HMODULE handle = LoadLibraryExW(module.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

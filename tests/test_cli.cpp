@@ -51,6 +51,7 @@ KARVO v1.0 - Mosaikon — command line usage
                    (default: none)
   -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
                    (default: b)
+  -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
   -o <path>        Output path prefix (default: same as input)
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
                    For -c64, cropped-out blocks are zero-filled in place
@@ -58,6 +59,7 @@ KARVO v1.0 - Mosaikon — command line usage
   -1to1            1:1 conversion — no character reuse: every block gets
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
+  -optimise        Better picture under -nchars: optimise the charset (slower)
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -245,6 +247,7 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
     const std::string format = "Error: -f must be b (binary) or t (text/KickAssembler)\n";
     const std::string dither =
         "Error: -d must be one of: none, floyd, atkinson, diffuse, levenshtein\n";
+    const std::string syntax = "Error: -asm must be one of: kick, acme, 64tass, ca65, c\n";
     const std::vector<Case> cases = {
         {{"-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},
         {{"-s", "-g"}, "Error: -s must be MC, HI or ECM (got '-G')\n"},
@@ -258,6 +261,9 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-nchars", "12x"}, "Error: -nchars must be an integer.\n"},
         {{"-nchars", "1.5"}, "Error: -nchars must be an integer.\n"},
         {{"-f", "x"}, format},
+        {{"-f", "t", "-asm", "kickass"}, syntax},
+        {{"-asm", "tass"}, syntax},
+        {{"-asm", " c"}, syntax},
         {{"-crop", "1,2,3"}, crop},
         {{"-crop", "1,2,3,4,5"}, crop},
         {{"-crop", "1,2,3,x"}, crop},
@@ -272,6 +278,8 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-nchars", "0", "-d", "bayer"}, dither},
         {{"-f", "x", "-nchars", "x"}, "Error: -nchars must be an integer.\n"},
         {{"-crop", "1", "-f", "x"}, format},
+        {{"-asm", "x", "-f", "x"}, format},
+        {{"-crop", "1", "-asm", "x"}, syntax},
         {{"-g", "false", "-bg", "99", "-crop", "1"}, crop},
         {{"-c64-border", "x", "-g", "false", "-bg", "99"}, colours},
         // The note comes with the budget step, before later failures.
@@ -322,6 +330,9 @@ TEST(CliValidation, AcceptedSettingsReachTheConversion) {
          "Converting (MC, dither=None, max_chars=256)…",
          true},
         {{"-crop", "+0,-3,0,9"}, "Converting (MC, dither=None, max_chars=256)…", true},
+        {{"-f", "t", "-asm", "64TASS"}, "Converting (MC, dither=None, max_chars=256)…", true},
+        {{"-asm", "Ca65"}, "Converting (MC, dither=None, max_chars=256)…", true},
+        {{"-optimise", "-s", "hi"}, "Converting (HI, dither=None, max_chars=256, optimise)…", true},
     };
     TempDir dir;
     write_two_blocks(dir / "pic.png");
@@ -343,6 +354,17 @@ TEST(CliValidation, UnrestrictedOverridingABudgetSaysSo) {
     EXPECT_TRUE(
         r.out.starts_with("  note: -unrestricted overrides -nchars\n"
                           "Converting (MC, dither=None, max_chars=2048)…\n"))
+        << r.out;
+}
+
+TEST(CliValidation, OptimiseWithOneToOneSaysItHasNoEffect) {
+    TempDir dir;
+    write_two_blocks(dir / "pic.png");
+    const RunResult r = run_cli({"-i", "pic.png", "-optimise", "-1to1", "-g", "no"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(
+        r.out.starts_with("  note: -optimise has no effect with -1to1\n"
+                          "Converting (MC, dither=None, max_chars=256, 1:1)…\n"))
         << r.out;
 }
 
@@ -390,6 +412,9 @@ TEST(CliRun, FileSetFollowsTheSwitches) {
     const std::vector<Case> cases = {
         {{}, {"p_charset.bin", "p_charmap.bin", "p_d800.bin"}},
         {{"-f", "t"}, {"p_charset.asm", "p_charmap.asm", "p_d800.asm"}},
+        {{"-f", "t", "-asm", "acme"}, {"p_charset.asm", "p_charmap.asm", "p_d800.asm"}},
+        {{"-f", "t", "-asm", "C"}, {"p_charset.h", "p_charmap.h", "p_d800.h"}},
+        {{"-asm", "c"}, {"p_charset.bin", "p_charmap.bin", "p_d800.bin"}},
         {{"-img"}, {"p_charset.bin", "p_charmap.bin", "p_d800.bin", "p_output.png", "p_sheet.png"}},
         {{"-c64"}, {"p_charset.bin", "p_charmap.bin", "p_d800.bin", "p.prg"}},
         {{"-f", "t", "-img", "-c64", "-crop", "0,0,0,0", "-compress"},
@@ -419,6 +444,28 @@ TEST(CliRun, SavedLinesNameEveryFileInOrder) {
                         "  Saved: pic.prg\n"
                         "Done.\n"))
         << r.out;
+}
+
+TEST(CliRun, SavedLineOfCHeaders) {
+    TempDir dir;
+    write_two_blocks(dir / "pic.png");
+    const RunResult r = run_cli({"-i", "pic.png", "-f", "t", "-asm", "c"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.ends_with("  Saved: pic_charset.h, pic_charmap.h, pic_d800.h\nDone.\n"))
+        << r.out;
+}
+
+// The missing folders of the output prefix are made, at any depth.
+TEST(CliRun, OutputFoldersAreMade) {
+    for (const std::string prefix : {"out/pic", "out/sub/pic", "out/sub/"}) {
+        SCOPED_TRACE(prefix);
+        TempDir dir;
+        write_two_blocks(dir / "pic.png");
+        const RunResult r = run_cli({"-i", "pic.png", "-o", prefix, "-img"}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << r.out;
+        for (const std::string name : {"_charset.bin", "_charmap.bin", "_d800.bin", "_output.png"})
+            EXPECT_TRUE(fs::is_regular_file(dir / (prefix + name))) << name;
+    }
 }
 
 TEST(CliRun, OutputPrefixDropsOnlyTheLastComponentsExtension) {
@@ -831,15 +878,18 @@ TEST(CliErrors, UnwritableOutputNamesThePath) {
         std::set<std::string> left;
     };
     const std::vector<Case> cases = {
-        {"missing/out", "missing/out_charset.bin", {"pic.png"}},
+        // A regular file where a folder of the prefix should be: nothing is written.
+        {"file/sub/out", "Could not create the output folder file/sub: ", {"pic.png", "file"}},
+        {"file/out", "Could not create the output folder file: ", {"pic.png", "file"}},
         // A folder where the map should go: the character set before it stays.
-        {"blocked", "blocked_charmap.bin", {"pic.png", "blocked_charset.bin"}},
+        {"blocked", "blocked_charmap.bin", {"pic.png", "file", "blocked_charset.bin"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
         TempDir dir;
         write_two_blocks(dir / "pic.png");
         fs::create_directory(dir / "blocked_charmap.bin");
+        write_bytes(dir / "file", {1, 2, 3});
         const RunResult r = run_cli({"-i", "pic.png", "-o", c.prefix, "-c64"}, dir.path());
         EXPECT_EQ(r.exit_code, 1);
         const std::size_t error = r.out.rfind("\nError: ");
@@ -870,6 +920,33 @@ TEST(CliTerminal, ProgressLineIsShownAndErased) {
     EXPECT_TRUE(progress.starts_with("\r  converting… ")) << progress;
     EXPECT_TRUE(progress.ends_with("\r  converting… 100%")) << progress;
     EXPECT_EQ(progress.find('\n'), std::string::npos) << progress;
+}
+
+// The percentages in a progress text, in order.
+std::vector<int> percentages(const std::string& progress) {
+    std::vector<int> shown;
+    const std::string mark = "\r  converting… ";
+    for (std::size_t at = progress.find(mark); at != std::string::npos;
+         at = progress.find(mark, at + 1))
+        shown.push_back(std::stoi(progress.substr(at + mark.size())));
+    return shown;
+}
+
+// The line keeps moving while the character set is optimised, after the blocks are done.
+TEST(CliTerminal, ProgressRisesThroughTheOptimisation) {
+    TempDir dir;
+    write_screen(dir / "pic.png");
+    const RunResult r =
+        run_program(TESSELRUN_PATH, {"-i", "pic.png", "-s", "hi", "-nchars", "8", "-optimise"},
+                    dir.path(), true);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<int> shown = percentages(r.out);
+    ASSERT_FALSE(shown.empty()) << r.out;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << r.out;
+    EXPECT_EQ(shown.back(), 100);
+    // Blocks take the first fifth; the optimisation reports between that and the end.
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 20 && p < 100; }))
+        << r.out;
 }
 
 TEST(CliTerminal, FailedConversionErasesTheProgressLineFirst) {

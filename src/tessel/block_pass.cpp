@@ -122,13 +122,13 @@ class BlockPass {
 
     // The calling thread: takes the chunks over in order, helping with the processing while
     // it waits.
-    void take_over(const Converter::ProgressCallback& progress) {
+    void take_over(const Converter::ProgressCallback& progress, int progress_total) {
         for (int chunk = 0; chunk < _chunks; ++chunk) {
             _wait_for(chunk);
             const int end = std::min(_total, (chunk + 1) * _chunk_size);
             for (int i = chunk * _chunk_size; i < end; ++i) {
                 _choose(i);
-                if (progress) progress(i + 1, _total);
+                if (progress) progress(i + 1, progress_total);
             }
             std::lock_guard lock(_mutex);
             _window_end = _frozen_after == NOT_FROZEN ? chunk + 1 + _window : _chunks;
@@ -136,6 +136,9 @@ class BlockPass {
         }
         _r.n_chars = static_cast<int>(_r.charset.size());
     }
+
+    // Each block's own pattern, once the pass has been taken over.
+    std::vector<Pattern> take_patterns() { return std::move(_patterns); }
 
     // Tells the workers to stop after their current chunk.
     void stop() noexcept {
@@ -249,8 +252,9 @@ class BlockPass {
 
 }  // namespace
 
-void process_blocks_in_order(ConversionResult& r, const RgbImage& image,
-                             const Converter::ProgressCallback& progress) {
+std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
+                                             const Converter::ProgressCallback& progress,
+                                             int progress_total) {
     const int threads = parallel::thread_count();
     BlockPass pass(r, image, threads);
     parallel::Workers workers;
@@ -265,7 +269,8 @@ void process_blocks_in_order(ConversionResult& r, const RgbImage& image,
     const int helpers = std::min(threads, pass.chunks()) - 1;
     for (int i = 0; i < helpers; ++i)
         if (!workers.start([&pass] { pass.work(); })) break;
-    pass.take_over(progress);
+    pass.take_over(progress, progress_total);
+    return pass.take_patterns();
 }
 
 }  // namespace tessel

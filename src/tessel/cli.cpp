@@ -3,9 +3,11 @@
 
 #include "cli.h"
 
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -22,6 +24,7 @@ namespace tessel {
 
 namespace {
 
+namespace fs = std::filesystem;
 using cli::RunSettings;
 
 constexpr std::string_view HELP_BEFORE_VERSION = "KARVO v";
@@ -45,6 +48,7 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
                    (default: none)
   -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
                    (default: b)
+  -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
   -o <path>        Output path prefix (default: same as input)
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
                    For -c64, cropped-out blocks are zero-filled in place
@@ -52,6 +56,7 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -1to1            1:1 conversion — no character reuse: every block gets
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
+  -optimise        Better picture under -nchars: optimise the charset (slower)
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -131,6 +136,7 @@ ConversionSettings conversion_settings(const RunSettings& s, const EcmBackground
     settings.ecm_bgs = ecm_bgs;
     settings.inline_sheet = s.inline_sheet;
     settings.one_to_one = s.one_to_one;
+    settings.optimise = s.optimise;
     return settings;
 }
 
@@ -145,10 +151,27 @@ Converter::ProgressCallback progress_line(int& shown_percent) {
     };
 }
 
+// The extension of the map files: the text files keep the KickAssembler export's names in
+// every assembler's syntax, and C headers end in .h.
+std::string map_file_extension(const RunSettings& s) {
+    if (s.format == ExportFormat::Binary) return ".bin";
+    return s.syntax == SourceSyntax::C ? ".h" : ".asm";
+}
+
+// Makes the missing folders of the output prefix; the error text when that is impossible.
+std::optional<std::string> make_output_folder(const RunSettings& s) {
+    const fs::path folder = fs::path(s.prefix).parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return std::nullopt;
+    fs::create_directories(folder, error);
+    if (!error) return std::nullopt;
+    return "Could not create the output folder " + folder.string() + ": " + error.message();
+}
+
 void write_maps(const Converter& converter, const RunSettings& s) {
-    const ExportOptions options{.crop = s.crop, .compress_d800 = s.compress};
+    const ExportOptions options{.crop = s.crop, .compress_d800 = s.compress, .syntax = s.syntax};
     const bool text = s.format == ExportFormat::Source;
-    const std::string ext = text ? ".asm" : ".bin";
+    const std::string ext = map_file_extension(s);
     converter.save_charset(s.prefix + "_charset" + ext, s.format, options);
     if (!text && Converter::map_entry_size(converter.cropped_char_map(s.crop)) == 2) {
         const int n_chars = converter.result().n_chars;
@@ -194,7 +217,8 @@ int run_settings(RunSettings& s) {
     }
 
     say("Converting (" + mode_name(s) + ", dither=" + std::string(dither_method_name(s.method)) +
-        ", max_chars=" + std::to_string(s.budget) + (s.one_to_one ? ", 1:1" : "") + ")…");
+        ", max_chars=" + std::to_string(s.budget) + (s.one_to_one ? ", 1:1" : "") +
+        (s.optimise && !s.one_to_one ? ", optimise" : "") + ")…");
     std::cout << std::flush;
 
     const bool terminal = stdout_is_terminal();
@@ -217,6 +241,7 @@ int run_settings(RunSettings& s) {
     say("  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +
         std::to_string(r.img_h));
 
+    if (auto problem = make_output_folder(s)) return fail(*problem);
     try {
         write_maps(converter, s);
         if (s.img) write_pictures(converter, s);

@@ -202,6 +202,15 @@ ReadSettings read_settings(const Arguments& args) {
         return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
 
+    const auto syntax = parse_source_syntax(args.value_or("-asm", "kick"));
+    if (!syntax) {
+        std::string words;
+        for (const SourceSyntaxInfo& info : SOURCE_SYNTAXES)
+            words += (words.empty() ? "" : ", ") + std::string(info.word);
+        return failed(std::move(read), "-asm must be one of: " + words);
+    }
+    s.syntax = *syntax;
+
     if (const auto crop = args.value("-crop")) {
         s.crop = parse_crop(*crop);
         if (!s.crop)
@@ -231,6 +240,9 @@ ReadSettings read_settings(const Arguments& args) {
     }
 
     s.one_to_one = args.has("-1to1");
+    s.optimise = args.has("-optimise");
+    if (s.optimise && s.one_to_one)
+        read.notes.push_back("  note: -optimise has no effect with -1to1");
     s.inline_sheet = args.has("-inline");
     s.compress = args.has("-compress");
     s.c64 = args.has("-c64");

@@ -35,12 +35,14 @@ struct RunSettings {
     DitherMethod method = DitherMethod::None;
     int budget = 0;
     ExportFormat format = ExportFormat::Binary;
-    std::optional<CropRect> crop;  // as typed
+    SourceSyntax syntax = SourceSyntax::KickAssembler;  // of the text files
+    std::optional<CropRect> crop;                       // as typed
     bool guess = true;
     int bg = 0, mc0 = 0, mc1 = 0;
     std::string prefix;
     int c64_border = -1;  // below 0: the background
     bool one_to_one = false;
+    bool optimise = false;
     bool inline_sheet = false;
     bool compress = false;
     bool c64 = false;

@@ -1,6 +1,6 @@
 // The conversion pipeline: check the settings, pad the picture to whole blocks, process
-// every block and choose its character, render the pictures. The result is built whole and
-// only then handed to a Converter.
+// every block and choose its character, optimise the character set when asked, render the
+// pictures. The result is built whole and only then handed to a Converter.
 
 #include "tessel/converter.h"
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tessel/block_pass.h"
+#include "tessel/charset_optimiser.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
 
@@ -80,10 +81,62 @@ void check_one_to_one(const ConversionResult& r) {
         throw ConversionError(one_to_one_message(r.blocks(), r.chars_x, r.chars_y, r.max_chars));
 }
 
-// Every block's colours, pattern and character, in block order.
-void process_blocks(ConversionResult& r, const RgbImage& image,
-                    const Converter::ProgressCallback& progress) {
-    process_blocks_in_order(r, image, progress);
+// The steps of a conversion's progress: one per block, and with optimisation
+// OPTIMISE_STEPS_PER_BLOCK more per block, for the optimiser's share of the time.
+constexpr int OPTIMISE_STEPS_PER_BLOCK = 4;
+
+struct ProgressSteps {
+    int blocks = 0;
+    int total = 0;
+};
+
+ProgressSteps progress_steps(const ConversionResult& r, bool optimising) {
+    return {r.blocks(), r.blocks() * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
+}
+
+int colour_ram_value(ScreenMode mode, const ColourInfo& ci) {
+    return mode == ScreenMode::MC ? ci.d800 : ci.fg;
+}
+
+// Every block's colours, pattern and character, in block order. Returns each block's own
+// pattern, which its character may only approximate once the budget is full.
+std::vector<Pattern> process_blocks(ConversionResult& r, const RgbImage& image,
+                                    const Converter::ProgressCallback& progress,
+                                    const ProgressSteps& steps) {
+    return process_blocks_in_order(r, image, progress, steps.total);
+}
+
+// Over the budget, a character set chosen for the least error against the padded picture
+// replaces the first-come one (see charset_optimiser.h); otherwise the result stays as it is.
+void optimise_characters(ConversionResult& r, const RgbImage& image,
+                         std::span<const Pattern> block_patterns,
+                         const Converter::ProgressCallback& progress, const ProgressSteps& steps) {
+    CharsetProblem problem;
+    problem.mode = r.mode;
+    problem.picture = image.pixels;
+    problem.chars_x = r.chars_x;
+    problem.chars_y = r.chars_y;
+    problem.block_ci = r.block_ci;
+    problem.block_patterns = block_patterns;
+    problem.charset = r.charset;
+    problem.char_map = r.char_map;
+    problem.budget = r.max_chars;
+    problem.shapes = shapes_for(r.dither);
+    const OptimiserProgress optimiser_progress = [&](int done, int total) {
+        // The optimiser's own steps, scaled into those that follow the blocks.
+        const long long share = static_cast<long long>(steps.total - steps.blocks);
+        progress(steps.blocks + static_cast<int>(share * done / std::max(total, 1)), steps.total);
+    };
+    std::optional<OptimisedCharset> better =
+        optimise_charset(problem, progress ? optimiser_progress : OptimiserProgress{});
+    if (!better) return;
+    r.charset = std::move(better->charset);
+    r.char_map = std::move(better->char_map);
+    r.first_block = std::move(better->first_block);
+    r.block_ci = std::move(better->block_ci);
+    for (int i = 0; i < r.blocks(); ++i)
+        r.d800_map[i] = colour_ram_value(r.mode, r.block_ci[i]);
+    r.n_chars = static_cast<int>(r.charset.size());
 }
 
 void render_pictures(ConversionResult& r) {
@@ -98,9 +151,13 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
     ConversionResult result = start_result(settings);
     const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
-    process_blocks(result, image, progress);
+    // In 1:1 mode every block has its own character: nothing to optimise.
+    const bool optimising = settings.optimise && !result.one_to_one;
+    const ProgressSteps steps = progress_steps(result, optimising);
+    const std::vector<Pattern> block_patterns = process_blocks(result, image, progress, steps);
+    if (optimising) optimise_characters(result, image, block_patterns, progress, steps);
     render_pictures(result);
-    if (progress) progress(result.blocks(), result.blocks());
+    if (progress) progress(steps.total, steps.total);
     return result;
 }
 

@@ -65,8 +65,10 @@ class Converter {
     static constexpr int ECM_MAX_CHARS = c64::ECM_MAX_CHARS;
 
     using EcmBackgrounds = tessel::EcmBackgrounds;
-    // Called with (blocks done, blocks total) after every block and once more after the
-    // pictures are rendered. It may throw Cancelled to stop the conversion.
+    // Called with (steps done, steps in all): after every block, often while the character
+    // set is optimised, and once more, with done == total, after the pictures are rendered.
+    // done never falls and total stays the same. It may throw Cancelled to stop the
+    // conversion.
     using ProgressCallback = std::function<void(int done, int total)>;
 
     // ---- Conversion ----

@@ -20,10 +20,6 @@ namespace {
 constexpr int NIBBLE_BITS = 4;
 constexpr int NIBBLE_MASK = (1 << NIBBLE_BITS) - 1;
 
-constexpr std::string_view CHARSET_VAR = "charset_data";
-constexpr std::string_view CHAR_MAP_VAR = "character_map";
-constexpr std::string_view D800_MAP_VAR = "d800_map";
-
 std::vector<std::uint8_t> as_bytes(const std::vector<int>& values) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(values.size());
@@ -32,12 +28,9 @@ std::vector<std::uint8_t> as_bytes(const std::vector<int>& values) {
     return bytes;
 }
 
-std::vector<int> charset_values(const ConversionResult& r) {
-    std::vector<int> values;
-    values.reserve(r.charset.size() * BLOCK_SIZE);
-    for (const Pattern& pattern : r.charset)
-        values.insert(values.end(), pattern.begin(), pattern.end());
-    return values;
+// The blocks a crop keeps (all without one).
+CropRect kept_blocks(const ConversionResult& r, const std::optional<CropRect>& crop) {
+    return crop ? clamp_crop(*crop, r.chars_x, r.chars_y) : whole_grid(r.chars_x, r.chars_y);
 }
 
 }  // namespace
@@ -117,12 +110,19 @@ std::optional<std::set<int>> Converter::cropped_char_indices(
 }
 
 std::string Converter::char_map_text(const ExportOptions& options) const {
-    return source_text(result(), options.syntax, CHAR_MAP_VAR, cropped_char_map(options.crop));
+    const ConversionResult& r = result();
+    const CropRect kept = kept_blocks(r, options.crop);
+    return source_text(
+        options.syntax, r,
+        character_map_source(cropped_char_map(options.crop), kept.width(), kept.height()));
 }
 
 std::string Converter::d800_map_text(const ExportOptions& options) const {
-    return source_text(result(), options.syntax, D800_MAP_VAR,
-                       cropped_d800_map(options.crop, options.compress_d800));
+    const ConversionResult& r = result();
+    const CropRect kept = kept_blocks(r, options.crop);
+    return source_text(options.syntax, r,
+                       d800_map_source(cropped_d800_map(options.crop, options.compress_d800),
+                                       kept.width(), kept.height(), options.compress_d800));
 }
 
 // ---- Files ----
@@ -130,16 +130,11 @@ std::string Converter::d800_map_text(const ExportOptions& options) const {
 void Converter::save_charset(const fs::path& path, ExportFormat format,
                              const ExportOptions& options) const {
     const ConversionResult& r = result();
-    if (format == ExportFormat::Source) {
-        write_file_atomic(
-            path, as_text_file(source_text(r, options.syntax, CHARSET_VAR, charset_values(r))));
-        return;
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(r.charset.size() * BLOCK_SIZE);
-    for (const Pattern& pattern : r.charset)
-        bytes.insert(bytes.end(), pattern.begin(), pattern.end());
-    write_file_atomic(path, bytes);
+    const SourceData data = charset_source(r.charset);
+    if (format == ExportFormat::Source)
+        write_file_atomic(path, as_text_file(source_text(options.syntax, r, data)));
+    else
+        write_file_atomic(path, data.bytes);
 }
 
 void Converter::save_char_map(const fs::path& path, ExportFormat format,
@@ -188,7 +183,7 @@ void Converter::save_d800_bin(const fs::path& path, bool compress) const {
 }
 
 std::vector<std::string> Converter::_kas_header() const {
-    return kick_assembler::header(result());
+    return source_header_lines(SourceSyntax::KickAssembler, result());
 }
 
 std::string Converter::_kas_list(std::string_view var_name, std::span<const int> values,

@@ -19,6 +19,13 @@ constexpr bool in_enum_order(const std::array<Enum, N>& values) {
 }
 static_assert(in_enum_order(SCREEN_MODES) && in_enum_order(DITHER_METHODS));
 
+constexpr bool syntaxes_in_enum_order() {
+    for (std::size_t i = 0; i < SOURCE_SYNTAXES.size(); ++i)
+        if (static_cast<std::size_t>(SOURCE_SYNTAXES[i].syntax) != i) return false;
+    return true;
+}
+static_assert(syntaxes_in_enum_order());
+
 template <typename Enum, std::size_t N>
 std::optional<Enum> parse(std::string_view name, const std::array<Enum, N>& values,
                           const std::array<std::string_view, N>& names) {
@@ -43,6 +50,21 @@ std::string_view dither_method_name(DitherMethod method) {
 
 std::optional<DitherMethod> parse_dither_method(std::string_view name) {
     return parse(name, DITHER_METHODS, METHOD_NAMES);
+}
+
+const SourceSyntaxInfo& source_syntax_info(SourceSyntax syntax) {
+    return SOURCE_SYNTAXES[static_cast<std::size_t>(syntax)];
+}
+
+std::optional<SourceSyntax> parse_source_syntax(std::string_view word) {
+    const auto same_letters = [word](std::string_view known) {
+        return std::equal(word.begin(), word.end(), known.begin(), known.end(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    for (const SourceSyntaxInfo& info : SOURCE_SYNTAXES)
+        if (same_letters(info.word)) return info.syntax;
+    return std::nullopt;
 }
 
 }  // namespace tessel

@@ -17,8 +17,24 @@ enum class ScreenMode { HI, MC, ECM };
 // are quantised as with "None").
 enum class DitherMethod { None, FloydSteinberg, Atkinson, Diffuse, Levenshtein };
 
-// The syntax of the text (assembler source) exports.
-enum class SourceSyntax { KickAssembler };
+// The syntax of the source-text exports: an assembler's, or C arrays.
+enum class SourceSyntax { KickAssembler, Acme, Tass64, Ca65, C };
+
+struct SourceSyntaxInfo {
+    SourceSyntax syntax;
+    std::string_view word;       // the command line's word for it
+    std::string_view name;       // the name users know it by
+    std::string_view extension;  // the customary extension of its source files
+};
+
+// Every syntax, in the order in which choices and messages list them.
+inline constexpr std::array<SourceSyntaxInfo, 5> SOURCE_SYNTAXES{{
+    {SourceSyntax::KickAssembler, "kick", "KickAssembler", ".asm"},
+    {SourceSyntax::Acme, "acme", "ACME", ".a"},
+    {SourceSyntax::Tass64, "64tass", "64tass", ".s"},
+    {SourceSyntax::Ca65, "ca65", "ca65", ".s"},
+    {SourceSyntax::C, "c", "C", ".h"},
+}};
 
 inline constexpr std::array<ScreenMode, 3> SCREEN_MODES{ScreenMode::HI, ScreenMode::MC,
                                                         ScreenMode::ECM};
@@ -35,6 +51,10 @@ std::string_view dither_method_name(DitherMethod method);
 // so a misspelt method is refused rather than taken for "None".
 std::optional<DitherMethod> parse_dither_method(std::string_view name);
 
+const SourceSyntaxInfo& source_syntax_info(SourceSyntax syntax);
+// The syntax of a word ("kick", "acme", "64tass", "ca65", "c") in any letter case.
+std::optional<SourceSyntax> parse_source_syntax(std::string_view word);
+
 // The four ECM backgrounds [BG0, BG1, BG2, BG3], palette indices.
 using EcmBackgrounds = std::array<int, c64::ECM_BACKGROUNDS>;
 
@@ -49,6 +69,9 @@ struct ConversionSettings {
     std::optional<EcmBackgrounds> ecm_bgs;  // [bg, 0, 0, 0] when not given
     bool inline_sheet = false;              // the sheet as one row of characters
     bool one_to_one = false;                // no character reuse: block i gets character i
+    // Over the budget, choose the character set for the least picture error instead of
+    // keeping the first characters met (slower; no effect in 1:1 mode).
+    bool optimise = false;
 };
 
 }  // namespace tessel

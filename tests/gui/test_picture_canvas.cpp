@@ -90,24 +90,48 @@ void PictureCanvasTest::paintsEachPixelAsATwoByTwoSquare() {
 
 void PictureCanvasTest::paintsAnExposedPartAlone_data() {
     QTest::addColumn<QRect>("exposed");
-    QTest::newRow("border alone") << QRect(3, 5, 7, 9);
-    QTest::newRow("one odd pixel") << QRect(35, 37, 1, 1);
-    QTest::newRow("border into picture") << QRect(28, 29, 11, 10);
-    QTest::newRow("picture into border") << QRect(49, 47, 9, 8);
+    QTest::addColumn<bool>("in_parts");  // the picture is made part by part as it is painted
+    for (const bool in_parts : {false, true}) {
+        const auto row = [in_parts](const char* name) {
+            return &QTest::newRow(qPrintable(QString(name) + (in_parts ? ", in parts" : "")));
+        };
+        *row("border alone") << QRect(3, 5, 7, 9) << in_parts;
+        *row("one odd pixel") << QRect(35, 37, 1, 1) << in_parts;
+        *row("border into picture") << QRect(28, 29, 11, 10) << in_parts;
+        *row("picture into border") << QRect(49, 47, 9, 8) << in_parts;
+    }
 }
 
-// Painting only the exposed rectangle must give the same pixels there as a full paint.
+// Painting only the exposed rectangle must give the same pixels there as a full paint; a
+// picture made in parts is asked only for the picture pixels under it.
 void PictureCanvasTest::paintsAnExposedPartAlone() {
     QFETCH(QRect, exposed);
+    QFETCH(bool, in_parts);
     PictureCanvas canvas(OUTPUT_VIEW, OUTPUT_VIEW);
     const QImage picture = random_picture(QSize(11, 10));
-    canvas.set_picture(picture, 32, BORDER_COLOUR);
+    QList<QRect> asked;
+    if (in_parts) {
+        canvas.set_picture(
+            picture.size(),
+            [&picture, &asked](const QRect& part) {
+                asked << part;
+                return picture.copy(part);
+            },
+            32, BORDER_COLOUR);
+    } else {
+        canvas.set_picture(picture, 32, BORDER_COLOUR);
+    }
     const QImage expected = expected_canvas(picture, 32);
 
     QImage painted(canvas.size(), QImage::Format_RGB32);
     painted.fill(Qt::green);
     canvas.render(&painted, exposed.topLeft(), QRegion(exposed));
     QVERIFY(same_pixels(painted.copy(exposed), expected.copy(exposed), QTest::currentDataTag()));
+    // The picture pixels under the exposed part, rounded out to whole pixels.
+    const QRect under = QRect(QPoint(0, 0), picture.size()) &
+                        QRect(QPoint((exposed.left() - 32) / 2, (exposed.top() - 32) / 2),
+                              QPoint((exposed.right() - 32) / 2, (exposed.bottom() - 32) / 2));
+    if (in_parts) QCOMPARE(asked, under.isEmpty() ? QList<QRect>() : QList<QRect>{under});
 }
 
 void PictureCanvasTest::requestsTheViewOfItsContent_data() {
@@ -147,7 +171,7 @@ void PictureCanvasTest::clearShowsNothing() {
     PictureCanvas canvas(OUTPUT_VIEW, OUTPUT_VIEW);
     canvas.set_picture(random_picture(QSize(8, 8)), 64, BORDER_COLOUR);
     canvas.clear();
-    QVERIFY(canvas.picture().isNull());
+    QVERIFY(!canvas.has_picture());
     QCOMPARE(canvas.border(), 0);
     QCOMPARE(canvas.size(), QSize(0, 0));
     QCOMPARE(canvas.requested_view(), OUTPUT_VIEW);

@@ -525,9 +525,9 @@ void WindowTest::outputHeaderShowsTheTogglesOfTheResultMode() {
     const Window window = open_window();
     PreviewNotebook* preview = window.app->preview();
     // Whatever the previous result's mode was.
-    for (const char* previous : {"ECM", "MC", "HI"})
+    for (ScreenMode previous : {ScreenMode::ECM, ScreenMode::MC, ScreenMode::HI})
         preview->show_result_toggles(previous);
-    preview->show_result_toggles(mode);
+    preview->show_result_toggles(*parse_screen_mode(mode.toStdString()));
     QStringList shown = visible_texts<QCheckBox>(preview->widget(0));
     QCOMPARE(shown.join('|'), header);
     for (const QCheckBox* toggle : preview->widget(0)->findChildren<QCheckBox*>())

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "tessel/palette.h"
 #include "tessel/png.h"
@@ -150,24 +151,26 @@ std::string read_text(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult run_program(const fs::path& program, const std::vector<std::string>& args,
+                      const fs::path& cwd, bool with_stderr) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
+        if (with_stderr) dup2(pipe_fds[1], STDERR_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
         std::vector<char*> argv;
-        std::string program = TESSELRUN_PATH;
-        argv.push_back(program.data());
+        std::string name = program.string();
+        argv.push_back(name.data());
         std::vector<std::string> copies = args;
         for (auto& arg : copies)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(name.c_str(), argv.data());
         _exit(127);
     }
     close(pipe_fds[1]);
@@ -181,6 +184,23 @@ RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cw
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+RunResult run_tesselrun(const std::vector<std::string>& args, const fs::path& cwd) {
+    return run_program(TESSELRUN_PATH, args, cwd);
+}
+
+std::optional<fs::path> find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        const fs::path candidate = fs::path(dirs.substr(0, colon)) / name;
+        if (access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
+        if (colon == std::string_view::npos) break;
+        dirs.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
 }
 
 fs::path source_dir() {

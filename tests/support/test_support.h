@@ -69,6 +69,11 @@ struct RunResult {
 };
 RunResult run_tesselrun(const std::vector<std::string>& args,
                         const std::filesystem::path& cwd = {});
+// Runs another program the same way; with_stderr captures its standard error too.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& cwd = {}, bool with_stderr = false);
+// The program's path by the PATH search of a shell; nothing when it isn't installed.
+std::optional<std::filesystem::path> find_program(const std::string& name);
 
 // Source tree paths, for fixtures kept in the repository.
 std::filesystem::path source_dir();

@@ -14,6 +14,7 @@
 #include <exception>
 #include <optional>
 
+#include "conversion_worker.h"
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
@@ -27,8 +28,6 @@ namespace tessel::gui {
 namespace {
 
 constexpr int PANEL_PADDING = 10;
-
-const QString GUESS_WITHOUT_IMAGE = QStringLiteral("Please open an image first.");
 
 // The first local file of a drop, or nothing.
 std::optional<QString> first_local_file(const QList<QUrl>& urls) {
@@ -58,9 +57,16 @@ App::App(Services services)
     _build_ui();
     _set_icon();
     setAcceptDrops(true);
+    _poll_timer.setSingleShot(true);
+    _poll_timer.setInterval(POLL_INTERVAL_MS);
+    connect(&_poll_timer, &QTimer::timeout, this, &App::_poll_convert);
 }
 
-App::~App() = default;
+// A conversion still running stops at its next block; the worker is joined before the
+// window's parts go.
+App::~App() {
+    _cancel_conversion();
+}
 
 // ---- Window ----
 
@@ -120,6 +126,12 @@ void App::_connect_panels() {
             [this, source = source](QPoint pos, QPoint global) { _on_hover(pos, global, source); });
         connect(canvas, &PictureCanvas::pointer_left, this, &App::_hide_tooltip);
     }
+    _preview->output_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
+        _paint_output_overlay(painter, exposed);
+    });
+    _preview->sheet_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
+        _paint_sheet_overlay(painter, exposed);
+    });
 }
 
 void App::_set_icon() {
@@ -158,84 +170,6 @@ void App::_sync_prg_button() {
     _settings->prg_button()->setEnabled(_prg_allowed());
 }
 
-// ---- Source image and conversion ----
-
-void App::_open_image() {
-    const QString chosen =
-        _dialogs->open_file(this, QStringLiteral("Open PNG image"),
-                            {{QStringLiteral("PNG files"), QStringLiteral("*.png")},
-                             {QStringLiteral("All files"), QStringLiteral("*.*")}});
-    if (!chosen.isEmpty()) _load_image_path(to_path(chosen));
-}
-
-void App::_on_drop(const QList<QUrl>& urls) {
-    if (const std::optional<QString> file = first_local_file(urls))
-        _load_image_path(to_path(*file));
-}
-
-// Loading, validation and the thumbnail come with the loading work. Until a picture can be
-// loaded, the actions below stop at their guards: no image, so the warning is all they do.
-void App::_load_image_path(const std::filesystem::path&) {}
-
-bool App::_need_image(const QString& text) {
-    if (!_img_path.empty()) return true;
-    _dialogs->warning(this, QStringLiteral("No image"), text);
-    return false;
-}
-
-void App::_refresh_source() {
-    if (!_need_image(QStringLiteral("No image loaded yet. Use Open PNG… first."))) return;
-}
-
-void App::_guess_mc() {
-    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
-}
-
-void App::_guess_hi() {
-    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
-}
-
-void App::_guess_ecm() {
-    if (!_need_image(GUESS_WITHOUT_IMAGE)) return;
-}
-
-void App::_convert() {
-    if (!_need_image(QStringLiteral("Please open a PNG image first."))) return;
-}
-
-// ---- Previews ----
-// Each of these draws the result and does nothing while there is none, which is always the
-// case until conversions run.
-
-void App::_refresh_display() {}
-
-void App::_refresh_output_canvas() {}
-
-void App::_redraw_overlay() {
-    _refresh_output_canvas();
-}
-
-void App::_refresh_tabs() {}
-
-void App::_clear_output_preview() {
-    _preview->output_canvas()->clear();
-}
-
-int App::_border_size() const {
-    return _preview->border_toggle()->isChecked() && _fits_c64_screen() ? BORDER_SIZE : 0;
-}
-
-int App::_resolve_border_colour() const {
-    return Palette::is_index(_pref_border_colour) ? _pref_border_colour
-                                                  : _settings->colour(ColourSetting::Background);
-}
-
-void App::_toggle_grid() {}
-
-void App::_on_hover(QPoint, QPoint, HoverSource) {}
-
-void App::_hide_tooltip() {}
-
 // ---- Saving and dialogs ----
 
 bool App::_need_conversion() {
@@ -259,7 +193,18 @@ void App::_show_prefs() {}
 
 void App::_show_about() {}
 
-// ---- File drop ----
+// ---- Closing and file drop ----
+
+// Closing ends the program at once: a running conversion is stopped, not waited for.
+void App::closeEvent(QCloseEvent* event) {
+    _cancel_conversion();
+    QWidget::closeEvent(event);
+}
+
+void App::_on_drop(const QList<QUrl>& urls) {
+    if (const std::optional<QString> file = first_local_file(urls))
+        _load_image_path(to_path(*file));
+}
 
 void App::dragEnterEvent(QDragEnterEvent* event) {
     if (first_local_file(event->mimeData()->urls())) event->acceptProposedAction();

@@ -3,17 +3,27 @@
 #include <QIcon>
 #include <QList>
 #include <QPoint>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "conversion_worker.h"
 #include "dialogs.h"
 #include "icon_cache.h"
 #include "preview_notebook.h"
 #include "tessel/converter.h"
+#include "tessel/crop.h"
 #include "tessel/screen.h"
+
+class QPainter;
 
 namespace tessel::gui {
 
@@ -40,6 +50,7 @@ class App : public QWidget {
 
     static constexpr int CELL = 8 * ScreenSpec::PREVIEW_SCALE;          // a block on the canvases
     static constexpr int BORDER_SIZE = 32 * ScreenSpec::PREVIEW_SCALE;  // the C64 border
+    static constexpr int POLL_INTERVAL_MS = 50;  // how often a running conversion is looked at
 
     explicit App(Services services = default_services());
     ~App() override;
@@ -47,6 +58,10 @@ class App : public QWidget {
     SettingsPanel* settings() const { return _settings; }
     PreviewNotebook* preview() const { return _preview; }
     Dialogs& dialogs() const { return *_dialogs; }
+    // The window's state, for reading.
+    const Converter& converter() const { return _converter; }
+    const std::filesystem::path& img_path() const { return _img_path; }
+    bool converted() const { return _converted; }
 
     // ---- Window ----
     void _apply_style();
@@ -61,29 +76,62 @@ class App : public QWidget {
     bool _prg_allowed() const;
     void _sync_prg_button();
 
-    // ---- Source image and conversion ----
+    // ---- Source image (app_source.cpp) ----
     void _open_image();
+    // The first local file of a drop; further files are ignored.
     void _on_drop(const QList<QUrl>& urls);
+    // Makes the file the source image, or shows why it cannot be one and changes nothing.
     void _load_image_path(const std::filesystem::path& path);
+    // Why the file cannot be a source image, or nothing for a readable PNG.
+    static std::optional<QString> _validate_image(const std::filesystem::path& path);
+    // Draws the thumbnail; a picture that cannot be read leaves the old one.
+    void _show_thumbnail(const std::filesystem::path& path);
     // Warns "No image" with text and returns false while no source image is loaded.
     bool _need_image(const QString& text);
     void _refresh_source();
     void _guess_mc();
     void _guess_hi();
     void _guess_ecm();
-    void _convert();
 
-    // ---- Previews ----
+    // ---- Conversion (app_convert.cpp) ----
+    void _convert();
+    // The timer step that watches the worker: progress while it runs, the result or the
+    // error once it has ended.
+    void _poll_convert();
+    // A conversion worker exists (running, or ended and not yet seen by the poll).
+    bool _converting() const { return _convert_thread != nullptr; }
+    // Stops a running conversion without showing anything of it; true if one ran.
+    bool _cancel_conversion();
+
+    // ---- Previews (app_preview.cpp) ----
     void _refresh_display();
     void _refresh_output_canvas();
     void _redraw_overlay();
     void _refresh_tabs();
     void _clear_output_preview();
     int _border_size() const;
+    // Border on and enabled while the result fits the C64 screen; off and disabled otherwise.
+    void _sync_border_toggle();
     int _resolve_border_colour() const;
+    // The characters the sheet shows, in display order, as it was last drawn.
+    const std::vector<int>& _displayed_chars() const { return _sheet_chars; }
     void _toggle_grid();
     void _on_hover(QPoint pos, QPoint global, HoverSource source);
     void _hide_tooltip();
+
+    // ---- Crop state (app_preview.cpp); the crop bar edits it ----
+    // The bounds pulled into the block grid; all 0 without a result.
+    CropRect _get_crop() const;
+    // No result, or the clamped bounds cover the whole grid.
+    bool _is_full_crop() const;
+    // The crop the sheet, the map tabs and the exports follow, or nothing for the whole result.
+    std::optional<CropRect> _crop_rule() const;
+    void _set_crop_bounds(const CropRect& bounds);
+    // A new source image: no crop, all bounds 0.
+    void _reset_crop_state();
+    // After a conversion, while a crop is active: the bounds pulled into the new grid; a crop
+    // that now covers the whole grid ends.
+    void _clamp_crop_to_image();
 
     // ---- Saving and dialogs ----
     // Warns "Not converted" and returns false while there is no result.
@@ -94,11 +142,25 @@ class App : public QWidget {
     void _show_about();
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
     void _connect_panels();
+    // Runs a colour guess: status, guesser, settings, message. guess returns the message.
+    void _run_guess(const std::function<QString(const std::filesystem::path&)>& guess);
+    // The settings a conversion starts with, read now; throws std::invalid_argument when the
+    // max chars field holds no whole number.
+    ConversionSettings _start_settings() const;
+    void _report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
+                                  const std::string& where);
+    void _show_conversion_running(bool running);
+    // Drawn over the canvases' pictures: crop shading, grid and hover highlight.
+    void _paint_output_overlay(QPainter& painter, const QRect& exposed);
+    void _paint_sheet_overlay(QPainter& painter, const QRect& exposed);
+    // Lets the window grow to show what the canvases ask for, within the screen.
+    void _fit_window_to_content();
 
     std::unique_ptr<Dialogs> _dialogs;
     IconCache _icon_cache;
@@ -110,6 +172,18 @@ class App : public QWidget {
     bool _pref_compress_d800 = false;
     int _pref_border_colour = -1;  // palette index, or -1 for the Background colour
     bool _pref_inline_sheet = false;
+    // The crop rectangle in blocks, inclusive; in force while active (see _crop_rule).
+    int _crop_left = 0;
+    int _crop_right = 0;
+    int _crop_top = 0;
+    int _crop_bottom = 0;
+    bool _crop_active = false;
+    std::vector<int> _sheet_chars;  // the characters on the sheet canvas, in display order
+
+    // ---- Conversion slots ----
+    std::unique_ptr<ConversionWorker> _convert_thread;  // while a worker exists
+    QTimer _poll_timer;                                 // one shot per poll
+    std::optional<MapTexts> _prepared_texts;            // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;

@@ -15,8 +15,9 @@ namespace tessel::gui {
 // The toolkit the window is built on, named in the launcher's message when it is missing.
 inline constexpr const char* TOOLKIT_NAME = "Qt";
 
-// The module's file name. The launcher loads it only from the directory of its own
-// executable, by absolute path, never through a library search path.
+// The module's file name. The launcher loads it by absolute path from beside its own
+// executable or from the installed layout's folder relative to it, never through a library
+// search path or the current directory.
 #if defined(_WIN32)
 inline constexpr const char* MODULE_FILE_NAME = "tessel_gui.dll";
 #elif defined(__APPLE__)

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "theme.h"
 
@@ -18,8 +19,21 @@ PictureCanvas::PictureCanvas(QSize cap, QSize empty_request, QWidget* parent)
 }
 
 void PictureCanvas::set_picture(const QImage& picture, int border, const QColor& border_colour) {
+    _source = {};
     _picture = picture;
-    _border = picture.isNull() ? 0 : std::max(0, border);
+    _show(picture.size(), border, border_colour);
+}
+
+void PictureCanvas::set_picture(QSize size, PartSource source, int border,
+                                const QColor& border_colour) {
+    _picture = QImage();
+    _source = std::move(source);
+    _show(_source ? size : QSize(), border, border_colour);
+}
+
+void PictureCanvas::_show(QSize size, int border, const QColor& border_colour) {
+    _size = size.isEmpty() ? QSize() : size;
+    _border = has_picture() ? std::max(0, border) : 0;
     _border_colour = border_colour;
     resize(content_size());
     update();
@@ -30,14 +44,19 @@ void PictureCanvas::clear() {
     set_picture(QImage());
 }
 
+void PictureCanvas::set_overlay(OverlayPainter overlay) {
+    _overlay = std::move(overlay);
+    update();
+}
+
 QSize PictureCanvas::content_size() const {
-    if (_picture.isNull()) return {0, 0};
-    return _picture.size() * SCALE + QSize(2 * _border, 2 * _border);
+    if (!has_picture()) return {0, 0};
+    return _size * SCALE + QSize(2 * _border, 2 * _border);
 }
 
 QSize PictureCanvas::requested_view() const {
-    if (_picture.isNull()) return _empty_request;
-    const QSize scaled = _picture.size() * SCALE;
+    if (!has_picture()) return _empty_request;
+    const QSize scaled = _size * SCALE;
     const auto capped = [this](int content, int cap) {
         return cap > 0 ? std::min(content, cap) + 2 * _border : 0;
     };
@@ -47,22 +66,30 @@ QSize PictureCanvas::requested_view() const {
 void PictureCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    if (_picture.isNull()) {
+    if (!has_picture()) {
         painter.fillRect(exposed, QColor(theme::CANVAS_COLOUR));
         return;
     }
-    const QRect area(QPoint(_border, _border), _picture.size() * SCALE);
+    const QRect area(QPoint(_border, _border), _size * SCALE);
     if (_border > 0) painter.fillRect(exposed, _border_colour);
     const QRect target = exposed & area;
-    if (target.isEmpty()) return;
-    // The whole picture pixels under the exposed part, drawn at an integer scale without
-    // smoothing: each becomes a SCALE x SCALE square.
-    const QRect source(
-        QPoint((target.left() - _border) / SCALE, (target.top() - _border) / SCALE),
-        QPoint((target.right() - _border) / SCALE, (target.bottom() - _border) / SCALE));
-    const QRect aligned(area.topLeft() + source.topLeft() * SCALE, source.size() * SCALE);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(aligned, _picture, source);
+    if (!target.isEmpty()) {
+        // The whole picture pixels under the exposed part, drawn at an integer scale without
+        // smoothing: each becomes a SCALE x SCALE square.
+        const QRect source(
+            QPoint((target.left() - _border) / SCALE, (target.top() - _border) / SCALE),
+            QPoint((target.right() - _border) / SCALE, (target.bottom() - _border) / SCALE));
+        const QRect aligned(area.topLeft() + source.topLeft() * SCALE, source.size() * SCALE);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (_source)
+            painter.drawImage(aligned, _source(source));
+        else
+            painter.drawImage(aligned, _picture, source);
+    }
+    if (_overlay) {
+        painter.setClipRect(exposed);
+        _overlay(painter, exposed);
+    }
 }
 
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {

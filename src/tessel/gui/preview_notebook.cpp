@@ -30,12 +30,13 @@ constexpr int MAP_LINES = 22;
 struct LayerToggle {
     Layer layer;
     const char* text;
-    const char* mode;
+    ScreenMode mode;
 };
 constexpr LayerToggle LAYER_TOGGLES[LAYER_COUNT] = {
-    {Layer::Mc0, "MC0", "MC"},     {Layer::Mc1, "MC1", "MC"},     {Layer::D800, "D800", "MC"},
-    {Layer::HiFg, "FG", "HI"},     {Layer::EcmFg, "FG", "ECM"},   {Layer::EcmBg1, "BG1", "ECM"},
-    {Layer::EcmBg2, "BG2", "ECM"}, {Layer::EcmBg3, "BG3", "ECM"},
+    {Layer::Mc0, "MC0", ScreenMode::MC},     {Layer::Mc1, "MC1", ScreenMode::MC},
+    {Layer::D800, "D800", ScreenMode::MC},   {Layer::HiFg, "FG", ScreenMode::HI},
+    {Layer::EcmFg, "FG", ScreenMode::ECM},   {Layer::EcmBg1, "BG1", ScreenMode::ECM},
+    {Layer::EcmBg2, "BG2", ScreenMode::ECM}, {Layer::EcmBg3, "BG3", ScreenMode::ECM},
 };
 
 QLabel* caption(const QString& text) {
@@ -227,10 +228,26 @@ void PreviewNotebook::set_show_grid(bool on) {
     }
 }
 
-void PreviewNotebook::show_result_toggles(const QString& mode) {
+HiddenLayers PreviewNotebook::hidden_layers() const {
+    HiddenLayers hidden{};
+    for (int i = 0; i < LAYER_COUNT; ++i)
+        hidden[i] = !_layers[i]->isChecked();
+    return hidden;
+}
+
+void PreviewNotebook::show_all_layers(ScreenMode mode) {
+    for (const LayerToggle& toggle : LAYER_TOGGLES) {
+        if (toggle.mode != mode) continue;
+        QCheckBox* box = layer_toggle(toggle.layer);
+        const QSignalBlocker quiet(box);
+        box->setChecked(true);
+    }
+}
+
+void PreviewNotebook::show_result_toggles(ScreenMode mode) {
     _border->show();
     for (const LayerToggle& toggle : LAYER_TOGGLES)
-        layer_toggle(toggle.layer)->setVisible(mode == QLatin1String(toggle.mode));
+        layer_toggle(toggle.layer)->setVisible(mode == toggle.mode);
 }
 
 }  // namespace tessel::gui

@@ -5,6 +5,8 @@
 #include <array>
 
 #include "icon_cache.h"
+#include "output_layers.h"
+#include "tessel/settings.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -29,11 +31,6 @@ enum class SaveTarget {
     D800Bin
 };
 
-// The colour layers of the output picture that can be hidden, by result mode: MC0, MC1,
-// D800 (MC); FG (HI); FG, BG1, BG2, BG3 (ECM). The HI and ECM "FG" are separate settings.
-enum class Layer { Mc0, Mc1, D800, HiFg, EcmFg, EcmBg1, EcmBg2, EcmBg3 };
-inline constexpr int LAYER_COUNT = 8;
-
 // The right panel: the four preview tabs with their canvases, text areas, toggles and save
 // buttons. It shows what it is given; the window decides what that is.
 class PreviewNotebook : public QTabWidget {
@@ -55,9 +52,13 @@ class PreviewNotebook : public QTabWidget {
 
     QCheckBox* border_toggle() const { return _border; }
     QCheckBox* layer_toggle(Layer layer) const { return _layers[static_cast<int>(layer)]; }
-    // Puts "Border" and the layer toggles of a result's mode ("MC", "HI" or "ECM") into the
-    // output tab's header, and takes the other modes' toggles out.
-    void show_result_toggles(const QString& mode);
+    // The layers whose toggles are off.
+    HiddenLayers hidden_layers() const;
+    // Switches every layer toggle of the mode on, quietly; the other modes' keep their state.
+    void show_all_layers(ScreenMode mode);
+    // Puts "Border" and the layer toggles of a result's mode into the output tab's header,
+    // and takes the other modes' toggles out.
+    void show_result_toggles(ScreenMode mode);
 
   signals:
     void save_requested(SaveTarget target);

@@ -16,6 +16,15 @@ QImage to_qimage(const RgbImage& image) {
     return result;
 }
 
+QImage wrap_qimage(const RgbImage& image, std::shared_ptr<const void> owner) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    using Owner = std::shared_ptr<const void>;
+    return QImage(
+        image.pixels.data(), image.width, image.height, static_cast<qsizetype>(image.width) * 3,
+        QImage::Format_RGB888, [](void* held) { delete static_cast<Owner*>(held); },
+        new Owner(std::move(owner)));
+}
+
 std::filesystem::path to_path(const QString& file_name) {
 #if defined(_WIN32)
     return std::filesystem::path(file_name.toStdWString());

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <memory>
 
 #include "tessel/image.h"
 
@@ -12,6 +13,10 @@ namespace tessel::gui {
 
 // The picture as a QImage of its own (Format_RGB32, the format QPainter draws fastest).
 QImage to_qimage(const RgbImage& image);
+
+// The picture as a QImage that reads the pixels where they are, without a copy. owner holds
+// them: it is kept alive for as long as the QImage or any copy of it lives.
+QImage wrap_qimage(const RgbImage& image, std::shared_ptr<const void> owner);
 
 // File names: the toolkit's strings and the engine's paths, in the system's file name
 // encoding, so that blanks and non-ASCII letters survive both ways.

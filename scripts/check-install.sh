@@ -1,0 +1,82 @@
+#!/bin/sh
+# Installs a finished build into a temporary prefix and checks what a user gets: the
+# installed command line converts the sample, the desktop entry is valid, the installed
+# launcher finds the installed window module, and the Debian package holds all of it with its
+# dependencies declared. Usage: scripts/check-install.sh [build directory, default build]
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$(cd "${1:-build}" && pwd)
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+    echo "install check failed: $*" >&2
+    exit 1
+}
+
+prefix="$tmp/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+program="$prefix/bin/tesselrun"
+[ -x "$program" ] || fail "no $program"
+
+# The command line, run from a folder of its own; the files must be those of the build tree.
+mkdir "$tmp/work" "$tmp/expected"
+convert_sample() {
+    "$1" -i "$root/examples/sample.png" -s mc -d floyd -nchars 64 -img -c64 -o sample >/dev/null ||
+        fail "$1 could not convert the sample"
+}
+(cd "$tmp/work" && convert_sample "$program")
+(cd "$tmp/expected" && convert_sample "$build/tesselrun")
+for file in sample_charset.bin sample_charmap.bin sample_d800.bin sample_output.png \
+    sample_sheet.png sample.prg; do
+    [ -s "$tmp/work/$file" ] || fail "the installed tesselrun did not write $file"
+    cmp -s "$tmp/work/$file" "$tmp/expected/$file" || fail "$file differs from the build's"
+done
+echo "install check: the installed tesselrun converts the sample"
+
+# The rest only where the build has the window.
+if [ ! -e "$build/libtessel_gui.so" ]; then
+    echo "install check: no window module in $build, desktop checks skipped"
+    exit 0
+fi
+
+desktop="$prefix/share/applications/karvo-mosaikon.desktop"
+icon="$prefix/share/icons/hicolor/128x128/apps/karvo-mosaikon.png"
+[ -n "$(find "$prefix" -path '*/karvo-mosaikon/libtessel_gui.so')" ] || fail "no installed module"
+cmp -s "$icon" assets/icon.png || fail "no icon at $icon"
+# The PNG header's width and height, as four big-endian bytes each.
+[ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')" = " 0 0 0 128 0 0 0 128" ] ||
+    fail "the icon is not 128×128"
+desktop-file-validate "$desktop" || fail "$desktop is not a valid desktop entry"
+echo "install check: the desktop entry and the icon are in place"
+
+# Started through a symbolic link from another folder, the launcher still finds the module
+# relative to its real location: on the offscreen platform the window opens and keeps running
+# until stopped, whereas a launcher without its module ends at once saying Qt is missing.
+mkdir "$tmp/elsewhere"
+ln -s "$program" "$tmp/elsewhere/tesselrun"
+status=0
+(cd "$tmp/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+    timeout 3 ./tesselrun >"$tmp/window.log" 2>&1) || status=$?
+[ "$status" -eq 124 ] || fail "the installed window did not start (exit $status): $(cat "$tmp/window.log")"
+echo "install check: the installed launcher opens the installed window"
+
+# The Debian package: the same files under /usr, the libraries and the window's run-time
+# packages among its dependencies.
+(cd "$build" && cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) ||
+    fail "cpack -G DEB failed: $(cat "$tmp/cpack.log")"
+deb=$(find "$tmp/package" -maxdepth 1 -name 'karvo-mosaikon_*.deb')
+[ -n "$deb" ] || fail "cpack made no .deb"
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/tesselrun /karvo-mosaikon/libtessel_gui.so \
+    ./usr/share/applications/karvo-mosaikon.desktop \
+    ./usr/share/icons/hicolor/128x128/apps/karvo-mosaikon.png; do
+    echo "$contents" | grep -qF -- "$path" || fail "the package lacks $path"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libspng0 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
+    fonts-dejavu-core fonts-noto-color-emoji; do
+    echo "$depends" | grep -qF -- "$package" || fail "the package does not depend on $package"
+done
+echo "install check: $(basename "$deb") holds the installed files and declares its dependencies"

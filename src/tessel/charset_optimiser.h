@@ -1,0 +1,99 @@
+#pragma once
+
+// A better character set under the budget. The conversion keeps the first characters it
+// meets and maps every later block to the closest of them; when a picture has more distinct
+// blocks than the budget allows, this module chooses the characters and the block-to-
+// character map again, to lower the total squared RGB error of the reconstructed picture
+// against the source picture. It starts from the conversion's own result and improves it in
+// rounds, so the result is never worse than the one it was given.
+//
+// Plain data in, plain data out: the module knows nothing of files, front ends or the
+// Converter's state, and leaves its inputs untouched.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tessel/blocks.h"
+#include "tessel/conversion_result.h"
+#include "tessel/settings.h"
+
+namespace tessel {
+
+// Which patterns a character may take.
+enum class CharacterShapes {
+    // Any pattern: every character is rebuilt, pixel by pixel (pair by pair in MC), from
+    // the blocks it draws. For pictures quantised without dithering.
+    Free,
+    // Only patterns that some block's own processing produced, so that a dithered picture
+    // keeps the texture its method gave it.
+    FromBlocks,
+};
+
+// Free for nearest-colour quantisation ("None", "Levenshtein"), FromBlocks for every
+// dithering method.
+constexpr CharacterShapes shapes_for(DitherMethod method) {
+    return method == DitherMethod::None || method == DitherMethod::Levenshtein
+               ? CharacterShapes::Free
+               : CharacterShapes::FromBlocks;
+}
+
+// One finished conversion, after every block is processed and before the pictures are
+// rendered. Every per-block list is in block order; all of them must have one entry per
+// block.
+struct CharsetProblem {
+    ScreenMode mode = ScreenMode::HI;
+    // The padded source picture the conversion started from: chars_x * 8 by chars_y * 8
+    // pixels, 8-bit RGB, rows top to bottom.
+    std::span<const std::uint8_t> picture;
+    int chars_x = 0;
+    int chars_y = 0;
+    // The colours block processing chose for each block. They are kept; see
+    // OptimisedCharset::block_ci for the one field that may change.
+    std::span<const ColourInfo> block_ci;
+    // Each block's own pattern, as block processing encoded it.
+    std::span<const Pattern> block_patterns;
+    // The conversion's character set and map.
+    std::span<const Pattern> charset;
+    std::span<const int> char_map;
+    // The character budget (ECM: at most c64::ECM_MAX_CHARS, lowered to it if larger).
+    int budget = 0;
+    CharacterShapes shapes = CharacterShapes::Free;
+};
+
+struct OptimisedCharset {
+    // At most budget characters, numbered in order of first use, no two alike. The blank
+    // character (eight zero bytes) of a full set (64 in ECM, 256 otherwise) is kept, last if
+    // no block draws it any more, so that a result the .prg export could fill around stays
+    // one it can.
+    std::vector<Pattern> charset;
+    std::vector<int> char_map;
+    // The first block that each character draws, indexed by character number.
+    std::vector<int> first_block;
+    // The given colours, except in MC, where a block's colour-RAM colour is its effective
+    // colour as block processing defines it, now for the character it draws: the colour
+    // block processing chose for it when the character uses code 3, otherwise 0. In HI and
+    // ECM the colours are the given ones. The D800 map follows from these records as ever.
+    std::vector<ColourInfo> block_ci;
+    // Total squared RGB error of the reconstructed picture against the source, before and
+    // after; after < before.
+    std::int64_t error_before = 0;
+    std::int64_t error_after = 0;
+    int rounds = 0;  // improvement rounds run
+};
+
+// Called with (steps done, steps in all) while the optimiser works, often enough for a live
+// progress bar. It may throw to cancel; the exception passes to the caller.
+using OptimiserProgress = std::function<void(int done, int total)>;
+
+// The improved character set, or nothing when there is nothing to improve: the picture has
+// no more distinct blocks than the budget (as always in 1:1 mode, where every block has its
+// own character), or no better set was found. Deterministic: the same problem gives the
+// same result on every run and machine. Throws std::invalid_argument when the problem's
+// lists do not fit its grid.
+std::optional<OptimisedCharset> optimise_charset(const CharsetProblem& problem,
+                                                 const OptimiserProgress& progress = {});
+
+}  // namespace tessel

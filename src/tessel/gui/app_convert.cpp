@@ -1,0 +1,123 @@
+// The conversion on a worker thread. The settings are copied on the UI thread; the worker
+// builds the result and touches nothing else; a 50 ms poll on the UI thread shows the
+// progress, and once the worker has ended takes its result over in one move (or reports its
+// error). While a worker exists, _converted is false, so nothing reads results.
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <iostream>
+#include <stdexcept>
+
+#include "app.h"
+#include "conversion_worker.h"
+#include "settings_panel.h"
+#include "status_text.h"
+
+namespace tessel::gui {
+
+namespace {
+
+const QString CONVERSION_ERROR = QStringLiteral("Conversion error");
+const QString CONVERSION_FAILED = QStringLiteral("✘  Error during conversion.");
+
+}  // namespace
+
+ConversionSettings App::_start_settings() const {
+    ConversionSettings settings;
+    settings.mode = parse_screen_mode(_settings->mode().toStdString()).value_or(ScreenMode::MC);
+    settings.bg = _settings->colour(ColourSetting::Background);
+    settings.mc0 = _settings->colour(ColourSetting::Mc0);
+    settings.mc1 = _settings->colour(ColourSetting::Mc1);
+    settings.max_chars = _effective_max_chars();
+    settings.dither =
+        parse_dither_method(_settings->dithering().toStdString()).value_or(DitherMethod::None);
+    // Always passed, whatever the mode.
+    settings.ecm_bgs = EcmBackgrounds{settings.bg, _settings->colour(ColourSetting::Bg1),
+                                      _settings->colour(ColourSetting::Bg2),
+                                      _settings->colour(ColourSetting::Bg3)};
+    settings.inline_sheet = _pref_inline_sheet;
+    settings.one_to_one = _settings->one_to_one();
+    return settings;
+}
+
+void App::_convert() {
+    if (!_need_image(QStringLiteral("Please open a PNG image first."))) return;
+    if (_converting()) return;  // one conversion at a time
+    ConversionSettings settings;
+    try {
+        settings = _start_settings();
+    } catch (const std::exception& error) {
+        _dialogs->error(this, CONVERSION_ERROR, QString::fromUtf8(error.what()));
+        _settings->set_status(CONVERSION_FAILED);
+        return;
+    }
+    _converted = false;
+    // The previous result is out of reach from now on; its memory goes back at once (the
+    // pictures still on screen keep their own hold on it).
+    _converter.clear();
+    _prepared_texts.reset();
+    _show_conversion_running(true);
+    _settings->set_status(QStringLiteral("⏳  Converting…"));
+    _convert_thread =
+        std::make_unique<ConversionWorker>(_img_path, std::move(settings), _pref_compress_d800);
+    _poll_timer.start();
+}
+
+void App::_show_conversion_running(bool running) {
+    QProgressBar* progress = _settings->progress();
+    if (running) {
+        progress->setRange(0, 1);
+        progress->setValue(0);
+    }
+    progress->setVisible(running);
+    _settings->convert_button()->setEnabled(!running);
+    if (running) _settings->prg_button()->setEnabled(false);
+}
+
+void App::_poll_convert() {
+    if (!_convert_thread) return;
+    const ConversionWorker::Progress progress = _convert_thread->progress();
+    _settings->progress()->setRange(0, progress.total);
+    _settings->progress()->setValue(progress.done);
+    if (!_convert_thread->finished()) {
+        _settings->set_status(
+            QStringLiteral("⏳  Converting… %1%").arg(percent_of(progress.done, progress.total)));
+        _poll_timer.start();
+        return;
+    }
+    const std::unique_ptr<ConversionWorker> worker = std::move(_convert_thread);
+    ConversionWorker::Outcome outcome = worker->take();
+    _show_conversion_running(false);
+    if (outcome.error) {
+        _report_conversion_error(*worker, outcome.error, outcome.where);
+        return;
+    }
+    if (!outcome.result) return;  // cancelled: nothing to show
+    _converter.adopt(std::move(outcome.result));
+    _prepared_texts = std::move(outcome.texts);
+    _converted = true;
+    _sync_prg_button();
+    _refresh_display();
+    _settings->set_status(done_status(
+        _converter.result(), {worker->settings().mode, worker->settings().max_chars,
+                              _settings->unrestricted(), _fits_c64_screen(), _prg_allowed()}));
+}
+
+void App::_report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
+                                   const std::string& where) {
+    std::cerr << error_trace(error, where, worker.img_path(), worker.settings()) << std::flush;
+    _settings->prg_button()->setEnabled(false);
+    _dialogs->error(this, CONVERSION_ERROR, QString::fromStdString(error_message(error)));
+    _settings->set_status(CONVERSION_FAILED);
+}
+
+bool App::_cancel_conversion() {
+    if (!_convert_thread) return false;
+    _poll_timer.stop();
+    _convert_thread->cancel();
+    _convert_thread.reset();  // joins: the worker stops at its next block
+    _show_conversion_running(false);
+    return true;
+}
+
+}  // namespace tessel::gui

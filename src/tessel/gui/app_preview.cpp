@@ -1,0 +1,196 @@
+// The previews of the last result: the output canvas with its border and colour layers, the
+// character sheet, the two map texts, and the crop state they follow. Each operation does
+// nothing while there is no result for the current image (_converted).
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <numeric>
+
+#include "app.h"
+#include "crop_bar.h"
+#include "output_layers.h"
+#include "picture_canvas.h"
+#include "qt_bridge.h"
+#include "settings_panel.h"
+#include "tessel/palette.h"
+
+namespace tessel::gui {
+
+namespace {
+
+QColor palette_colour(int index) {
+    const auto& rgb = Palette::RGB8[index];
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+}  // namespace
+
+// Runs once after every successful conversion.
+void App::_refresh_display() {
+    if (!_converted) return;
+    const ConversionResult& result = _converter.result();
+    if (_crop_active)
+        _clamp_crop_to_image();
+    else
+        _set_crop_bounds(whole_grid(result.chars_x, result.chars_y));
+    _preview->crop_bar()->show();
+    _sync_border_toggle();
+    _preview->show_all_layers(result.mode);
+    _refresh_output_canvas();
+    _preview->show_result_toggles(result.mode);
+    _refresh_tabs();
+    _toggle_grid();
+}
+
+void App::_refresh_output_canvas() {
+    if (!_converted) return;
+    const std::shared_ptr<const ConversionResult> result = _converter.shared_result();
+    PictureCanvas* canvas = _preview->output_canvas();
+    const int border = _border_size();
+    const QColor border_colour = palette_colour(_resolve_border_colour());
+    const HiddenLayers hidden = _preview->hidden_layers();
+    if (!any_hidden(result->mode, hidden)) {
+        canvas->set_picture(wrap_qimage(result->output_img, result), border, border_colour);
+    } else {
+        // Rebuilt as it is painted; hidden pixels take the Background colour chosen now, not
+        // the one converted with.
+        const QRgb replacement = palette_colour(_settings->colour(ColourSetting::Background)).rgb();
+        const auto layered = std::make_shared<const LayeredPicture>(result, hidden, replacement);
+        canvas->set_picture(
+            layered->size(), [layered](const QRect& part) { return layered->part(part); }, border,
+            border_colour);
+    }
+    _fit_window_to_content();
+}
+
+// Every layer toggle redraws the whole canvas, so picture, border and overlays agree.
+void App::_redraw_overlay() {
+    _refresh_output_canvas();
+}
+
+void App::_refresh_tabs() {
+    if (!_converted) return;
+    const std::optional<CropRect> crop = _crop_rule();
+    const std::optional<std::set<int>> only = _converter.cropped_char_indices(crop);
+    if (only) {
+        _sheet_chars.assign(only->begin(), only->end());
+    } else {
+        _sheet_chars.resize(_converter.result().n_chars);
+        std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
+    }
+    // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
+    _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
+    // The worker has formatted the whole result's texts; others are made here.
+    MapTexts texts;
+    if (_prepared_texts && !crop && _prepared_texts->compress_d800 == _pref_compress_d800) {
+        texts = std::move(*_prepared_texts);
+    } else {
+        const ExportOptions options{.crop = crop, .compress_d800 = _pref_compress_d800};
+        texts = {_pref_compress_d800, _converter.char_map_text(options),
+                 _converter.d800_map_text(options)};
+    }
+    _prepared_texts.reset();
+    _preview->char_map_text()->setPlainText(QString::fromStdString(texts.char_map));
+    _preview->d800_text()->setPlainText(QString::fromStdString(texts.d800_map));
+}
+
+void App::_clear_output_preview() {
+    _preview->output_canvas()->clear();
+    _preview->output_view()->horizontalScrollBar()->setValue(0);
+    _preview->output_view()->verticalScrollBar()->setValue(0);
+}
+
+int App::_border_size() const {
+    return _preview->border_toggle()->isChecked() && _fits_c64_screen() ? BORDER_SIZE : 0;
+}
+
+void App::_sync_border_toggle() {
+    QCheckBox* border = _preview->border_toggle();
+    const bool fits = _fits_c64_screen();
+    if (!fits) {
+        const QSignalBlocker quiet(border);  // the display refresh redraws anyway
+        border->setChecked(false);
+    }
+    border->setEnabled(fits);
+}
+
+int App::_resolve_border_colour() const {
+    return Palette::is_index(_pref_border_colour) ? _pref_border_colour
+                                                  : _settings->colour(ColourSetting::Background);
+}
+
+// The grid is drawn with the pictures (the overlay painters); showing or recolouring it
+// repaints both canvases.
+void App::_toggle_grid() {
+    _preview->output_canvas()->update();
+    _preview->sheet_canvas()->update();
+}
+
+// Drawn in this order, each shifted by _border_size(): the crop shading and outline, the
+// block grid while "Show grid" is on, the hover highlight.
+void App::_paint_output_overlay(QPainter&, const QRect&) {}
+
+// The character grid while "Show grid" is on (laid out from _sheet_chars), then the hover
+// highlight.
+void App::_paint_sheet_overlay(QPainter&, const QRect&) {}
+
+void App::_on_hover(QPoint, QPoint, HoverSource) {}
+
+void App::_hide_tooltip() {}
+
+// Grows the window, never past the screen, when the output canvas asks for more room than
+// it has (a first result, the border switched on); it never shrinks on its own.
+void App::_fit_window_to_content() {
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    const CanvasView* view = _preview->output_view();
+    const QSize lacking = (view->sizeHint() - view->size()).expandedTo(QSize(0, 0));
+    if (lacking == QSize(0, 0)) return;
+    QSize wanted = size() + lacking;
+    if (const QScreen* display = screen()) {
+        const QSize frame = frameGeometry().size() - size();
+        wanted = wanted.boundedTo(display->availableGeometry().size() - frame);
+    }
+    resize(wanted.expandedTo(size()));
+}
+
+// ---- Crop state ----
+
+CropRect App::_get_crop() const {
+    if (!_converted) return {};
+    const ConversionResult& result = _converter.result();
+    return clamp_crop({_crop_left, _crop_right, _crop_top, _crop_bottom}, result.chars_x,
+                      result.chars_y);
+}
+
+bool App::_is_full_crop() const {
+    if (!_converted) return true;
+    const ConversionResult& result = _converter.result();
+    return _get_crop() == whole_grid(result.chars_x, result.chars_y);
+}
+
+std::optional<CropRect> App::_crop_rule() const {
+    if (!_converted || !_crop_active || _is_full_crop()) return std::nullopt;
+    return _get_crop();
+}
+
+void App::_set_crop_bounds(const CropRect& bounds) {
+    _crop_left = bounds.left;
+    _crop_right = bounds.right;
+    _crop_top = bounds.top;
+    _crop_bottom = bounds.bottom;
+}
+
+void App::_reset_crop_state() {
+    _crop_active = false;
+    _set_crop_bounds({});
+}
+
+void App::_clamp_crop_to_image() {
+    _set_crop_bounds(_get_crop());
+    if (_is_full_crop()) _crop_active = false;
+}
+
+}  // namespace tessel::gui

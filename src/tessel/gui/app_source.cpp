@@ -1,0 +1,136 @@
+// The window's source image: opening, checking, the thumbnail, reloading, and the colour
+// guesses made from it.
+
+#include <QCoreApplication>
+#include <exception>
+
+#include "app.h"
+#include "qt_bridge.h"
+#include "settings_panel.h"
+#include "source_image.h"
+#include "status_text.h"
+#include "swatch.h"
+
+namespace tessel::gui {
+
+namespace {
+
+const QString INVALID_IMAGE = QStringLiteral("Invalid image");
+
+// The file's name without its folders, as the file label and messages show it.
+QString base_name(const std::filesystem::path& path) {
+    return to_qstring(path.filename());
+}
+
+}  // namespace
+
+void App::_open_image() {
+    const QString chosen =
+        _dialogs->open_file(this, QStringLiteral("Open PNG image"),
+                            {{QStringLiteral("PNG files"), QStringLiteral("*.png")},
+                             {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    if (!chosen.isEmpty()) _load_image_path(to_path(chosen));
+}
+
+std::optional<QString> App::_validate_image(const std::filesystem::path& path) {
+    return validate_image(path);
+}
+
+void App::_load_image_path(const std::filesystem::path& path) {
+    if (const std::optional<QString> error = _validate_image(path)) {
+        _dialogs->error(this, INVALID_IMAGE, *error);
+        return;
+    }
+    // A conversion still running belongs to the previous picture: it is stopped, and its
+    // result is never shown for this one.
+    const bool cancelled = _cancel_conversion();
+    _img_path = path;
+    _converted = false;
+    _settings->set_file_name(base_name(path));
+    _settings->set_status(cancelled
+                              ? QStringLiteral("ℹ  Conversion cancelled — a new image was loaded.")
+                              : QString());
+    _clear_output_preview();
+    _reset_crop_state();
+    _sync_prg_button();
+    _show_thumbnail(path);
+}
+
+void App::_show_thumbnail(const std::filesystem::path& path) {
+    try {
+        const RgbImage picture =
+            Converter::load_rgb(path, _settings->colour(ColourSetting::Background));
+        _settings->thumbnail()->set_picture(thumbnail_picture(picture));
+    } catch (const std::exception&) {
+        // The thumbnail keeps what it showed; the conversion will report what is wrong.
+    }
+}
+
+bool App::_need_image(const QString& text) {
+    if (!_img_path.empty()) return true;
+    _dialogs->warning(this, QStringLiteral("No image"), text);
+    return false;
+}
+
+// A reload re-reads a file that may have changed on disk since it was opened; with a
+// result, it converts again at once.
+void App::_refresh_source() {
+    if (!_need_image(QStringLiteral("No image loaded yet. Use Open PNG… first."))) return;
+    if (const std::optional<QString> error = _validate_image(_img_path)) {
+        _dialogs->error(this, INVALID_IMAGE, *error);
+        return;
+    }
+    _show_thumbnail(_img_path);
+    _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_img_path)));
+    if (_converted) _convert();
+}
+
+// ---- Colour guesses ----
+// They run on the UI thread, also while a conversion runs: the guessers read only the file.
+
+void App::_run_guess(const std::function<QString(const std::filesystem::path&)>& guess) {
+    if (!_need_image(QStringLiteral("Please open an image first."))) return;
+    _settings->set_status(QStringLiteral("🔍  Analysing colours…"));
+    // Show the message before the window stops responding; no input is taken meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QString message;
+    try {
+        message = guess(_img_path);
+    } catch (const std::exception& error) {
+        _dialogs->error(this, QStringLiteral("Guess failed"), QString::fromUtf8(error.what()));
+        _settings->set_status(QStringLiteral("✘  Colour guess failed."));
+        return;
+    }
+    _settings->set_status(message);
+}
+
+void App::_guess_mc() {
+    _run_guess([this](const std::filesystem::path& path) {
+        const McGuess guess = Converter::guess_mc_colours(path);
+        _settings->set_colour(ColourSetting::Background, guess.bg);
+        _settings->set_colour(ColourSetting::Mc0, guess.mc0);
+        _settings->set_colour(ColourSetting::Mc1, guess.mc1);
+        return mc_guess_status(guess);
+    });
+}
+
+void App::_guess_hi() {
+    _run_guess([this](const std::filesystem::path& path) {
+        const HiGuess guess = Converter::guess_hi_colours(path);
+        _settings->set_colour(ColourSetting::Background, guess.bg);
+        return hi_guess_status(guess);
+    });
+}
+
+void App::_guess_ecm() {
+    _run_guess([this](const std::filesystem::path& path) {
+        const EcmGuess guess = Converter::guess_ecm_colours(path);
+        _settings->set_colour(ColourSetting::Background, guess.bg0);
+        _settings->set_colour(ColourSetting::Bg1, guess.bg1);
+        _settings->set_colour(ColourSetting::Bg2, guess.bg2);
+        _settings->set_colour(ColourSetting::Bg3, guess.bg3);
+        return ecm_guess_status(guess);
+    });
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,127 @@
+#include "conversion_worker.h"
+
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
+
+#include "tessel/converter.h"
+#include "tessel/errors.h"
+#include "tessel/source_picture.h"
+
+namespace tessel::gui {
+
+namespace {
+
+std::uint64_t pack(int done, int total) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(done)) << 32 |
+           static_cast<std::uint32_t>(total);
+}
+
+// Where in the conversion an error arose, from the progress published before it.
+std::string stage(bool picture_read, ConversionWorker::Progress progress) {
+    if (!picture_read) return "while reading the picture";
+    if (progress.done == 0) return "before the first block";
+    if (progress.done >= progress.total) return "while rendering the pictures";
+    return "at block " + std::to_string(progress.done + 1) + " of " +
+           std::to_string(progress.total);
+}
+
+// The type's name as written in code, e.g. tessel::ConversionError.
+std::string type_name(const std::type_info& type) {
+#if defined(__GNUG__)
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    if (status == 0 && name) return name.get();
+#endif
+    return type.name();
+}
+
+}  // namespace
+
+std::string error_message(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+std::string error_trace(const std::exception_ptr& error, const std::string& where,
+                        const std::filesystem::path& img_path, const ConversionSettings& settings) {
+    std::string kind = "an exception of unknown type";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        kind = type_name(typeid(e));
+    } catch (...) {
+    }
+    std::ostringstream trace;
+    trace << "Conversion error: " << error_message(error) << '\n'
+          << "  raised as " << kind << " in the conversion worker, " << where << '\n'
+          << "  converting " << img_path.string() << " (" << screen_mode_name(settings.mode)
+          << ", max chars " << settings.max_chars << ", dithering "
+          << dither_method_name(settings.dither) << (settings.one_to_one ? ", 1:1" : "") << ")\n";
+    return trace.str();
+}
+
+ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
+                                   bool compress_d800)
+    : _img_path(std::move(img_path)),
+      _settings(std::move(settings)),
+      _compress_d800(compress_d800),
+      _progress(pack(0, 1)),
+      _thread([this] { run(); }) {}
+
+ConversionWorker::~ConversionWorker() {
+    cancel();
+    if (_thread.joinable()) _thread.join();
+}
+
+ConversionWorker::Progress ConversionWorker::progress() const {
+    const std::uint64_t word = _progress.load(std::memory_order_relaxed);
+    return {static_cast<int>(word >> 32), static_cast<int>(word & 0xffff'ffffu)};
+}
+
+ConversionWorker::Outcome ConversionWorker::take() {
+    if (_thread.joinable()) _thread.join();
+    return std::move(_outcome);
+}
+
+void ConversionWorker::publish(int done, int total) {
+    _progress.store(pack(done, total), std::memory_order_relaxed);
+    if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
+}
+
+void ConversionWorker::run() noexcept {
+    bool picture_read = false;
+    try {
+        SourcePicture picture = SourcePicture::load(_img_path);
+        picture_read = true;
+        if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
+        Converter view;
+        view.adopt(Converter::build(std::move(picture), _settings,
+                                    [this](int done, int total) { publish(done, total); }));
+        const ExportOptions options{.crop = std::nullopt, .compress_d800 = _compress_d800};
+        _outcome.texts = {_compress_d800, view.char_map_text(options), view.d800_map_text(options)};
+        _outcome.result = view.shared_result();
+    } catch (const Cancelled&) {
+        _outcome.cancelled = true;
+    } catch (...) {
+        _outcome.error = std::current_exception();
+        _outcome.where = stage(picture_read, progress());
+    }
+    _finished.store(true, std::memory_order_release);
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tessel/conversion_result.h"
+#include "tessel/settings.h"
+
+namespace tessel::gui {
+
+// The character map and D800 map texts of a whole result, as the map tabs show them.
+struct MapTexts {
+    bool compress_d800 = false;
+    std::string char_map;
+    std::string d800_map;
+};
+
+// One conversion on a thread of its own. The worker reads the picture, builds the result,
+// formats its map texts (so that showing even a large result costs the UI thread no
+// formatting) and touches nothing else: no widget, no window state. The window learns of
+// its progress by polling progress(), sees it end through finished(), and then takes the
+// outcome over.
+//
+// Destroying a worker that still runs stops the conversion at its next block and waits for
+// the thread, so no conversion outlives its window.
+class ConversionWorker {
+  public:
+    struct Progress {
+        int done = 0;
+        int total = 1;
+    };
+
+    // How the conversion ended. Exactly one of result, error, cancelled holds.
+    struct Outcome {
+        std::shared_ptr<const ConversionResult> result;
+        MapTexts texts;  // of the result, without a crop
+        std::exception_ptr error;
+        bool cancelled = false;
+        // Where the error arose, for the trace: "while reading the picture", "at block 12
+        // of 40", "while rendering the pictures".
+        std::string where;
+    };
+
+    // Starts converting the picture at img_path with settings (both copied); the D800 text
+    // is packed when compress_d800 is set.
+    ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
+                     bool compress_d800 = false);
+    ~ConversionWorker();
+    ConversionWorker(const ConversionWorker&) = delete;
+    ConversionWorker& operator=(const ConversionWorker&) = delete;
+
+    const std::filesystem::path& img_path() const { return _img_path; }
+    const ConversionSettings& settings() const { return _settings; }
+
+    // Blocks done and blocks in total, as last published; (0, 1) before the first block.
+    Progress progress() const;
+    // The thread has ended; everything it wrote is visible to the caller.
+    bool finished() const { return _finished.load(std::memory_order_acquire); }
+    // Asks the conversion to stop at its next block. Returns at once.
+    void cancel() { _stop.store(true, std::memory_order_relaxed); }
+    // Waits for the thread and hands over how the conversion ended. Once only.
+    Outcome take();
+
+  private:
+    void run() noexcept;
+    void publish(int done, int total);
+
+    const std::filesystem::path _img_path;
+    const ConversionSettings _settings;
+    const bool _compress_d800;
+    // (done << 32) | total, one word, so a reader never pairs the done of one update with the
+    // total of another.
+    std::atomic<std::uint64_t> _progress;
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _finished{false};
+    Outcome _outcome;     // written by the thread only, read after finished() or join
+    std::thread _thread;  // last: started once everything above exists
+};
+
+// The error's own message: for the engine's refusals, the complete text a user reads.
+std::string error_message(const std::exception_ptr& error);
+
+// The lines written to standard error for a failed conversion: the error's message and
+// kind, where it arose and what was being converted.
+std::string error_trace(const std::exception_ptr& error, const std::string& where,
+                        const std::filesystem::path& img_path, const ConversionSettings& settings);
+
+}  // namespace tessel::gui

@@ -1,0 +1,78 @@
+#include "status_text.h"
+
+#include <algorithm>
+
+#include "tessel/c64.h"
+#include "tessel/palette.h"
+
+namespace tessel::gui {
+
+int percent_of(long long part, long long total) {
+    return total > 0 ? static_cast<int>(100 * part / total) : 0;
+}
+
+QString mc_guess_status(const McGuess& guess) {
+    return QStringLiteral("💡  BG=%1 MC0=%2 MC1=%3 — %4/%5 blocks valid (%6%)")
+        .arg(guess.bg)
+        .arg(guess.mc0)
+        .arg(guess.mc1)
+        .arg(guess.score)
+        .arg(guess.total)
+        .arg(percent_of(guess.score, guess.total));
+}
+
+QString hi_guess_status(const HiGuess& guess) {
+    const int remainder = guess.total - guess.score;
+    const QString tail =
+        remainder > 0
+            ? QStringLiteral("; the other %1 have more than 2 colours and will lose detail")
+                  .arg(remainder)
+            : QString();
+    return QStringLiteral("💡  BG=%1 (%2) — image fits Hi Res in %3/%4 blocks (%5%)%6.")
+        .arg(guess.bg)
+        .arg(QString::fromUtf8(Palette::NAMES[guess.bg].data(),
+                               static_cast<qsizetype>(Palette::NAMES[guess.bg].size())))
+        .arg(guess.score)
+        .arg(guess.total)
+        .arg(percent_of(guess.score, guess.total))
+        .arg(tail);
+}
+
+QString ecm_guess_status(const EcmGuess& guess) {
+    return QStringLiteral("?  BG0=%1 BG1=%2 BG2=%3 BG3=%4 — %5/%6 blocks valid (%7%)")
+        .arg(guess.bg0)
+        .arg(guess.bg1)
+        .arg(guess.bg2)
+        .arg(guess.bg3)
+        .arg(guess.score)
+        .arg(guess.total)
+        .arg(percent_of(guess.score, guess.total));
+}
+
+QString done_status(const ConversionResult& result, const DoneFacts& facts) {
+    const bool ecm = facts.mode == ScreenMode::ECM;
+    const int applied_max = ecm ? std::min(facts.max_chars, c64::ECM_MAX_CHARS) : facts.max_chars;
+    QString cap_note = ecm ? QStringLiteral(" — ECM cap") : QString();
+    if (facts.unrestricted) cap_note += QStringLiteral(", unrestricted");
+    QString prg_note;
+    if (!facts.prg_allowed) {
+        prg_note = !facts.fits_c64_screen
+                       ? QStringLiteral("  ⚠ larger than %1×%2, C64 executable export unavailable.")
+                             .arg(c64::SCREEN_WIDTH)
+                             .arg(c64::SCREEN_HEIGHT)
+                       : QStringLiteral(
+                             "  ⚠ over %1 chars, C64 executable export unavailable "
+                             "(other exports are fine).")
+                             .arg(c64::CHARS_PER_SET);
+    }
+    return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4 (%5 max%6).%7")
+        .arg(result.img_w)
+        .arg(result.img_h)
+        .arg(result.n_chars)
+        .arg(result.n_chars == 1 ? QString() : QStringLiteral("s"))
+        .arg(applied_max)
+        .arg(cap_note)
+        .arg(prg_note);
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include "tessel/conversion_result.h"
+#include "tessel/converter.h"
+#include "tessel/settings.h"
+
+// The status line's messages about colour guesses and finished conversions. Every message
+// starts with its symbol and two blanks.
+
+namespace tessel::gui {
+
+// floor(100 * part / total) in whole numbers; 0 when there is nothing to count.
+int percent_of(long long part, long long total);
+
+QString mc_guess_status(const McGuess& guess);
+QString hi_guess_status(const HiGuess& guess);
+QString ecm_guess_status(const EcmGuess& guess);
+
+// What the window knows when a conversion has ended well.
+struct DoneFacts {
+    ScreenMode mode = ScreenMode::MC;  // as the conversion was started
+    int max_chars = 0;                 // the budget it was started with
+    bool unrestricted = false;         // "unrestricted" as it is checked now
+    bool fits_c64_screen = false;
+    bool prg_allowed = false;
+};
+
+// "✔  Done — {w}×{h} — {n} unique char{s} ({max} max{cap_note}).{prg_note}"
+QString done_status(const ConversionResult& result, const DoneFacts& facts);
+
+}  // namespace tessel::gui

@@ -1,0 +1,136 @@
+#pragma once
+
+// Pictures for window tests, written as PNG files into a temporary folder, and the waits and
+// comparisons the conversion tests share.
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <initializer_list>
+
+#include "tessel/gui/app.h"
+#include "tessel/gui/qt_bridge.h"
+#include "tessel/palette.h"
+
+namespace tessel::gui::test {
+
+// A C64 palette colour.
+inline QColor c64(int index) {
+    const auto& rgb = Palette::RGB8[index];
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+// Palette indices used by the fixtures.
+enum : int { BLACK = 0, WHITE = 1, RED = 2, PURPLE = 4, GREEN = 5, BLUE = 6, YELLOW = 7 };
+
+// A picture of one colour.
+inline QImage solid(QSize size, int colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(c64(colour));
+    return picture;
+}
+
+// A picture painted pixel by pixel: colour_at(x, y) gives a palette index.
+inline QImage painted_picture(QSize size, const std::function<int(int x, int y)>& colour_at) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixelColor(x, y, c64(colour_at(x, y)));
+    return picture;
+}
+
+// White on black where every 8x8 block has a pattern of its own (block number in the first
+// two rows), so a HI conversion makes one character per block up to its budget.
+inline QImage distinct_blocks(QSize size) {
+    return painted_picture(size, [&size](int x, int y) {
+        const int block = (y / 8) * ((size.width() + 7) / 8) + x / 8;
+        const int row = y % 8;
+        const int bits = row == 0 ? (block & 0xff) : row == 1 ? ((block >> 8) | 0x80) : 0;
+        return (bits >> (7 - x % 8)) & 1 ? WHITE : BLACK;
+    });
+}
+
+// Random colours: slow to convert, for conversions that must still be running.
+inline QImage noise(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(size.width() * 7919 + size.height());
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    return picture;
+}
+
+// A folder of pictures for one test.
+class Pictures {
+  public:
+    Pictures() { QVERIFY(_dir.isValid()); }
+
+    QString path(const QString& name) const { return _dir.filePath(name); }
+
+    QString write(const QString& name, const QImage& picture) const {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!picture.save(file, "PNG")) qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+    QString write_bytes(const QString& name, const QByteArray& bytes) const {
+        const QString file = path(name);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file));
+        return file;
+    }
+
+  private:
+    QTemporaryDir _dir;
+};
+
+inline void load(App& app, const QString& file) {
+    app._load_image_path(to_path(file));
+}
+
+// Waits until the window has taken the conversion's outcome over (the poll has seen the
+// worker end).
+inline bool conversion_ended(App& app, int timeout_ms = 20000) {
+    return QTest::qWaitFor([&app] { return !app._converting(); }, timeout_ms);
+}
+
+// The picture with each pixel repeated 2x2, inside a border of `border` pixels.
+inline QImage at_preview_scale(const QImage& picture, int border = 0,
+                               const QColor& border_colour = Qt::black) {
+    QImage scaled(picture.size() * 2 + QSize(2 * border, 2 * border), QImage::Format_RGB32);
+    scaled.fill(border_colour);
+    for (int y = 0; y < picture.height() * 2; ++y)
+        for (int x = 0; x < picture.width() * 2; ++x)
+            scaled.setPixel(border + x, border + y, picture.pixel(x / 2, y / 2));
+    return scaled;
+}
+
+// The widget as painted, all of it, in RGB32.
+inline QImage rendered(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Compares two pictures; on a difference both are written to the temporary folder.
+inline bool same_pixels(const QImage& actual, const QImage& expected, const QString& name) {
+    const QImage a = actual.convertToFormat(QImage::Format_RGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    if (a == e) return true;
+    const QString base = QDir::temp().filePath("tessel_window_" + name);
+    a.save(base + "_actual.png");
+    e.save(base + "_expected.png");
+    qWarning("pictures differ (%dx%d vs %dx%d): %s_actual.png / _expected.png", a.width(),
+             a.height(), e.width(), e.height(), qPrintable(base));
+    return false;
+}
+
+}  // namespace tessel::gui::test
