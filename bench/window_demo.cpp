@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         if (option == QLatin1String("grid"))
             grid = true;
         else if (!(crop = parse_crop(option))) {
-            std::cerr << "tessel_window_demo: not a crop (L,R,T,B) or \"grid\": " << argv[i] << "\n";
+            std::cerr << "tessel_window_demo: not a crop (L,R,T,B) or \"grid\": " << argv[i]
+                      << "\n";
             return 2;
         }
     }

@@ -68,19 +68,21 @@ QList<int> cut(const std::vector<int>& values, int chars_x, const CropRect& crop
 }
 
 // The window as painted with a crop: the picture as shown, black over every other pixel
-// outside the crop (a checkerboard anchored at the canvas corner, its first pixel clear), and a white outline
-// of two pixels straddling the crop's edge. Cells and bounds in blocks; border in pixels.
+// outside the crop (a checkerboard anchored at the canvas corner, its first pixel clear), and a
+// white outline of two pixels straddling the crop's edge. Cells and bounds in blocks; border in
+// pixels.
 QImage shaded(const QImage& plain, int border, const CropRect& crop, int chars_x, int chars_y) {
     QImage expected = plain.convertToFormat(QImage::Format_RGB32);
     const QRect area(border, border, chars_x * 16, chars_y * 16);
-    const QRect inside(QPoint(border + crop.left * 16, border + crop.top * 16),
-                       QPoint(border + (crop.right + 1) * 16 - 1,
-                              border + (crop.bottom + 1) * 16 - 1));
+    const QRect inside(
+        QPoint(border + crop.left * 16, border + crop.top * 16),
+        QPoint(border + (crop.right + 1) * 16 - 1, border + (crop.bottom + 1) * 16 - 1));
     const QRect outline = inside.adjusted(-1, -1, 1, 1);
     for (int y = 0; y < expected.height(); ++y) {
         for (int x = 0; x < expected.width(); ++x) {
             const QPoint p(x, y);
-            const bool on_outline = outline.contains(p) && !outline.adjusted(2, 2, -2, -2).contains(p);
+            const bool on_outline =
+                outline.contains(p) && !outline.adjusted(2, 2, -2, -2).contains(p);
             if (on_outline)
                 expected.setPixel(p, qRgb(255, 255, 255));
             else if (area.contains(p) && !inside.contains(p) && (x + y) % 2 == 1)
@@ -120,10 +122,10 @@ void CropTest::boundsAreTypedAndPulledIntoTheGrid_data() {
                               << "5,39,0,24"
                               << "✔  Crop applied: blocks 5,0 → 39,24 (35×25). Exports will "
                                  "use this region.";
-    QTest::newRow("a letter in B") << QStringList{"Crop top=3=leave", "Crop bottom=x=leave"}
-                                   << "0,39,3,24"
-                                   << "✔  Crop applied: blocks 0,3 → 39,24 (40×22). Exports "
-                                      "will use this region.";
+    QTest::newRow("a letter in B")
+        << QStringList{"Crop top=3=leave", "Crop bottom=x=leave"} << "0,39,3,24"
+        << "✔  Crop applied: blocks 0,3 → 39,24 (40×22). Exports "
+           "will use this region.";
     QTest::newRow("B emptied") << QStringList{"Crop bottom=7=Return", "Crop bottom==Return"}
                                << "0,39,0,24"
                                << "ℹ  Crop is full — no change.";
@@ -135,9 +137,9 @@ void CropTest::boundsAreTypedAndPulledIntoTheGrid_data() {
                                << "0,39,20,20"
                                << "✔  Crop applied: blocks 0,20 → 39,20 (40×1). Exports will "
                                   "use this region.";
-    QTest::newRow("the whole grid") << QStringList{"Crop left=0=Return", "Crop right=39=leave"}
-                                    << "0,39,0,24"
-                                    << "ℹ  Crop is full — no change.";
+    QTest::newRow("the whole grid")
+        << QStringList{"Crop left=0=Return", "Crop right=39=leave"} << "0,39,0,24"
+        << "ℹ  Crop is full — no change.";
 }
 
 void CropTest::boundsAreTypedAndPulledIntoTheGrid() {
@@ -164,9 +166,8 @@ void CropTest::appliedCropCutsTheSheetAndMaps() {
     const Window window = open_window();
     App& app = *window.app;
     // 300 distinct patterns repeated: blocks use characters 0..255 and substitutes.
-    const QImage picture = numbered_blocks({40, 25}, [](int col, int row) {
-        return (row * 40 + col) % 300;
-    });
+    const QImage picture =
+        numbered_blocks({40, 25}, [](int col, int row) { return (row * 40 + col) % 300; });
     QVERIFY(convert_picture(app, pictures, picture, "Hi Res"));
     const ConversionResult& result = app.converter().result();
     PictureCanvas* sheet = app.preview()->sheet_canvas();
@@ -222,8 +223,8 @@ void CropTest::liveEditShadesTheOutputOnly() {
     const Window window = open_window();
     App& app = *window.app;
     // No black in the picture, so every shaded pixel shows.
-    const QImage picture =
-        painted_picture({32, 24}, [](int x, int y) { return (x / 3 + y / 5) % 2 ? GREEN : YELLOW; });
+    const QImage picture = painted_picture(
+        {32, 24}, [](int x, int y) { return (x / 3 + y / 5) % 2 ? GREEN : YELLOW; });
     QVERIFY(convert_picture(app, pictures, picture, "Hi Res", {"Background=5"}));
     if (border) by_text<QCheckBox>(app.preview(), "Border")->click();
     const int b = border ? 64 : 0;

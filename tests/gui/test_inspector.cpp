@@ -32,8 +32,8 @@ PictureCanvas* canvas_of(App& app, const QString& source) {
 
 // A picture's cell at four times its size, as the tooltip's zoom shows an 8x8 block.
 QImage zoomed_cell(const QImage& picture, QPoint cell, int scale) {
-    const QImage part = picture.copy(cell.x() * 8 * scale, cell.y() * 8 * scale, 8 * scale,
-                                     8 * scale);
+    const QImage part =
+        picture.copy(cell.x() * 8 * scale, cell.y() * 8 * scale, 8 * scale, 8 * scale);
     return part.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::FastTransformation)
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -80,18 +80,17 @@ void InspectorTest::hoverFindsTheBlockOrCharacter_data() {
     const QSize small(4, 3);
     QTest::newRow("first block") << small << false << "out" << QPoint(0, 0)
                                  << "Block (0,0)  →  char #0" << QPoint(0, 0);
-    QTest::newRow("inside a block") << small << false << "out" << QPoint(47, 17)
-                                    << "Block (2,1)  →  char #6" << QPoint(32, 16);
+    QTest::newRow("inside a block")
+        << small << false << "out" << QPoint(47, 17) << "Block (2,1)  →  char #6" << QPoint(32, 16);
     QTest::newRow("last pixel") << small << false << "out" << QPoint(63, 47)
                                 << "Block (3,2)  →  char #11" << QPoint(48, 32);
-    QTest::newRow("past the picture") << small << false << "out" << QPoint(64, 10) << ""
-                                      << QPoint();
-    QTest::newRow("border band, left") << small << true << "out" << QPoint(63, 70) << ""
-                                       << QPoint();
-    QTest::newRow("border band, top") << small << true << "out" << QPoint(70, 63) << ""
-                                      << QPoint();
-    QTest::newRow("border band, right") << small << true << "out" << QPoint(128, 70) << ""
-                                        << QPoint();
+    QTest::newRow("past the picture")
+        << small << false << "out" << QPoint(64, 10) << "" << QPoint();
+    QTest::newRow("border band, left")
+        << small << true << "out" << QPoint(63, 70) << "" << QPoint();
+    QTest::newRow("border band, top") << small << true << "out" << QPoint(70, 63) << "" << QPoint();
+    QTest::newRow("border band, right")
+        << small << true << "out" << QPoint(128, 70) << "" << QPoint();
     QTest::newRow("first block inside the border")
         << small << true << "out" << QPoint(64, 64) << "Block (0,0)  →  char #0" << QPoint(64, 64);
     QTest::newRow("last block inside the border") << small << true << "out" << QPoint(127, 111)
@@ -142,9 +141,9 @@ void InspectorTest::hoverFindsTheBlockOrCharacter() {
     QCOMPARE(tip->title(), title);
     QCOMPARE(tip->row_texts(), (QStringList{"BG  →  black  ($00)", "FG  →  white  ($01)"}));
     const int b = border ? 64 : 0;
-    QVERIFY(same_pixels(tip->zoom_picture(), zoomed_cell(plain.copy(b, b, plain.width() - 2 * b,
-                                                                    plain.height() - 2 * b),
-                                                         (cell - QPoint(b, b)) / 16, 2),
+    QVERIFY(same_pixels(tip->zoom_picture(),
+                        zoomed_cell(plain.copy(b, b, plain.width() - 2 * b, plain.height() - 2 * b),
+                                    (cell - QPoint(b, b)) / 16, 2),
                         "zoom"));
     QVERIFY(highlighted(rendered(canvas), cell, PURPLE_LINE));
 
@@ -216,15 +215,14 @@ void InspectorTest::colourRowsFollowTheResultMode_data() {
     const QImage dots = painted_picture({8, 8}, [](int x, int y) {
         return (x + y) % 4 == 0 ? YELLOW : x < 4 ? RED : BLUE;
     });
-    QTest::newRow("HI") << "Hi Res" << QStringList{"Background=14"}
-                        << solid({8, 8}, WHITE)
+    QTest::newRow("HI") << "Hi Res" << QStringList{"Background=14"} << solid({8, 8}, WHITE)
                         << QStringList{"BG  →  light blue  ($0e)", "FG  →  white  ($01)"};
-    QTest::newRow("MC") << "Multi Colour" << QStringList{"Background=0", "MC0=2", "MC1=6"}
-                        << dots
+    QTest::newRow("MC") << "Multi Colour" << QStringList{"Background=0", "MC0=2", "MC1=6"} << dots
                         << QStringList{"BG  →  black  ($00)", "MC0  →  red  ($02)",
                                        "MC1  →  blue  ($06)", "D800  →  yellow  ($07)"};
     QTest::newRow("ECM") << "ECM" << QStringList{"Background=0", "BG1=5", "BG2=6", "BG3=2"}
-                         << painted_picture({8, 8}, [](int x, int) { return x == 3 ? WHITE : BLUE; })
+                         << painted_picture({8, 8},
+                                            [](int x, int) { return x == 3 ? WHITE : BLUE; })
                          << QStringList{"BG2 (active)  →  blue  ($06)", "FG  →  white  ($01)"};
 }
 

@@ -52,10 +52,9 @@ void App::_paint_sheet_overlay(QPainter& painter, const QRect& exposed) {
 void App::_on_hover(QPoint pos, QPoint global, HoverSource source) {
     if (!_converted) return;
     const ConversionResult& result = _converter.result();
-    const CellGrid cells =
-        source == HoverSource::Output
-            ? CellGrid{result.chars_x, result.chars_y, _border_size()}
-            : sheet_cells(static_cast<int>(_sheet_chars.size()));
+    const CellGrid cells = source == HoverSource::Output
+                               ? CellGrid{result.chars_x, result.chars_y, _border_size()}
+                               : sheet_cells(static_cast<int>(_sheet_chars.size()));
     const QPoint cell = cells.cell_at(pos);
     if (!cells.contains(cell)) {
         _hide_tooltip();
@@ -69,7 +68,8 @@ void App::_on_hover(QPoint pos, QPoint global, HoverSource source) {
         // while a crop is shaded.
         block = cell.y() * result.chars_x + cell.x();
         char_idx = result.char_map[block];
-        title = QStringLiteral("Block (%1,%2)  →  char #%3").arg(cell.x()).arg(cell.y()).arg(char_idx);
+        title =
+            QStringLiteral("Block (%1,%2)  →  char #%3").arg(cell.x()).arg(cell.y()).arg(char_idx);
     } else {
         const int n = cell.y() * ScreenSpec::SHEET_COLS + cell.x();
         if (n >= static_cast<int>(_sheet_chars.size())) {  // an empty cell after the last
@@ -82,7 +82,8 @@ void App::_on_hover(QPoint pos, QPoint global, HoverSource source) {
     }
     _set_hover(source, cells.cell_rect(cell));
     const ColourInfo& ci = result.block_ci[block];
-    const RgbBlock8 pixels = Palette::block_to_rgb(result.decode_char(result.charset[char_idx], ci));
+    const RgbBlock8 pixels =
+        Palette::block_to_rgb(result.decode_char(result.charset[char_idx], ci));
     _show_tooltip(global, title, _colour_rows_for(ci), pixels);
 }
 

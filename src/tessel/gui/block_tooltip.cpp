@@ -128,8 +128,8 @@ void BlockTooltip::show_block(QPoint pointer, const QString& title,
             continue;
         }
         const int index = std::clamp(rows[i].index, 0, Palette::SIZE - 1);
-        row.swatch->set_colour(QColor(QLatin1String(Palette::HEX[index].data(),
-                                                    Palette::HEX[index].size())));
+        row.swatch->set_colour(
+            QColor(QLatin1String(Palette::HEX[index].data(), Palette::HEX[index].size())));
         row.label->setText(colour_row_text(rows[i]));
         row.frame->show();
     }

@@ -59,12 +59,14 @@ void paint_grid(QPainter& painter, const QRect& exposed, const CellGrid& grid,
     const QRect reach = area.adjusted(0, 0, 1, 1) & exposed;
     if (reach.isEmpty()) return;
     const int first_col = std::max(0, floor_div(reach.left() - grid.offset, CellGrid::CELL));
-    const int last_col = std::min(grid.cols, floor_div(reach.right() - grid.offset, CellGrid::CELL));
+    const int last_col =
+        std::min(grid.cols, floor_div(reach.right() - grid.offset, CellGrid::CELL));
     for (int c = first_col; c <= last_col; ++c)
         painter.fillRect(QRect(grid.offset + c * CellGrid::CELL, reach.top(), 1, reach.height()),
                          colour);
     const int first_row = std::max(0, floor_div(reach.top() - grid.offset, CellGrid::CELL));
-    const int last_row = std::min(grid.rows, floor_div(reach.bottom() - grid.offset, CellGrid::CELL));
+    const int last_row =
+        std::min(grid.rows, floor_div(reach.bottom() - grid.offset, CellGrid::CELL));
     for (int r = first_row; r <= last_row; ++r)
         painter.fillRect(QRect(reach.left(), grid.offset + r * CellGrid::CELL, reach.width(), 1),
                          colour);
@@ -75,28 +77,27 @@ void paint_crop_shading(QPainter& painter, const CellGrid& grid, const CropRect&
     const CropRect kept = clamp_crop(crop, grid.cols, grid.rows);
     if (kept == whole_grid(grid.cols, grid.rows)) return;
     const QRect area = grid.area();
-    const QRect inside = grid.cell_rect({kept.left, kept.top})
-                             .united(grid.cell_rect({kept.right, kept.bottom}));
+    const QRect inside =
+        grid.cell_rect({kept.left, kept.top}).united(grid.cell_rect({kept.right, kept.bottom}));
     const QColor shade(Qt::black);
-    fill_half(painter, QRect(QPoint(area.left(), area.top()),
-                             QPoint(inside.left() - 1, area.bottom())),
+    fill_half(painter,
+              QRect(QPoint(area.left(), area.top()), QPoint(inside.left() - 1, area.bottom())),
               shade);
     fill_half(painter, QRect(QPoint(inside.right() + 1, area.top()), area.bottomRight()), shade);
-    fill_half(painter, QRect(QPoint(inside.left(), area.top()),
-                             QPoint(inside.right(), inside.top() - 1)),
+    fill_half(painter,
+              QRect(QPoint(inside.left(), area.top()), QPoint(inside.right(), inside.top() - 1)),
               shade);
-    fill_half(painter, QRect(QPoint(inside.left(), inside.bottom() + 1),
-                             QPoint(inside.right(), area.bottom())),
-              shade);
+    fill_half(
+        painter,
+        QRect(QPoint(inside.left(), inside.bottom() + 1), QPoint(inside.right(), area.bottom())),
+        shade);
     // The outline straddles the crop's edge: one pixel outside it, one inside.
     const QRect outer = inside.adjusted(-1, -1, 1, 1);
     const QColor white(Qt::white);
     painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), OUTLINE_WIDTH), white);
-    painter.fillRect(QRect(outer.left(), outer.bottom() - 1, outer.width(), OUTLINE_WIDTH),
-                     white);
+    painter.fillRect(QRect(outer.left(), outer.bottom() - 1, outer.width(), OUTLINE_WIDTH), white);
     painter.fillRect(QRect(outer.left(), outer.top(), OUTLINE_WIDTH, outer.height()), white);
-    painter.fillRect(QRect(outer.right() - 1, outer.top(), OUTLINE_WIDTH, outer.height()),
-                     white);
+    painter.fillRect(QRect(outer.right() - 1, outer.top(), OUTLINE_WIDTH, outer.height()), white);
 }
 
 void paint_hover(QPainter& painter, const QRect& cell, const QColor& colour) {

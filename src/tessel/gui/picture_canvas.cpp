@@ -96,9 +96,9 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Rounded down, not to the nearest: a pointer in a pixel's right half is still over it.
     const QPointF pos = event->position();
-    emit pointer_moved(QPoint(static_cast<int>(std::floor(pos.x())),
-                              static_cast<int>(std::floor(pos.y()))),
-                       event->globalPosition().toPoint());
+    emit pointer_moved(
+        QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))),
+        event->globalPosition().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 
