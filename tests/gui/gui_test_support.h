@@ -99,13 +99,16 @@ QStringList visible_texts(const QWidget* root) {
     return texts;
 }
 
-// The offscreen platform warns on every window that it cannot pass size hints on; the
-// warning says nothing about the window, so the tests drop it and keep every other message.
+// The offscreen platform warns on every window that it cannot pass size hints on, and on
+// every window raised; the warnings say nothing about the window, so the tests drop them and
+// keep every other message.
 inline void quiet_offscreen_warnings() {
     static QtMessageHandler next = nullptr;
     next = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
+            if (text.contains(QLatin1String("does not support propagateSizeHints")) ||
+                text.contains(QLatin1String("does not support raise()")))
+                return;
             if (next != nullptr) next(type, context, text);
         });
 }
