@@ -11,12 +11,18 @@
 //     refreshes the display, then the painting of each of the four tabs;
 //   - one redraw of the output canvas without hover (rebuild and paint), all layers shown,
 //     and, for information, with a layer hidden;
+//   - reading the result: one pointer motion over the output canvas (highlight and tooltip
+//     moved, repainted), on average; "Show grid" switched on or off; one live crop edit; and
+//     one scroll step with grid and crop shading shown, each with the canvas repainted;
 //   - the peak memory of the process, measured from the window's start (the picture is made
 //     before), with the result shown in all four tabs.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "tessel/gui/app.h"
+#include "tessel/gui/crop_bar.h"
 #include "tessel/gui/picture_canvas.h"
 #include "tessel/gui/qt_bridge.h"
 #include "tessel/png.h"
@@ -89,6 +96,12 @@ bool reset_peak_memory() {
 struct Timing {
     std::vector<double> ms;
     double fastest() const { return *std::min_element(ms.begin(), ms.end()); }
+    double mean() const {
+        double sum = 0;
+        for (const double value : ms)
+            sum += value;
+        return sum / static_cast<double>(ms.size());
+    }
     double median() const {
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
@@ -158,6 +171,59 @@ void report(const char* what, const Timing& timing, double target) {
     std::printf("\n");
 }
 
+struct Inspection {
+    Timing motion, grid, crop, scroll;
+};
+
+// The pointer moved over the output canvas to pos, everything it asked to repaint painted.
+void move_pointer(tessel::gui::PictureCanvas* canvas, QPoint pos) {
+    QMouseEvent motion(QEvent::MouseMove, QPointF(pos), QPointF(canvas->mapToGlobal(pos)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &motion);
+    QApplication::processEvents();
+}
+
+// Reading the result on the output canvas, as a user does: the pointer crossing blocks, the
+// grid switched, a crop bound stepped, the view scrolled with grid and shading on.
+Inspection inspect(App& app, int runs) {
+    Inspection timings;
+    tessel::gui::PictureCanvas* canvas = app.preview()->output_canvas();
+    tessel::gui::CanvasView* view = app.preview()->output_view();
+    const QRect visible = view->viewport()->rect();
+    constexpr int MOTIONS = 500;
+    for (int i = 0; i < MOTIONS; ++i) {
+        // Diagonal steps of 3 pixels: a new block every few motions, as a moving hand gives.
+        const QPoint pos(3 * i % visible.width(), 2 * i % visible.height());
+        const auto start = Clock::now();
+        move_pointer(canvas, pos);
+        timings.motion.ms.push_back(ms_since(start));
+    }
+    app._hide_tooltip();
+
+    QCheckBox* grid = nullptr;
+    for (QCheckBox* box : app.preview()->widget(0)->findChildren<QCheckBox*>())
+        if (box->text() == QLatin1String("Show grid")) grid = box;
+    timings.grid = time_runs(2 * runs, [grid, canvas] {
+        grid->click();
+        canvas->repaint();
+    });
+    if (!grid->isChecked()) grid->click();
+
+    auto* left = app.preview()->crop_bar()->findChild<QSpinBox*>();
+    timings.crop = time_runs(runs, [&app, left, canvas] {
+        left->stepBy(1);  // as the arrow does: the live edit runs at once
+        canvas->repaint();
+    });
+
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(0);
+    timings.scroll = time_runs(runs, [bar, view] {
+        bar->setValue(bar->value() + bar->singleStep());
+        view->viewport()->repaint();
+    });
+    return timings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +239,13 @@ int main(int argc, char** argv) {
     const bool peak_from_start = reset_peak_memory();
 
     QApplication application(argc, argv);
+    // Platforms without window placement say so for every move of the tooltip; nothing else
+    // is held back.
+    static const QtMessageHandler next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains(QLatin1String("This plugin does not support"))) return;
+            if (next != nullptr) next(type, context, text);
+        });
     App app;
     app.show();
     QApplication::processEvents();
@@ -210,6 +283,7 @@ int main(int argc, char** argv) {
         canvas->repaint();
     });
     layer->setChecked(true);
+    const Inspection inspection = inspect(app, runs);
 
     const auto& result = app.converter().result();
     std::printf(
@@ -224,6 +298,12 @@ int main(int argc, char** argv) {
     report("display refresh after a conversion, 4 tabs", refresh, 150);
     report("output canvas redraw", redraw, 30);
     report("output canvas redraw, a layer hidden", layered, 30);
+    std::printf("%-44s %7.2f ms on average, slowest %.2f ms (target < 2 ms)\n",
+                "pointer motion (highlight and tooltip)", inspection.motion.mean(),
+                *std::max_element(inspection.motion.ms.begin(), inspection.motion.ms.end()));
+    report("\"Show grid\" on or off, canvas repainted", inspection.grid, 30);
+    report("live crop edit, canvas repainted", inspection.crop, 30);
+    report("scroll step with grid and crop shown", inspection.scroll, 16);
     std::printf("%-44s %7.1f MB (target < 350 MB)%s\n", "peak memory with the result shown", peak,
                 peak_from_start ? "" : " [includes making the picture]");
     return 0;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tessel/dithering.h"
+#include "tessel/palette.h"
 
 namespace tessel {
 namespace {
@@ -330,6 +332,51 @@ TEST(DitherDiffuse, OffsetRunsFromMinus24To23Point25) {
         const IndexBlock result =
             apply(uniform(c.grey, c.grey, c.grey), c.allowed, DitherMethod::Diffuse);
         EXPECT_EQ(positions_of(result, c.colour), c.where);
+    }
+}
+
+// ---- several blocks side by side -------------------------------------------------------
+
+TEST(DitherLanes, EachLaneIsExactlyTheBlockQuantisedAlone) {
+    // Blocks of palette colours, halfway values (ties), whole and fractional shades and
+    // values beyond the channel range; each lane with its own one to four colours.
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> colour(0, 15), kind(0, 9), any(0, 255), count(1, 4);
+    std::uniform_real_distribution<float> wide(-40.0f, 300.0f);
+    auto random_block = [&](const std::vector<int>& colours) {
+        RgbBlock block;
+        for (auto& row : block)
+            for (auto& px : row) {
+                const int k = kind(rng);
+                const auto& a = Palette::RGB[colours[any(rng) % colours.size()]];
+                const auto& b = Palette::RGB[colour(rng)];
+                for (int ch = 0; ch < 3; ++ch)
+                    px[ch] = k < 4   ? a[ch]
+                             : k < 6 ? (a[ch] + b[ch]) / 2
+                             : k < 8 ? static_cast<float>(any(rng))
+                                     : wide(rng);
+            }
+        return block;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::array<std::vector<int>, Dithering::LANES> allowed;
+        std::array<RgbBlock, Dithering::LANES> blocks;
+        std::array<const RgbBlock*, Dithering::LANES> lanes;
+        std::array<std::span<const int>, Dithering::LANES> lane_allowed;
+        for (int lane = 0; lane < Dithering::LANES; ++lane) {
+            for (int k = count(rng); k > 0; --k)
+                allowed[lane].push_back(colour(rng));
+            blocks[lane] = random_block(allowed[lane]);
+            lanes[lane] = &blocks[lane];
+            lane_allowed[lane] = allowed[lane];
+        }
+        for (const char* name : ALL_METHODS) {
+            const DitherMethod method = parse_dither_method(name).value();
+            const auto together = Dithering::apply_lanes(lanes, lane_allowed, method);
+            for (int lane = 0; lane < Dithering::LANES; ++lane)
+                ASSERT_EQ(together[lane], apply(blocks[lane], allowed[lane], method))
+                    << name << " round " << round << " lane " << lane;
+        }
     }
 }
 

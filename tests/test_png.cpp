@@ -505,6 +505,36 @@ TEST(PngLoad, ClearPixelsTakeEachFillColourExactlyAndTheDefaultIsBlack) {
     EXPECT_EQ(Converter::load_rgb(path), image_of(2, 1, {{0, 0, 0}, {0, 0, 0}}));
 }
 
+TEST(PngLoad, RowsReadInBandsAreTheRowsOfTheWholePicture) {
+    // 5 x 4 pixels of varied colours; as RGB, and as RGBA with alphas from clear to opaque.
+    std::vector<std::uint16_t> rgb, rgba;
+    for (std::uint16_t i = 0; i < 20; ++i) {
+        const std::uint16_t px[3] = {static_cast<std::uint16_t>(i * 13 % 256),
+                                     static_cast<std::uint16_t>(i * 71 % 256),
+                                     static_cast<std::uint16_t>(255 - i * 9)};
+        rgb.insert(rgb.end(), px, px + 3);
+        rgba.insert(rgba.end(), px, px + 3);
+        rgba.push_back(static_cast<std::uint16_t>(i * 40 % 256));
+    }
+    struct Band {
+        int first, rows;
+    };
+    for (const Bytes& bytes : {build({5, 4, 2, 8, rgb}), build({5, 4, 6, 8, rgba})}) {
+        const SourcePicture picture = SourcePicture::decode(bytes);
+        for (int fill : {0, 6}) {
+            const RgbImage whole = picture.rgb(fill);
+            for (const Band band : {Band{0, 4}, Band{0, 1}, Band{1, 2}, Band{3, 1}}) {
+                SCOPED_TRACE(std::to_string(fill) + ": rows " + std::to_string(band.first) + "+" +
+                             std::to_string(band.rows));
+                Bytes rows(static_cast<std::size_t>(band.rows) * 5 * 3);
+                picture.rgb_rows(fill, band.first, band.rows, rows);
+                EXPECT_EQ(rows,
+                          Bytes(whole.at(0, band.first), whole.at(0, band.first) + rows.size()));
+            }
+        }
+    }
+}
+
 TEST(PngDecode, RgbaAppliesTransparencyChunksAndRgbIgnoresThem) {
     // A grey colour key becomes alpha 0 in RGBA; a palette alpha table gives its alphas.
     const Bytes keyed = build({3, 1, 0, 8, {90, 91, 90}, {}, Bytes{0, 90}});

@@ -14,6 +14,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/converter_search.h"
+#include "tessel/cpu_features.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
 #include "tessel/nearest_colour.h"
@@ -110,21 +111,35 @@ class Material {
     std::vector<std::uint8_t> _pool{0x00, 0xFF, 0x55, 0xAA, 0x0F, 0xF0, 0x3C, 0x18, 0x81, 0x7E};
 };
 
+// Runs the plain loops instead of the CPU's wider ones while it lives.
+class PlainLoops {
+  public:
+    explicit PlainLoops(bool plain) { cpu::use_baseline_only(plain); }
+    ~PlainLoops() { cpu::use_baseline_only(false); }
+    PlainLoops(const PlainLoops&) = delete;
+    PlainLoops& operator=(const PlainLoops&) = delete;
+};
+
 TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
-    for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM, ScreenMode::MC}) {
-        Material material(7 + static_cast<unsigned>(mode));
-        for (int round = 0; round < 40; ++round) {
-            const std::vector<Pattern> charset =
-                material.charset(1 + static_cast<int>(material.pick(300)));
-            SubstituteSearch search(mode);
-            for (const Pattern& p : charset)
-                search.add(p);
-            for (int query = 0; query < 50; ++query) {
-                const Pattern pattern = material.pattern();
-                const ColourInfo ci = material.colours();
-                ASSERT_EQ(search.closest_visual(pattern, ci),
-                          plain_closest_visual(mode, charset, pattern, ci))
-                    << "mode " << int(mode) << " round " << round << " query " << query;
+    // With the CPU's wider loops where it has them, and with the plain ones.
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM, ScreenMode::MC}) {
+            Material material(7 + static_cast<unsigned>(mode));
+            for (int round = 0; round < 40; ++round) {
+                const std::vector<Pattern> charset =
+                    material.charset(1 + static_cast<int>(material.pick(300)));
+                SubstituteSearch search(mode);
+                for (const Pattern& p : charset)
+                    search.add(p);
+                for (int query = 0; query < 50; ++query) {
+                    const Pattern pattern = material.pattern();
+                    const ColourInfo ci = material.colours();
+                    ASSERT_EQ(search.closest_visual(pattern, ci),
+                              plain_closest_visual(mode, charset, pattern, ci))
+                        << "mode " << int(mode) << " round " << round << " query " << query
+                        << (baseline_only ? " (plain loops)" : "");
+                }
             }
         }
     }
@@ -280,7 +295,7 @@ int plain_nearest(int r, int g, int b) {
 }
 
 TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
-    NearestColour& nearest = NearestColour::for_this_thread();
+    NearestColour& nearest = NearestColour::shared();
     // Both sides of every cell border, in all three channels at once.
     std::vector<int> edges;
     for (int v = 0; v < 256; v += 8)

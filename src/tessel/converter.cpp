@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
+#include "tessel/block_pass.h"
 #include "tessel/charset_optimiser.h"
-#include "tessel/converter_search.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
 
@@ -82,61 +81,6 @@ void check_one_to_one(const ConversionResult& r) {
         throw ConversionError(one_to_one_message(r.blocks(), r.chars_x, r.chars_y, r.max_chars));
 }
 
-RgbBlock block_at(const RgbImage& image, int bx, int by) {
-    RgbBlock block;
-    for (int r = 0; r < BLOCK_SIZE; ++r) {
-        const std::uint8_t* row = image.at(bx * BLOCK_SIZE, by * BLOCK_SIZE + r);
-        for (int c = 0; c < BLOCK_SIZE; ++c)
-            for (int ch = 0; ch < 3; ++ch)
-                block[r][c][ch] = row[c * 3 + ch];
-    }
-    return block;
-}
-
-std::pair<Pattern, ColourInfo> process_block(const ConversionResult& r, const RgbBlock& block) {
-    switch (r.mode) {
-        case ScreenMode::HI:
-            return Converter::_process_hi(block, r.bg, r.dither);
-        case ScreenMode::ECM:
-            return Converter::_process_ecm(block, r.ecm_bgs, r.dither);
-        case ScreenMode::MC:
-            break;
-    }
-    return Converter::_process_mc(block, r.bg, r.mc0, r.mc1, r.dither);
-}
-
-// The character set while it grows: reuses a character with the same pattern, creates one
-// while the budget lasts, and substitutes the closest existing one after that.
-class CharacterTable {
-  public:
-    explicit CharacterTable(ConversionResult& r) : _r(r), _search(r.mode) {}
-
-    int choose(const Pattern& pattern, const ColourInfo& ci, int block) {
-        const std::uint64_t key = pattern_key(pattern);
-        if (!_r.one_to_one) {
-            if (auto found = _by_pattern.find(key); found != _by_pattern.end())
-                return found->second;
-        }
-        if (static_cast<int>(_r.charset.size()) < _r.max_chars) {
-            const int number = static_cast<int>(_r.charset.size());
-            _r.charset.push_back(pattern);
-            _r.first_block.push_back(block);
-            _by_pattern.emplace(key, number);  // keeps the first character with this pattern
-            _search.add(pattern);
-            return number;
-        }
-        // Budget full: substitute. The block keeps its own colours, and its pattern is not
-        // remembered, so a later block with the same pattern is substituted afresh.
-        return _r.dither == DitherMethod::Levenshtein ? _search.closest_levenshtein(pattern)
-                                                      : _search.closest_visual(pattern, ci);
-    }
-
-  private:
-    ConversionResult& _r;
-    std::unordered_map<std::uint64_t, int> _by_pattern;  // pattern key -> first character
-    SubstituteSearch _search;
-};
-
 // The steps of a conversion's progress: one per block, and with optimisation
 // OPTIMISE_STEPS_PER_BLOCK more per block, for the optimiser's share of the time.
 constexpr int OPTIMISE_STEPS_PER_BLOCK = 4;
@@ -159,23 +103,7 @@ int colour_ram_value(ScreenMode mode, const ColourInfo& ci) {
 std::vector<Pattern> process_blocks(ConversionResult& r, const RgbImage& image,
                                     const Converter::ProgressCallback& progress,
                                     const ProgressSteps& steps) {
-    const int total = r.blocks();
-    r.char_map.reserve(total);
-    r.block_ci.reserve(total);
-    r.d800_map.reserve(total);
-    std::vector<Pattern> block_patterns;
-    block_patterns.reserve(total);
-    CharacterTable characters(r);
-    for (int i = 0; i < total; ++i) {
-        const auto [pattern, ci] = process_block(r, block_at(image, i % r.chars_x, i / r.chars_x));
-        block_patterns.push_back(pattern);
-        r.block_ci.push_back(ci);
-        r.d800_map.push_back(colour_ram_value(r.mode, ci));
-        r.char_map.push_back(characters.choose(pattern, ci, i));
-        if (progress) progress(i + 1, steps.total);
-    }
-    r.n_chars = static_cast<int>(r.charset.size());
-    return block_patterns;
+    return process_blocks_in_order(r, image, progress, steps.total);
 }
 
 // Over the budget, a character set chosen for the least error against the padded picture

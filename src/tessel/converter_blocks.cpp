@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "tessel/block_processing.h"
 #include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
@@ -73,7 +74,7 @@ class PaletteDistances {
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
 IndexBlock nearest_of_all(const RgbBlock& block) {
-    NearestColour& nearest = NearestColour::for_this_thread();
+    NearestColour& nearest = NearestColour::shared();
     IndexBlock pixels;
     for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int c = 0; c < BLOCK_SIZE; ++c)
@@ -113,6 +114,7 @@ class ColourCounts {
 // A few colours in their order, repeats removed (the first occurrence kept).
 class UniqueColours {
   public:
+    UniqueColours() = default;
     explicit UniqueColours(std::initializer_list<int> colours) {
         for (int colour : colours)
             if (std::find(_colours.begin(), _colours.begin() + _size, colour) ==
@@ -126,23 +128,22 @@ class UniqueColours {
     std::size_t _size = 0;
 };
 
-}  // namespace
+// A block's colours, chosen before it is quantised.
+struct ChosenColours {
+    UniqueColours allowed;  // the colours the quantiser may use, in order
+    ColourInfo ci;          // MC: d800 holds the colour offered, used or not
+};
 
-std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
-                                                      DitherMethod method) {
+ChosenColours choose_hi(const RgbBlock& block, int bg_colour) {
     const ColourCounts counts(nearest_of_all(block));
     const int fg = counts.most_frequent_except(bg_colour);
-    const std::array<int, 2> allowed{bg_colour, fg};  // bg first, so bg wins ties
-    const IndexBlock pixels = Dithering::apply(block, allowed, method);
-    ColourInfo ci;
-    ci.bg = bg_colour;
-    ci.fg = fg;
-    return {CharacterCodec::encode_hi(pixels, bg_colour, fg), ci};
+    ChosenColours chosen{UniqueColours{bg_colour, fg}, {}};  // bg first, so bg wins ties
+    chosen.ci.bg = bg_colour;
+    chosen.ci.fg = fg;
+    return chosen;
 }
 
-std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
-                                                       const EcmBackgrounds& backgrounds,
-                                                       DitherMethod method) {
+ChosenColours choose_ecm(const RgbBlock& block, const EcmBackgrounds& backgrounds) {
     PaletteDistances distances(block);
     const ColourCounts counts(nearest_of_all(block));
     int chosen = 0;
@@ -158,36 +159,101 @@ std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
         }
     }
     const int chosen_bg = backgrounds[chosen];
-    const std::array<int, 2> allowed{chosen_bg, chosen_fg};
-    const IndexBlock pixels = Dithering::apply(block, allowed, method);
-    ColourInfo ci;
-    ci.bg = chosen_bg;
-    ci.fg = chosen_fg;
-    ci.bg_sel = chosen;
-    return {CharacterCodec::encode_hi(pixels, chosen_bg, chosen_fg), ci};
+    ChosenColours result{UniqueColours{chosen_bg, chosen_fg}, {}};
+    result.ci.bg = chosen_bg;
+    result.ci.fg = chosen_fg;
+    result.ci.bg_sel = chosen;
+    return result;
+}
+
+ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour) {
+    const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
+    const int d = Converter::_best_d800(block, shared);
+    ChosenColours chosen{UniqueColours{bg_colour, mc0_colour, mc1_colour, d}, {}};
+    chosen.ci.bg = bg_colour;
+    chosen.ci.mc0 = mc0_colour;
+    chosen.ci.mc1 = mc1_colour;
+    chosen.ci.d800 = d;
+    return chosen;
+}
+
+// HI and ECM: the quantised block as a character in its two colours.
+std::pair<Pattern, ColourInfo> encode_two_colours(const ChosenColours& chosen,
+                                                  const IndexBlock& pixels) {
+    return {CharacterCodec::encode_hi(pixels, chosen.ci.bg, chosen.ci.fg), chosen.ci};
+}
+
+// MC: double-wide pixels, the left pixel of each pair showing for both; the block keeps
+// its colour-RAM colour only when a pair shows it.
+std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen, IndexBlock pixels) {
+    const ColourInfo& offered = chosen.ci;
+    bool uses_d = false;
+    for (auto& row : pixels) {
+        for (int c = 0; c < BLOCK_SIZE; c += 2) {
+            row[c + 1] = row[c];
+            uses_d = uses_d || row[c] == offered.d800;
+        }
+    }
+    ColourInfo ci = offered;
+    ci.d800 = uses_d ? offered.d800 : 0;
+    return {CharacterCodec::encode_mc(pixels, offered.bg, offered.mc0, offered.mc1, offered.d800),
+            ci};
+}
+
+}  // namespace
+
+std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
+                                                      DitherMethod method) {
+    const ChosenColours chosen = choose_hi(block, bg_colour);
+    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
+}
+
+std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
+                                                       const EcmBackgrounds& backgrounds,
+                                                       DitherMethod method) {
+    const ChosenColours chosen = choose_ecm(block, backgrounds);
+    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
 }
 
 std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
                                                       int mc0_colour, int mc1_colour,
                                                       DitherMethod method) {
-    const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
-    const int d = _best_d800(block, shared);
-    const UniqueColours allowed{bg_colour, mc0_colour, mc1_colour, d};
-    IndexBlock pixels = Dithering::apply(block, allowed, method);
-    // Double-wide pixels: the left pixel of each pair shows for both.
-    bool uses_d = false;
-    for (auto& row : pixels) {
-        for (int c = 0; c < BLOCK_SIZE; c += 2) {
-            row[c + 1] = row[c];
-            uses_d = uses_d || row[c] == d;
+    const ChosenColours chosen = choose_mc(block, bg_colour, mc0_colour, mc1_colour);
+    return encode_multicolour(chosen, Dithering::apply(block, chosen.allowed, method));
+}
+
+void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
+                         std::span<std::pair<Pattern, ColourInfo>> processed) {
+    constexpr int LANES = Dithering::LANES;
+    const int count = static_cast<int>(std::min<std::size_t>(blocks.size(), LANES));
+    std::array<ChosenColours, LANES> chosen;
+    for (int lane = 0; lane < count; ++lane) {
+        const RgbBlock& block = blocks[lane];
+        switch (r.mode) {
+            case ScreenMode::HI:
+                chosen[lane] = choose_hi(block, r.bg);
+                break;
+            case ScreenMode::ECM:
+                chosen[lane] = choose_ecm(block, r.ecm_bgs);
+                break;
+            case ScreenMode::MC:
+                chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1);
+                break;
         }
     }
-    ColourInfo ci;
-    ci.bg = bg_colour;
-    ci.mc0 = mc0_colour;
-    ci.mc1 = mc1_colour;
-    ci.d800 = uses_d ? d : 0;
-    return {CharacterCodec::encode_mc(pixels, bg_colour, mc0_colour, mc1_colour, d), ci};
+    // Lanes without a block of their own repeat the first; their pixels are not used.
+    std::array<const RgbBlock*, LANES> lane_blocks;
+    std::array<std::span<const int>, LANES> allowed;
+    for (int lane = 0; lane < LANES; ++lane) {
+        const int own = lane < count ? lane : 0;
+        lane_blocks[lane] = &blocks[own];
+        allowed[lane] = chosen[own].allowed;
+    }
+    const std::array<IndexBlock, LANES> pixels =
+        Dithering::apply_lanes(lane_blocks, allowed, r.dither);
+    for (int lane = 0; lane < count; ++lane)
+        processed[lane] = r.mode == ScreenMode::MC ? encode_multicolour(chosen[lane], pixels[lane])
+                                                   : encode_two_colours(chosen[lane], pixels[lane]);
 }
 
 int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
@@ -207,13 +273,17 @@ int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
             nearest_shared[p] =
                 std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
 
+    // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
+    // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
+    // order, and exactly the same as integers.
     int best = -1;
-    float best_sum = 0;
+    int best_sum = 0;
     for (int candidate : Palette::D800_INDICES) {
         if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
-        float sum = 0;
+        int sum = 0;
         for (int p = 0; p < LEFT_PIXELS; ++p)
-            sum += std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate));
+            sum += static_cast<int>(
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
         if (best < 0 || sum < best_sum) {  // ties go to the lowest index
             best = candidate;
             best_sum = sum;

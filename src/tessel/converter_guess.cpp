@@ -6,6 +6,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/palette.h"
+#include "tessel/parallel.h"
 
 namespace tessel {
 
@@ -15,6 +16,7 @@ using ColourSet = std::uint16_t;  // bit i set: palette colour i occurs
 static_assert(std::numeric_limits<ColourSet>::digits >= Palette::SIZE);
 
 constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
+constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one thread
 
 struct PaletteMap {
     int width = 0;
@@ -26,11 +28,21 @@ struct PaletteMap {
 };
 
 // Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
-// pixels count as black whatever the user's background.
+// pixels count as black whatever the user's background. Bands of rows are read and mapped
+// on the engine's threads.
 PaletteMap palette_map(const SourcePicture& picture) {
-    const RgbImage image = picture.rgb(0);
-    PaletteMap map{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size() / 3)};
-    Palette::nearest_of_pixels(image.pixels, map.index);
+    const int width = picture.width();
+    PaletteMap map{width, picture.height(),
+                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * picture.height())};
+    const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
+    parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
+        const int rows = end_row - first_row;
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
+        picture.rgb_rows(0, first_row, rows, rgb);
+        Palette::nearest_of_pixels(
+            rgb, std::span(map.index).subspan(static_cast<std::size_t>(first_row) * width,
+                                              static_cast<std::size_t>(rows) * width));
+    });
     return map;
 }
 

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "tessel/cpu_features.h"
 #include "tessel/palette.h"
+
+#if TESSEL_AVX2_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace tessel {
 
@@ -53,6 +58,114 @@ int levenshtein_within(const Pattern& a, const Pattern& b, int limit) {
     return row[ROWS];
 }
 
+// What each row of an MC candidate costs against the pattern's row: the row byte's high
+// nibble (its first two pixel pairs) and low nibble (the last two) looked up apart.
+struct RowCosts {
+    alignas(32) int high[ROWS][NIBBLE_VALUES];
+    alignas(32) int low[ROWS][NIBBLE_VALUES];
+
+    RowCosts(const Pattern& pattern, const ColourInfo& ci) {
+        const int colour_of[MC_CODES] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
+        int pair_cost[MC_CODES][MC_CODES];
+        for (int a = 0; a < MC_CODES; ++a)
+            for (int b = 0; b < MC_CODES; ++b)
+                pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
+        for (int r = 0; r < ROWS; ++r) {
+            const int row = pattern[r];
+            for (int n = 0; n < NIBBLE_VALUES; ++n) {
+                high[r][n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
+                low[r][n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
+            }
+        }
+    }
+};
+
+#if TESSEL_AVX2_LOOPS
+
+// Eight table entries at once: table[index] for a 16-entry table held as two halves.
+TESSEL_TARGET_AVX2 inline __m256i lookup16(__m256i first_half, __m256i second_half, __m256i index) {
+    const __m256 in_second = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));  // bit 3
+    return _mm256_castps_si256(_mm256_blendv_ps(
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(first_half, index)),
+        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(second_half, index)), in_second));
+}
+
+// Rows' costs of eight candidates; row_bytes holds row r of each.
+TESSEL_TARGET_AVX2 inline __m256i row_costs(const std::uint8_t* row_bytes, const __m256i* high,
+                                            const __m256i* low) {
+    const __m256i value =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row_bytes)));
+    const __m256i nibble_mask = _mm256_set1_epi32(NIBBLE_VALUES - 1);
+    return _mm256_add_epi32(lookup16(high[0], high[1], _mm256_srli_epi32(value, 4)),
+                            lookup16(low[0], low[1], _mm256_and_si256(value, nibble_mask)));
+}
+
+// Four rows' costs, from row first on, of the eight candidates from c on.
+TESSEL_TARGET_AVX2 inline __m256i half_rows(const std::array<std::vector<std::uint8_t>, ROWS>& rows,
+                                            int c, int first, const __m256i (*high)[2],
+                                            const __m256i (*low)[2]) {
+    __m256i sum = row_costs(&rows[first][c], high[first], low[first]);
+    for (int r = first + 1; r < first + ROWS / 2; ++r)
+        sum = _mm256_add_epi32(sum, row_costs(&rows[r][c], high[r], low[r]));
+    return sum;
+}
+
+// The MC search over candidates [0, count rounded down to eight), eight at a time: every
+// candidate's first four rows, its last four only when some of the eight can still win.
+// Leaves the best so far in best and best_error.
+TESSEL_TARGET_AVX2 void closest_mc_avx2(const RowCosts& costs,
+                                        const std::array<std::vector<std::uint8_t>, ROWS>& rows,
+                                        int count, int& best, int& best_error) {
+    __m256i high[ROWS][2], low[ROWS][2];
+    for (int r = 0; r < ROWS; ++r)
+        for (int half = 0; half < 2; ++half) {
+            high[r][half] =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(&costs.high[r][8 * half]));
+            low[r][half] =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(&costs.low[r][8 * half]));
+        }
+    for (int c = 0; c + 8 <= count && best_error > 0; c += 8) {
+        __m256i error = half_rows(rows, c, 0, high, low);
+        const __m256i to_beat = _mm256_set1_epi32(best_error);
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(to_beat, error)) == 0) continue;
+        error = _mm256_add_epi32(error, half_rows(rows, c, ROWS / 2, high, low));
+        alignas(32) int lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), error);
+        for (int lane = 0; lane < 8; ++lane)
+            if (lanes[lane] < best_error) {  // in index order: ties keep the lowest
+                best = c + lane;
+                best_error = lanes[lane];
+            }
+    }
+}
+
+#endif
+
+// The first of keys with the fewest bits different from key.
+template <typename CountBits>
+inline int fewest_different_bits(std::uint64_t key, const std::vector<std::uint64_t>& keys,
+                                 CountBits count_bits) {
+    int best = 0;
+    int best_bits = std::numeric_limits<int>::max();
+    for (std::size_t c = 0; c < keys.size() && best_bits > 0; ++c) {
+        const int bits = count_bits(key ^ keys[c]);
+        if (bits < best_bits) {
+            best_bits = bits;
+            best = static_cast<int>(c);
+        }
+    }
+    return best;
+}
+
+#if TESSEL_AVX2_LOOPS
+// The same with the CPU's own bit count, inlined here where POPCNT may be used.
+TESSEL_TARGET_AVX2 int fewest_different_bits_popcnt(std::uint64_t key,
+                                                    const std::vector<std::uint64_t>& keys) {
+    return fewest_different_bits(
+        key, keys, [](std::uint64_t x) { return static_cast<int>(__builtin_popcountll(x)); });
+}
+#endif
+
 std::uint32_t colour_key(const ColourInfo& ci) {
     return static_cast<std::uint32_t>(ci.bg | ci.fg << 4 | ci.mc0 << 8 | ci.mc1 << 12 |
                                       ci.d800 << 16);
@@ -66,22 +179,35 @@ void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());
     _patterns.push_back(pattern);
     _keys.push_back(pattern_key(pattern));
+    for (int r = 0; r < ROWS; ++r)
+        _rows[r].push_back(pattern[r]);
     std::array<std::uint8_t, ROW_VALUES> count{};
     for (std::uint8_t row : pattern)
         ++count[row];
     for (int value = 0; value < ROW_VALUES; ++value)
         if (count[value]) _rows_by_value[value].push_back({character, count[value]});
-    _shared.push_back(0);
-    _levenshtein_memo.clear();
-    _visual_memo.clear();
 }
 
-int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& ci) const {
+void SubstituteSearch::Scratch::prepare(std::size_t characters) {
+    if (characters == _characters) return;
+    _characters = characters;
+    _levenshtein_memo.clear();
+    _visual_memo.clear();
+    for (int c : _touched)
+        _shared[c] = 0;
+    _touched.clear();
+    _shared.resize(characters, 0);
+}
+
+int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& ci,
+                                     Scratch& scratch) const {
     if (_patterns.empty()) return 0;
-    const VisualQuery query{pattern_key(pattern), colour_key(ci)};
-    if (auto found = _visual_memo.find(query); found != _visual_memo.end()) return found->second;
+    scratch.prepare(_patterns.size());
+    const Scratch::VisualQuery query{pattern_key(pattern), colour_key(ci)};
+    if (auto found = scratch._visual_memo.find(query); found != scratch._visual_memo.end())
+        return found->second;
     const int best = _mode == ScreenMode::MC ? _closest_mc(pattern, ci) : _closest_hi(pattern, ci);
-    _visual_memo.emplace(query, best);
+    scratch._visual_memo.emplace(query, best);
     return best;
 }
 
@@ -91,40 +217,42 @@ int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& c
 int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) const {
     if (colour_distance(ci.fg, ci.bg) == 0) return 0;  // every candidate looks the same
     const std::uint64_t key = pattern_key(pattern);
-    int best = 0;
-    int best_bits = std::numeric_limits<int>::max();
-    for (std::size_t c = 0; c < _keys.size() && best_bits > 0; ++c) {
-        const int bits = bit_count(key ^ _keys[c]);
-        if (bits < best_bits) {
-            best_bits = bits;
-            best = static_cast<int>(c);
-        }
-    }
-    return best;
+#if TESSEL_AVX2_LOOPS
+    if (cpu::has_avx2()) return fewest_different_bits_popcnt(key, _keys);
+#endif
+    return fewest_different_bits(key, _keys, bit_count);
 }
 
 // MC: a pixel pair costs twice the distance between the colours of its two codes, so a row
 // costs the sum of two nibble lookups, and a candidate is dropped as soon as its partial
 // sum passes the error it would have to beat.
 int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) const {
-    const int colour_of[MC_CODES] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
-    int pair_cost[MC_CODES][MC_CODES];
-    for (int a = 0; a < MC_CODES; ++a)
-        for (int b = 0; b < MC_CODES; ++b)
-            pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
+    const RowCosts costs(pattern, ci);
+    const int count = static_cast<int>(_patterns.size());
+    int best = 0;
+    int best_error = std::numeric_limits<int>::max();
+#if TESSEL_AVX2_LOOPS
+    if (cpu::has_avx2()) {
+        closest_mc_avx2(costs, _rows, count, best, best_error);
+        for (int c = count / 8 * 8; c < count && best_error > 0; ++c) {
+            int error = 0;
+            for (int r = 0; r < ROWS; ++r)
+                error += costs.high[r][_patterns[c][r] >> 4] +
+                         costs.low[r][_patterns[c][r] & (NIBBLE_VALUES - 1)];
+            if (error < best_error) {
+                best = c;
+                best_error = error;
+            }
+        }
+        return best;
+    }
+#endif
     // cost[r][v]: what row r costs when the candidate's row byte is v.
     int cost[ROWS][ROW_VALUES];
-    for (int r = 0; r < ROWS; ++r) {
-        const int row = pattern[r];
-        int high[NIBBLE_VALUES], low[NIBBLE_VALUES];
-        for (int n = 0; n < NIBBLE_VALUES; ++n) {
-            high[n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
-            low[n] = pair_cost[(row >> 2) & 3][n >> 2] + pair_cost[row & 3][n & 3];
-        }
+    for (int r = 0; r < ROWS; ++r)
         for (int h = 0; h < NIBBLE_VALUES; ++h)
             for (int l = 0; l < NIBBLE_VALUES; ++l)
-                cost[r][h * NIBBLE_VALUES + l] = high[h] + low[l];
-    }
+                cost[r][h * NIBBLE_VALUES + l] = costs.high[r][h] + costs.low[r][l];
     // The candidate's error when it is at most limit; otherwise some value above limit.
     auto error_within = [&](const Pattern& candidate, int limit) {
         int error = cost[0][candidate[0]] + cost[1][candidate[1]];
@@ -132,10 +260,7 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
             error += cost[r][candidate[r]] + cost[r + 1][candidate[r + 1]];
         return error;
     };
-
-    int best = 0;
-    int best_error = error_within(_patterns[0], std::numeric_limits<int>::max());
-    for (int c = 1; c < static_cast<int>(_patterns.size()) && best_error > 0; ++c) {
+    for (int c = 0; c < count && best_error > 0; ++c) {
         const int error = error_within(_patterns[c], best_error - 1);
         if (error < best_error) {
             best = c;
@@ -145,52 +270,56 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
     return best;
 }
 
-int SubstituteSearch::_count_shared_rows(const Pattern& pattern) const {
-    for (int c : _touched)
-        _shared[c] = 0;
-    _touched.clear();
+int SubstituteSearch::_count_shared_rows(const Pattern& pattern, Scratch& scratch) const {
+    std::vector<std::uint8_t>& shared = scratch._shared;
+    std::vector<int>& touched = scratch._touched;
+    for (int c : touched)
+        shared[c] = 0;
+    touched.clear();
     std::array<std::uint8_t, ROW_VALUES> wanted{};
     for (std::uint8_t row : pattern)
         ++wanted[row];
     for (int value = 0; value < ROW_VALUES; ++value) {
         if (!wanted[value]) continue;
         for (const RowUse& use : _rows_by_value[value]) {
-            if (_shared[use.character] == 0) _touched.push_back(use.character);
-            _shared[use.character] += std::min(use.count, wanted[value]);
+            if (shared[use.character] == 0) touched.push_back(use.character);
+            shared[use.character] += std::min(use.count, wanted[value]);
         }
     }
     int best = 0;
-    for (int c : _touched)
-        if (_shared[c] > _shared[best] || (_shared[c] == _shared[best] && c < best)) best = c;
+    for (int c : touched)
+        if (shared[c] > shared[best] || (shared[c] == shared[best] && c < best)) best = c;
     return best;
 }
 
 // Two patterns with m rows in common (as multisets) are at least 8 - m edits apart, so
 // only candidates sharing enough rows are compared in full.
-int SubstituteSearch::closest_levenshtein(const Pattern& pattern) const {
+int SubstituteSearch::closest_levenshtein(const Pattern& pattern, Scratch& scratch) const {
     if (_patterns.empty()) return 0;
+    scratch.prepare(_patterns.size());
     const std::uint64_t key = pattern_key(pattern);
-    if (auto found = _levenshtein_memo.find(key); found != _levenshtein_memo.end())
+    if (auto found = scratch._levenshtein_memo.find(key); found != scratch._levenshtein_memo.end())
         return found->second;
 
-    int best = _count_shared_rows(pattern);
-    if (_shared[best] == 0) {
+    int best = _count_shared_rows(pattern, scratch);
+    const std::vector<std::uint8_t>& shared = scratch._shared;
+    if (shared[best] == 0) {
         // No candidate shares a row: all are exactly 8 edits away.
-        _levenshtein_memo.emplace(key, 0);
+        scratch._levenshtein_memo.emplace(key, 0);
         return 0;
     }
     int best_distance = levenshtein_within(pattern, _patterns[best], ROWS);
     for (int c = 0; c < static_cast<int>(_patterns.size()); ++c) {
         const int limit = c < best ? best_distance : best_distance - 1;
         if (limit < 0) break;
-        if (ROWS - _shared[c] > limit) continue;
+        if (ROWS - shared[c] > limit) continue;
         const int distance = levenshtein_within(pattern, _patterns[c], limit);
         if (distance <= limit) {
             best = c;
             best_distance = distance;
         }
     }
-    _levenshtein_memo.emplace(key, best);
+    scratch._levenshtein_memo.emplace(key, best);
     return best;
 }
 

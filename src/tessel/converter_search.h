@@ -17,50 +17,68 @@ namespace tessel {
 // win: the search is the only per-block cost that grows with the number of characters.
 class SubstituteSearch {
   public:
+    // What one thread's searches remember and work in. Once the characters no longer
+    // change, several threads may search at once, each with its own Scratch.
+    class Scratch {
+      private:
+        friend class SubstituteSearch;
+        struct VisualQuery {
+            std::uint64_t pattern;
+            std::uint32_t colours;
+            friend bool operator==(const VisualQuery&, const VisualQuery&) = default;
+        };
+        struct VisualQueryHash {
+            std::size_t operator()(const VisualQuery& q) const {
+                return std::hash<std::uint64_t>{}(
+                    q.pattern ^ (std::uint64_t{q.colours} * 0x9E3779B97F4A7C15ull));
+            }
+        };
+        // Set up for a search among this many characters; answers for fewer are forgotten.
+        void prepare(std::size_t characters);
+
+        std::size_t _characters = 0;  // the number of characters the answers are for
+        std::unordered_map<std::uint64_t, int> _levenshtein_memo;
+        std::unordered_map<VisualQuery, int, VisualQueryHash> _visual_memo;
+        std::vector<std::uint8_t> _shared;  // per character: rows in common with the pattern
+        std::vector<int> _touched;          // the characters with _shared above 0
+    };
+
     explicit SubstituteSearch(ScreenMode mode);
 
     // Appends the next character (characters are added in number order).
     void add(const Pattern& pattern);
 
     // The character that, drawn in the colours ci, differs least from pattern drawn in ci.
-    int closest_visual(const Pattern& pattern, const ColourInfo& ci) const;
+    int closest_visual(const Pattern& pattern, const ColourInfo& ci, Scratch& scratch) const;
     // The character with the smallest Levenshtein distance (rows as symbols) to pattern.
-    int closest_levenshtein(const Pattern& pattern) const;
+    int closest_levenshtein(const Pattern& pattern, Scratch& scratch) const;
+    // The same on the search's own scratch, for one thread.
+    int closest_visual(const Pattern& pattern, const ColourInfo& ci) const {
+        return closest_visual(pattern, ci, _own);
+    }
+    int closest_levenshtein(const Pattern& pattern) const {
+        return closest_levenshtein(pattern, _own);
+    }
 
   private:
+    static constexpr int ROWS_PER_CHARACTER = BLOCK_SIZE;
     struct RowUse {
         std::uint16_t character;
         std::uint8_t count;  // rows of the character holding the value
     };
     int _closest_hi(const Pattern& pattern, const ColourInfo& ci) const;
     int _closest_mc(const Pattern& pattern, const ColourInfo& ci) const;
-    // Counts in _shared the rows each character has in common with pattern (as
-    // multisets), lists in _touched the characters sharing any, and returns the first
-    // character sharing the most.
-    int _count_shared_rows(const Pattern& pattern) const;
+    // Counts in scratch._shared the rows each character has in common with pattern (as
+    // multisets), lists in scratch._touched the characters sharing any, and returns the
+    // first character sharing the most.
+    int _count_shared_rows(const Pattern& pattern, Scratch& scratch) const;
 
     ScreenMode _mode;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
-    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;  // characters holding a row
-    mutable std::vector<std::uint8_t> _shared;
-    mutable std::vector<int> _touched;
-
-    // Once the budget is full the characters no longer change, so the answer for a pattern
-    // (and its colours) can be remembered.
-    mutable std::unordered_map<std::uint64_t, int> _levenshtein_memo;
-    struct VisualQuery {
-        std::uint64_t pattern;
-        std::uint32_t colours;
-        friend bool operator==(const VisualQuery&, const VisualQuery&) = default;
-    };
-    struct VisualQueryHash {
-        std::size_t operator()(const VisualQuery& q) const {
-            return std::hash<std::uint64_t>{}(q.pattern ^
-                                              (std::uint64_t{q.colours} * 0x9E3779B97F4A7C15ull));
-        }
-    };
-    mutable std::unordered_map<VisualQuery, int, VisualQueryHash> _visual_memo;
+    std::array<std::vector<std::uint8_t>, ROWS_PER_CHARACTER> _rows;  // row r of each, in order
+    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;       // characters holding a row
+    mutable Scratch _own;
 };
 
 }  // namespace tessel

@@ -22,6 +22,17 @@ class Dithering {
     static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
                             DitherMethod method);
 
+    // Several blocks at once, each with its own one to MAX_LANE_COLOURS allowed colours:
+    // exactly what apply() gives for each. The blocks' float32 arithmetic runs side by
+    // side in the lanes of vector registers, operation for operation as in apply(), so a
+    // block diffusing its error pixel by pixel no longer waits on each step. Where the
+    // compiler has no vector types, the blocks are quantised one after the other.
+    static constexpr int LANES = 4;
+    static constexpr int MAX_LANE_COLOURS = 4;
+    static std::array<IndexBlock, LANES> apply_lanes(
+        const std::array<const RgbBlock*, LANES>& blocks,
+        const std::array<std::span<const int>, LANES>& allowed, DitherMethod method);
+
   private:
     struct Tap {
         int row;
@@ -69,8 +80,11 @@ class Dithering {
         return offset;
     }();
 
-    struct Colours;  // the allowed colours' RGB rows, in allowed order
-    struct Working;  // the float32 working copy of a block, one plane per channel
+    struct Colours;      // the allowed colours' RGB rows, in allowed order
+    struct Working;      // the float32 working copy of a block, one plane per channel
+    struct LaneColours;  // the allowed colours of blocks side by side
+    struct LaneWorking;  // the working copies of blocks side by side
+    struct LaneSnap;     // each block's nearest allowed colour to one pixel
 
     // Nearest allowed colour of one clipped pixel: its position in the allowed list.
     static int _snap(const Colours& colours, float r, float g, float b);
@@ -79,6 +93,16 @@ class Dithering {
     static IndexBlock _error_diffuse(Working block, const Colours& colours,
                                      const std::array<Tap, N>& kernel);
     static IndexBlock _diffuse(Working block, const Colours& colours);
+
+    static LaneSnap _lanes_snap(const LaneColours& colours, const LaneWorking& block, int p);
+    static std::array<IndexBlock, LANES> _lanes_nearest(const LaneWorking& block,
+                                                        const LaneColours& colours);
+    template <std::size_t N>
+    static std::array<IndexBlock, LANES> _lanes_error_diffuse(LaneWorking block,
+                                                              const LaneColours& colours,
+                                                              const std::array<Tap, N>& kernel);
+    static std::array<IndexBlock, LANES> _lanes_diffuse(LaneWorking block,
+                                                        const LaneColours& colours);
 };
 
 }  // namespace tessel

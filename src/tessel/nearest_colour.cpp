@@ -4,14 +4,12 @@
 
 namespace tessel {
 
-NearestColour& NearestColour::for_this_thread() {
-    thread_local NearestColour table;
+NearestColour& NearestColour::shared() {
+    static NearestColour table;  // zero-filled static storage: every cell UNKNOWN
     return table;
 }
 
-NearestColour::NearestColour() : _cells(CELLS, UNKNOWN) {}
-
-std::uint32_t NearestColour::_work_out(int cell) {
+unsigned NearestColour::_work_out(int cell) {
     // Each palette colour's smallest and largest squared distance to the cell, channel by
     // channel over all sixteen colours at once.
     static constexpr auto PLANES = [] {
@@ -36,16 +34,11 @@ std::uint32_t NearestColour::_work_out(int cell) {
         }
     }
     const int smallest_farthest = *std::min_element(farthest.begin(), farthest.end());
-    const std::uint32_t offset = static_cast<std::uint32_t>(_candidates.size());
+    CandidateSet candidates = 0;
     for (int k = 0; k < Palette::SIZE; ++k)
-        if (nearest[k] <= smallest_farthest) _candidates.push_back(static_cast<std::uint8_t>(k));
-    const std::uint32_t count = static_cast<std::uint32_t>(_candidates.size()) - offset;
-    if (count == 1) {
-        const std::uint32_t colour = _candidates.back();
-        _candidates.pop_back();
-        return _cells[cell] = colour << COUNT_BITS | count;
-    }
-    return _cells[cell] = offset << COUNT_BITS | count;
+        if (nearest[k] <= smallest_farthest) candidates |= static_cast<CandidateSet>(1u << k);
+    _cells[cell].store(candidates, std::memory_order_relaxed);
+    return candidates;
 }
 
 }  // namespace tessel

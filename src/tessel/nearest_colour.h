@@ -1,8 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "tessel/palette.h"
 
@@ -19,28 +20,30 @@ namespace tessel {
 // same colour and the same tie-break as comparing it with all sixteen. Most cells have a
 // single candidate. Cells are worked out when first met.
 //
-// Each thread has its own table (for_this_thread), so the lookup needs no lock.
+// One table serves every thread: a cell's candidates are a set of colours, worked out the
+// same by whichever thread meets the cell first, so threads may write it concurrently.
 class NearestColour {
   public:
-    static NearestColour& for_this_thread();
+    static NearestColour& shared();
 
     int operator()(int r, int g, int b) {
         const int cell = (r >> CELL_BITS) << (2 * CELL_AXIS_BITS) |
                          (g >> CELL_BITS) << CELL_AXIS_BITS | (b >> CELL_BITS);
-        std::uint32_t entry = _cells[cell];
-        if (entry == UNKNOWN) entry = _work_out(cell);
-        const int count = static_cast<int>(entry & COUNT_MASK);
-        if (count == 1) return static_cast<int>(entry >> COUNT_BITS);  // the colour itself
-        const std::uint8_t* candidate = &_candidates[entry >> COUNT_BITS];
-        int best = candidate[0];
+        unsigned candidates = _cells[cell].load(std::memory_order_relaxed);
+        if (candidates == UNKNOWN) candidates = _work_out(cell);
+        int best = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        if (candidates == 0) return best;  // the only candidate
         int best_distance = _distance(best, r, g, b);
-        for (int i = 1; i < count; ++i) {
-            const int distance = _distance(candidate[i], r, g, b);
+        do {
+            const int colour = std::countr_zero(candidates);
+            candidates &= candidates - 1;
+            const int distance = _distance(colour, r, g, b);
             if (distance < best_distance) {
-                best = candidate[i];
+                best = colour;
                 best_distance = distance;
             }
-        }
+        } while (candidates != 0);
         return best;
     }
 
@@ -48,18 +51,19 @@ class NearestColour {
     static constexpr int CELL_BITS = 3;                   // a cell is 8 values wide
     static constexpr int CELL_AXIS_BITS = 8 - CELL_BITS;  // 32 cells per channel
     static constexpr int CELLS = 1 << (3 * CELL_AXIS_BITS);
-    static constexpr int COUNT_BITS = 8;
-    static constexpr std::uint32_t COUNT_MASK = (1u << COUNT_BITS) - 1;
-    static constexpr std::uint32_t UNKNOWN = 0;  // a worked-out cell has 1 candidate or more
+    static constexpr unsigned UNKNOWN = 0;  // a worked-out cell has 1 candidate or more
 
-    NearestColour();
+    using CandidateSet = std::uint16_t;  // bit k: palette colour k is a candidate
+    static_assert(sizeof(CandidateSet) * 8 >= Palette::SIZE);
+
+    NearestColour() = default;
 
     // The palette colour's distance, a whole number: exact, as in float32.
     static int _distance(int colour, int r, int g, int b) {
         const int dr = r - RGB[colour][0], dg = g - RGB[colour][1], db = b - RGB[colour][2];
         return dr * dr + dg * dg + db * db;
     }
-    std::uint32_t _work_out(int cell);
+    unsigned _work_out(int cell);
 
     static constexpr std::array<std::array<int, 3>, Palette::SIZE> RGB = [] {
         std::array<std::array<int, 3>, Palette::SIZE> rgb{};
@@ -69,10 +73,7 @@ class NearestColour {
         return rgb;
     }();
 
-    // Per cell: count | colour << COUNT_BITS for a single candidate, else
-    // count | offset << COUNT_BITS of its list in _candidates.
-    std::vector<std::uint32_t> _cells;
-    std::vector<std::uint8_t> _candidates;  // the cells' candidates, each list ascending
+    std::array<std::atomic<CandidateSet>, CELLS> _cells{};  // UNKNOWN until worked out
 };
 
 }  // namespace tessel

@@ -51,7 +51,7 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
 }
 
 void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) {
-    NearestColour& nearest = NearestColour::for_this_thread();
+    NearestColour& nearest = NearestColour::shared();
     const std::size_t n = std::min(out.size(), rgb.size() / 3);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* px = &rgb[i * 3];

@@ -1,5 +1,7 @@
 #include "tessel/source_picture.h"
 
+#include <algorithm>
+
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
 #include "tessel/palette.h"
@@ -57,21 +59,32 @@ RgbImage SourcePicture::rgb(int alpha_fill) const& {
         out.pixels = _pixels;
         return out;
     }
+    out.pixels.resize(static_cast<std::size_t>(_width) * _height * 3);
+    rgb_rows(alpha_fill, 0, _height, out.pixels);
+    return out;
+}
+
+void SourcePicture::rgb_rows(int alpha_fill, int first_row, int rows,
+                             std::span<std::uint8_t> out) const {
+    Palette::check_index("The fill colour", alpha_fill);
+    const std::size_t first = static_cast<std::size_t>(first_row) * _width;
+    const std::size_t n = std::min(static_cast<std::size_t>(rows) * _width, out.size() / 3);
+    if (!_transparent) {
+        std::copy_n(_pixels.begin() + static_cast<std::ptrdiff_t>(first * 3), n * 3, out.begin());
+        return;
+    }
     // Source over an opaque backdrop, rounded to the nearest 8-bit value.
-    const std::size_t n = static_cast<std::size_t>(_width) * _height;
-    out.pixels.resize(n * 3);
     const auto& backdrop = Palette::RGB[alpha_fill];
     const unsigned back[3] = {static_cast<unsigned>(backdrop[0]),
                               static_cast<unsigned>(backdrop[1]),
                               static_cast<unsigned>(backdrop[2])};
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t* src = &_pixels[i * 4];
+        const std::uint8_t* src = &_pixels[(first + i) * 4];
         const unsigned alpha = src[3];
         for (int ch = 0; ch < 3; ++ch)
-            out.pixels[i * 3 + ch] =
+            out[i * 3 + ch] =
                 static_cast<std::uint8_t>((src[ch] * alpha + back[ch] * (255 - alpha) + 127) / 255);
     }
-    return out;
 }
 
 }  // namespace tessel

@@ -31,6 +31,10 @@ class SourcePicture {
     // The same from a picture no longer needed: the pixels of a picture that is not
     // transparent are taken over, not copied.
     RgbImage rgb(int alpha_fill = 0) &&;
+    // Rows [first_row, first_row + rows) as rgb() gives them, into out (rows * width * 3
+    // bytes), so that a large picture can be read a few rows at a time. The rows must lie
+    // inside the picture. Throws ConversionError for a colour outside the palette.
+    void rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out) const;
 
   private:
     int _width = 0;

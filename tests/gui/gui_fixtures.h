@@ -45,15 +45,25 @@ inline QImage painted_picture(QSize size, const std::function<int(int x, int y)>
     return picture;
 }
 
-// White on black where every 8x8 block has a pattern of its own (block number in the first
-// two rows), so a HI conversion makes one character per block up to its budget.
-inline QImage distinct_blocks(QSize size) {
-    return painted_picture(size, [&size](int x, int y) {
-        const int block = (y / 8) * ((size.width() + 7) / 8) + x / 8;
+// A picture of 8x8 blocks, white on black, whose patterns go by number(col, row): blocks of
+// one number look alike, blocks of different numbers (0 to 32767) differ, and none is empty.
+inline QImage numbered_blocks(QSize blocks, const std::function<int(int col, int row)>& number) {
+    return painted_picture(blocks * 8, [&number](int x, int y) {
+        const int id = number(x / 8, y / 8);
         const int row = y % 8;
-        const int bits = row == 0 ? (block & 0xff) : row == 1 ? ((block >> 8) | 0x80) : 0;
+        // The number's low bits in the first row, its high bits and a mark in the second.
+        const int bits = row == 0 ? (id & 0xff) : row == 1 ? ((id >> 8) | 0x80) : 0;
         return (bits >> (7 - x % 8)) & 1 ? WHITE : BLACK;
     });
+}
+
+// Every 8x8 block with a pattern of its own (its block number), so a HI conversion makes one
+// character per block up to its budget.
+inline QImage distinct_blocks(QSize size) {
+    const int cols = (size.width() + 7) / 8;
+    return numbered_blocks({cols, (size.height() + 7) / 8},
+                           [cols](int col, int row) { return row * cols + col; })
+        .copy(QRect(QPoint(0, 0), size));
 }
 
 // Random colours: slow to convert, for conversions that must still be running.

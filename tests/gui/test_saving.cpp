@@ -191,6 +191,56 @@ const SaveCase SAVE_CASES[] = {
      [](const Converter& c, const fs::path& p) { c.save_prg(p, BLUE); }},
 };
 
+// Columns 1 to 3, rows 0 and 1 of the 6 x 3 blocks of the table's picture.
+constexpr CropRect CROP{1, 3, 0, 1};
+
+// The same saves with a crop applied: the character set stays whole, the rest follows it.
+const SaveCase CROPPED_CASES[] = {
+    {"output with border", "Save Output PNG…", BORDER_GREEN, true, BLACK, "Save PNG", "png",
+     PNG_TYPES, "_output.png",
+     [](const Converter& c, const fs::path& p) { c.save_output_png(p, CROP, GREEN); }},
+    {"sheet", "Save Sheet PNG…", INLINE, false, BLACK, "Save PNG", "png", PNG_TYPES, "_sheet.png",
+     [](const Converter& c, const fs::path& p) { c.save_sheet_png(p, true, CROP); }},
+    {"charset source", "Save Charset .asm…", DEFAULTS, false, BLACK, "Save Charset Data (.asm)",
+     "asm", ASM_TYPES, "_charset.asm",
+     [](const Converter& c, const fs::path& p) { c.save_charset(p, ExportFormat::Source); }},
+    {"charset binary", "Save Charset .bin…", DEFAULTS, false, BLACK, "Save Binary", "bin",
+     BIN_TYPES, "_charset.bin",
+     [](const Converter& c, const fs::path& p) { c.save_charset(p, ExportFormat::Binary); }},
+    {"map source", "Save .asm…", DEFAULTS, false, BLACK, "Save Character Map (.asm)", "asm",
+     ASM_TYPES, "_charmap.asm",
+     [](const Converter& c, const fs::path& p) {
+         c.save_char_map(p, ExportFormat::Source, {.crop = CROP});
+     }},
+    {"map binary", "Save .bin…", DEFAULTS, false, BLACK, "Save Character Map (.bin)", "bin",
+     BIN_TYPES, "_charmap.bin",
+     [](const Converter& c, const fs::path& p) {
+         c.save_char_map(p, ExportFormat::Binary, {.crop = CROP});
+     }},
+    {"D800 source packed for ACME", "Save D800 .asm…", in_syntax(SourceSyntax::Acme, true), false,
+     BLACK, "Save D800 Map (.a)", "a", "Assembly file *.a|All files *.*", "_d800.a",
+     [](const Converter& c, const fs::path& p) {
+         c.save_d800_map(p, ExportFormat::Source,
+                         {.crop = CROP, .compress_d800 = true, .syntax = SourceSyntax::Acme});
+     }},
+    {"D800 binary packed", "Save D800 .bin…", PACKED, false, BLACK, "Save D800 Map (.bin)", "bin",
+     BIN_TYPES, "_d800.bin",
+     [](const Converter& c, const fs::path& p) {
+         c.save_d800_map(p, ExportFormat::Binary, {.crop = CROP, .compress_d800 = true});
+     }},
+    {"C64 program", "Export C64 executable", PACKED_GREEN, false, BLACK, "Save C64 .prg", "prg",
+     "C64 PRG file *.prg|All files *.*", ".prg",
+     [](const Converter& c, const fs::path& p) {
+         c.save_prg(p, GREEN, std::nullopt, std::nullopt, CROP);
+     }},
+};
+
+void apply_crop(App& app, const CropRect& crop) {
+    app._set_crop_bounds(crop);
+    app._apply_crop_commit();
+    QVERIFY(app._crop_rule() == crop);
+}
+
 // The output tab's "Border" toggle, enabled once a result fits the screen.
 void set_border(App& app, bool on) {
     QCheckBox* border = app.preview()->border_toggle();
@@ -236,24 +286,29 @@ class SavingTest : public QObject {
     void failedSaveIsReportedAndKeepsTheOldFile_data();
     void failedSaveIsReportedAndKeepsTheOldFile();
     void mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo();
-    void fullScreenResultWithBorderAndPackedColours();
+    void fullScreenResultWithBorderPackingAndCrop();
     void fullCharacterSetWithoutABlankCannotBeAProgram();
 };
 
 void SavingTest::eachSaveWritesTheEnginesExport_data() {
     QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("cropped");
     for (int i = 0; i < static_cast<int>(std::size(SAVE_CASES)); ++i)
-        QTest::newRow(SAVE_CASES[i].row) << i;
+        QTest::newRow(SAVE_CASES[i].row) << i << false;
+    for (int i = 0; i < static_cast<int>(std::size(CROPPED_CASES)); ++i)
+        QTest::newRow(qPrintable(QString("%1, cropped").arg(CROPPED_CASES[i].row))) << i << true;
 }
 
 void SavingTest::eachSaveWritesTheEnginesExport() {
     QFETCH(int, index);
-    const SaveCase& row = SAVE_CASES[index];
+    QFETCH(bool, cropped);
+    const SaveCase& row = cropped ? CROPPED_CASES[index] : SAVE_CASES[index];
     const Pictures pictures;
     const Window window = open_window();
     App& app = *window.app;
     const QString picture = pictures.write("pic.png", coloured_blocks({48, 24}));
     convert_hi(app, picture);
+    if (cropped) apply_crop(app, CROP);
     set_preferences(app, row.preferences);
     set_border(app, row.border);
     by_description<QComboBox>(app.settings(), "Background")->setCurrentIndex(row.background);
@@ -400,7 +455,7 @@ void SavingTest::mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo() {
     QCOMPARE(contents(window.dialogs->file).size(), 300 * 8);
 }
 
-void SavingTest::fullScreenResultWithBorderAndPackedColours() {
+void SavingTest::fullScreenResultWithBorderPackingAndCrop() {
     const Pictures pictures;
     const Window window = open_window();
     App& app = *window.app;
@@ -427,6 +482,21 @@ void SavingTest::fullScreenResultWithBorderAndPackedColours() {
     const int colour_ram = c64::prg_offset(c64::PRG_COLOUR_RAM);
     for (int cell = 0; cell < 1000; ++cell)
         QCOMPARE(int(std::uint8_t(program[colour_ram + cell])), colours[cell]);
+
+    // 10 x 5 blocks: the picture and the maps follow the crop, the character set does not.
+    apply_crop(app, {2, 11, 3, 7});
+    window.dialogs->file = pictures.path("cropped.png");
+    by_text(&app, "Save Output PNG…")->click();
+    QCOMPARE(QImage(window.dialogs->file).size(), QSize(144, 104));
+    window.dialogs->file = pictures.path("cropped_map.bin");
+    by_text(&app, "Save .bin…")->click();
+    QCOMPARE(contents(window.dialogs->file).size(), 50);
+    window.dialogs->file = pictures.path("cropped_d800.bin");
+    by_text(&app, "Save D800 .bin…")->click();
+    QCOMPARE(contents(window.dialogs->file).size(), 25);
+    window.dialogs->file = pictures.path("charset.bin");
+    by_text(&app, "Save Charset .bin…")->click();
+    QCOMPARE(contents(window.dialogs->file).size(), app.converter().result().n_chars * 8);
 }
 
 // 32 x 8 blocks, 256 characters and none of them blank: the program has no character to

@@ -312,7 +312,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 17);  // 9 in the panel, 8 save buttons
+    QCOMPARE(buttons.size(), 19);  // 9 in the panel, 8 save buttons, 2 in the crop bar
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
@@ -328,9 +328,9 @@ void WindowTest::missingIconsLeaveTextOnlyButtonsAndAreNotRetried() {
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
         QVERIFY(!button->text().isEmpty());
     }
-    const std::map<std::string, int> once = {{"bulb", 1},     {"gear", 1}, {"info", 1},
-                                             {"joystick", 1}, {"play", 1}, {"refresh", 1},
-                                             {"save", 1}};
+    const std::map<std::string, int> once = {{"bulb", 1},    {"crop", 1},     {"gear", 1},
+                                             {"info", 1},    {"joystick", 1}, {"play", 1},
+                                             {"refresh", 1}, {"save", 1}};
     QCOMPARE(asked, once);
     // A text-only button still works.
     by_text(window.app.get(), "Convert")->click();

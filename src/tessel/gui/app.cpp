@@ -16,6 +16,7 @@
 
 #include "about_dialog.h"
 #include "conversion_worker.h"
+#include "crop_bar.h"
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
@@ -58,6 +59,7 @@ App::App(Services services)
     setWindowTitle(QStringLiteral("KARVO - Mosaikon v%1").arg(QLatin1String(VERSION)));
     _apply_style();
     _build_ui();
+    _build_tooltip();
     _set_icon();
     setAcceptDrops(true);
     _poll_timer.setSingleShot(true);
@@ -66,9 +68,12 @@ App::App(Services services)
 }
 
 // A conversion still running stops at its next block; the worker is joined before the
-// window's parts go.
+// window's parts go. The widgets are taken down after the window's state: nothing they report
+// meanwhile (the focus leaving a crop box, the pointer leaving a canvas) reaches the window.
 App::~App() {
     _cancel_conversion();
+    for (const QObject* part : findChildren<QObject*>())
+        part->disconnect(this);
 }
 
 // ---- Window ----
@@ -122,6 +127,9 @@ void App::_connect_panels() {
     connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_toggle_grid);
     connect(_preview, &PreviewNotebook::border_toggled, this, &App::_refresh_output_canvas);
     connect(_preview, &PreviewNotebook::layer_toggled, this, &App::_redraw_overlay);
+    connect(_preview->crop_bar(), &CropBar::edited, this, &App::_on_crop_change);
+    connect(_preview->crop_bar(), &CropBar::apply_requested, this, &App::_apply_crop_commit);
+    connect(_preview->crop_bar(), &CropBar::reset_requested, this, &App::_reset_crop);
     for (const auto& [canvas, source] : {std::pair{_preview->output_canvas(), HoverSource::Output},
                                          std::pair{_preview->sheet_canvas(), HoverSource::Sheet}}) {
         connect(

@@ -14,10 +14,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "block_tooltip.h"
+#include "canvas_overlays.h"
 #include "conversion_worker.h"
 #include "dialogs.h"
 #include "icon_cache.h"
@@ -32,6 +36,7 @@ class QPainter;
 
 namespace tessel::gui {
 
+class PictureCanvas;
 class SettingsPanel;
 
 // The canvas a pointer moves over.
@@ -127,17 +132,41 @@ class App : public QWidget {
     int _resolve_border_colour() const;
     // The characters the sheet shows, in display order, as it was last drawn.
     const std::vector<int>& _displayed_chars() const { return _sheet_chars; }
+
+    // ---- Grid and hover inspector (app_inspect.cpp) ----
+    // Both canvases repainted with or without their grids, in the grid colour chosen now.
     void _toggle_grid();
+    // Pointer motion: pos in whole canvas pixels (scrolling included), global on the screen.
     void _on_hover(QPoint pos, QPoint global, HoverSource source);
     void _hide_tooltip();
+    void _build_tooltip();
+    void _show_tooltip(QPoint global, const QString& title, const std::vector<ColourRow>& rows,
+                       const RgbBlock8& block);
+    // The colours the inspector lists for a block, by the mode the result was converted in.
+    std::vector<ColourRow> _colour_rows_for(const ColourInfo& ci) const;
+    BlockTooltip* tooltip() const { return _tip; }
 
-    // ---- Crop state (app_preview.cpp); the crop bar edits it ----
+    // ---- Crop (app_crop.cpp); the crop bar edits it ----
     // The bounds pulled into the block grid; all 0 without a result.
     CropRect _get_crop() const;
     // No result, or the clamped bounds cover the whole grid.
     bool _is_full_crop() const;
     // The crop the sheet, the map tabs and the exports follow, or nothing for the whole result.
     std::optional<CropRect> _crop_rule() const;
+    // A per-block list (chars_x per row) cut to the crop rule: a copy when none applies.
+    std::vector<int> _apply_crop(std::span<const int> values) const;
+    // The characters used inside the crop rule's blocks; nothing (all of them) when none
+    // applies.
+    std::optional<std::set<int>> _cropped_char_indices() const;
+    // The reconstructed picture cut to the crop rule.
+    RgbImage _cropped_output_img() const;
+    // A bound edited in the crop bar: the four bounds pulled into the grid (right not left of
+    // left, bottom not above top) and shown again, the crop active, the shading redrawn.
+    void _on_crop_change();
+    // "Apply crop": the sheet and map tabs follow the bounds, and the status line says so.
+    void _apply_crop_commit();
+    // "Reset crop": no crop, bounds over the whole grid, every view whole again.
+    void _reset_crop();
     void _set_crop_bounds(const CropRect& bounds);
     // A new source image: no crop, all bounds 0.
     void _reset_crop_state();
@@ -189,6 +218,13 @@ class App : public QWidget {
     // Drawn over the canvases' pictures: crop shading, grid and hover highlight.
     void _paint_output_overlay(QPainter& painter, const QRect& exposed);
     void _paint_sheet_overlay(QPainter& painter, const QRect& exposed);
+    // The block cells of what a canvas shows now: the output picture's blocks inside its
+    // border, or the sheet's characters as last drawn; none while it is empty.
+    CellGrid _shown_cells(HoverSource source) const;
+    PictureCanvas* _canvas_of(HoverSource source) const;
+    // Moves the hover highlight (nothing: removes it), repainting only the cells it leaves
+    // and enters.
+    void _set_hover(std::optional<HoverSource> source, const QRect& cell = {});
     // Lets the window grow to show what the canvases ask for, within the screen.
     void _fit_window_to_content();
     // Asks where to save (title, default suffix with its dot, file types, the proposed name's
@@ -230,6 +266,9 @@ class App : public QWidget {
     int _crop_bottom = 0;
     bool _crop_active = false;
     std::vector<int> _sheet_chars;  // the characters on the sheet canvas, in display order
+    // The hover highlight: the canvas and cell it covers, while it is shown.
+    std::optional<HoverSource> _hover_source;
+    QRect _hover_cell;
 
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _convert_thread;  // while a worker exists
@@ -239,6 +278,7 @@ class App : public QWidget {
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;
     QPointer<FramedDialog> _dialog;  // the Preferences or About dialog while one is open
+    BlockTooltip* _tip = nullptr;  // a window of its own, built once, shown while hovering
 };
 
 }  // namespace tessel::gui

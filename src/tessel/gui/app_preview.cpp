@@ -1,5 +1,5 @@
 // The previews of the last result: the output canvas with its border and colour layers, the
-// character sheet, the two map texts, and the crop state they follow. Each operation does
+// character sheet and the two map texts, which follow the crop rule. Each operation does
 // nothing while there is no result for the current image (_converted).
 
 #include <QCheckBox>
@@ -63,6 +63,7 @@ void App::_refresh_output_canvas() {
             layered->size(), [layered](const QRect& part) { return layered->part(part); }, border,
             border_colour);
     }
+    if (_hover_source == HoverSource::Output) _set_hover(std::nullopt);
     _fit_window_to_content();
 }
 
@@ -73,8 +74,7 @@ void App::_redraw_overlay() {
 
 void App::_refresh_tabs() {
     if (!_converted) return;
-    const std::optional<CropRect> crop = _crop_rule();
-    const std::optional<std::set<int>> only = _converter.cropped_char_indices(crop);
+    const std::optional<std::set<int>> only = _cropped_char_indices();
     if (only) {
         _sheet_chars.assign(only->begin(), only->end());
     } else {
@@ -83,6 +83,7 @@ void App::_refresh_tabs() {
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
     _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
+    if (_hover_source == HoverSource::Sheet) _set_hover(std::nullopt);
     // The worker has formatted the whole result's texts; others are made here.
     const ExportOptions options = _export_options();
     const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)
@@ -118,25 +119,6 @@ int App::_resolve_border_colour() const {
                                                   : _settings->colour(ColourSetting::Background);
 }
 
-// The grid is drawn with the pictures (the overlay painters); showing or recolouring it
-// repaints both canvases.
-void App::_toggle_grid() {
-    _preview->output_canvas()->update();
-    _preview->sheet_canvas()->update();
-}
-
-// Drawn in this order, each shifted by _border_size(): the crop shading and outline, the
-// block grid while "Show grid" is on, the hover highlight.
-void App::_paint_output_overlay(QPainter&, const QRect&) {}
-
-// The character grid while "Show grid" is on (laid out from _sheet_chars), then the hover
-// highlight.
-void App::_paint_sheet_overlay(QPainter&, const QRect&) {}
-
-void App::_on_hover(QPoint, QPoint, HoverSource) {}
-
-void App::_hide_tooltip() {}
-
 // Grows the window, never past the screen, when the output canvas asks for more room than
 // it has (a first result, the border switched on); it never shrinks on its own.
 void App::_fit_window_to_content() {
@@ -150,43 +132,6 @@ void App::_fit_window_to_content() {
         wanted = wanted.boundedTo(display->availableGeometry().size() - frame);
     }
     resize(wanted.expandedTo(size()));
-}
-
-// ---- Crop state ----
-
-CropRect App::_get_crop() const {
-    if (!_converted) return {};
-    const ConversionResult& result = _converter.result();
-    return clamp_crop({_crop_left, _crop_right, _crop_top, _crop_bottom}, result.chars_x,
-                      result.chars_y);
-}
-
-bool App::_is_full_crop() const {
-    if (!_converted) return true;
-    const ConversionResult& result = _converter.result();
-    return _get_crop() == whole_grid(result.chars_x, result.chars_y);
-}
-
-std::optional<CropRect> App::_crop_rule() const {
-    if (!_converted || !_crop_active || _is_full_crop()) return std::nullopt;
-    return _get_crop();
-}
-
-void App::_set_crop_bounds(const CropRect& bounds) {
-    _crop_left = bounds.left;
-    _crop_right = bounds.right;
-    _crop_top = bounds.top;
-    _crop_bottom = bounds.bottom;
-}
-
-void App::_reset_crop_state() {
-    _crop_active = false;
-    _set_crop_bounds({});
-}
-
-void App::_clamp_crop_to_image() {
-    _set_crop_bounds(_get_crop());
-    if (_is_full_crop()) _crop_active = false;
 }
 
 }  // namespace tessel::gui

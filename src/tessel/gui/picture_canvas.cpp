@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "theme.h"
@@ -93,7 +94,11 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
-    emit pointer_moved(event->position().toPoint(), event->globalPosition().toPoint());
+    // Rounded down, not to the nearest: a pointer in a pixel's right half is still over it.
+    const QPointF pos = event->position();
+    emit pointer_moved(
+        QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))),
+        event->globalPosition().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 

@@ -41,6 +41,8 @@ class PictureCanvas : public QWidget {
     void set_overlay(OverlayPainter overlay);
 
     bool has_picture() const { return !_size.isEmpty(); }
+    // The picture's size in its own pixels; empty while none is shown.
+    QSize picture_size() const { return _size; }
     // The picture shown, when it was given whole.
     const QImage& picture() const { return _picture; }
     int border() const { return _border; }
@@ -48,7 +50,8 @@ class PictureCanvas : public QWidget {
     QSize requested_view() const;
 
   signals:
-    // Pointer motion over the canvas: pos in canvas (content) pixels, global on the screen.
+    // Pointer motion over the canvas: pos in whole canvas (content) pixels, the pixel under
+    // the pointer; global on the screen.
     void pointer_moved(QPoint pos, QPoint global);
     void pointer_left();
     // The content or the requested view changed.

@@ -136,7 +136,7 @@ QWidget* PreviewNotebook::_build_output_tab() {
     _out_view = new CanvasView(_out_canvas, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded);
     layout->addWidget(display_frame(_out_view), 1);
 
-    _crop_bar = new CropBar;
+    _crop_bar = new CropBar(_icon);
     layout->addSpacing(6);
     layout->addWidget(_crop_bar);
     layout->addSpacing(8);

@@ -18,8 +18,8 @@ QRect paint_outline(QPainter& painter, const QWidget& widget) {
 
 }  // namespace
 
-Swatch::Swatch(QWidget* parent) : QWidget(parent), _colour(Qt::black) {
-    setFixedSize(SIZE + 2 * OUTLINE, SIZE + 2 * OUTLINE);
+Swatch::Swatch(int size, QWidget* parent) : QWidget(parent), _colour(Qt::black) {
+    setFixedSize(size + 2 * OUTLINE, size + 2 * OUTLINE);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

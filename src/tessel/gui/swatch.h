@@ -9,13 +9,13 @@
 
 namespace tessel::gui {
 
-// A box of one colour, inner size 14x14.
+// A box of one colour, inner size 14x14 unless another is given.
 class Swatch : public QWidget {
     Q_OBJECT
   public:
     static constexpr int SIZE = 14;
 
-    explicit Swatch(QWidget* parent = nullptr);
+    explicit Swatch(int size = SIZE, QWidget* parent = nullptr);
 
     QColor colour() const { return _colour; }
     void set_colour(const QColor& colour);

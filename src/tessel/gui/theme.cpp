@@ -28,6 +28,11 @@ QLabel[{role}="{caption}"] { color: {caption_colour}; font-size: 8pt; }
 QLabel#{file_label} { color: {caption_colour}; font-size: 8pt; }
 QLabel#{file_label}[{loaded}="true"] { color: {light_text}; }
 QLabel#{status_line} { color: {status}; font-size: 8pt; }
+QLabel[{role}="{small}"] { font-size: 8pt; }
+
+QFrame#{block_tip} { background-color: {bg}; border: 1px solid {outline}; }
+QLabel#{block_tip_title} { color: {button_focus}; font-size: 8pt; font-weight: bold; }
+QLabel[{role}="{tip_row}"] { color: {light_text}; font-size: 8pt; }
 
 QPushButton {
     background-color: {button}; color: {fg}; border: 1px solid {selected};
@@ -113,6 +118,10 @@ constexpr std::pair<const char*, const char*> PLACEHOLDERS[] = {
     {"{caption}", ROLE_CAPTION},
     {"{display}", ROLE_DISPLAY},
     {"{map}", ROLE_MAP_TEXT},
+    {"{small}", ROLE_SMALL},
+    {"{tip_row}", ROLE_TIP_ROW},
+    {"{block_tip}", BLOCK_TIP},
+    {"{block_tip_title}", BLOCK_TIP_TITLE},
     {"{file_label}", FILE_LABEL},
     {"{loaded}", FILE_LOADED},
     {"{status_line}", STATUS_LINE},
