@@ -278,7 +278,7 @@ class App : public QWidget {
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;
     QPointer<FramedDialog> _dialog;  // the Preferences or About dialog while one is open
-    BlockTooltip* _tip = nullptr;  // a window of its own, built once, shown while hovering
+    BlockTooltip* _tip = nullptr;    // a window of its own, built once, shown while hovering
 };
 
 }  // namespace tessel::gui
