@@ -179,7 +179,8 @@ class BlockPass {
             std::lock_guard lock(_mutex);
             frozen_after = _frozen_after;
         }
-        for (int i = std::max(begin, frozen_after + 1); i < end && frozen_after != NOT_FROZEN; ++i)
+        if (frozen_after == NOT_FROZEN) return;  // NOT_FROZEN + 1 would overflow
+        for (int i = std::max(begin, frozen_after + 1); i < end; ++i)
             _characters[i] = _table.choose_from_full(_patterns[i], _r.block_ci[i], scratch);
     }
 
