@@ -133,7 +133,7 @@ class App : public QWidget {
     // The characters the sheet shows, in display order, as it was last drawn.
     const std::vector<int>& _displayed_chars() const { return _sheet_chars; }
 
-    // ---- Grid and hover inspector (app_inspect.cpp) ----
+    // ---- Grid and hover inspector (app_hover.cpp) ----
     // Both canvases repainted with or without their grids, in the grid colour chosen now.
     void _toggle_grid();
     // Pointer motion: pos in whole canvas pixels (scrolling included), global on the screen.

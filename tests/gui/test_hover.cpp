@@ -415,4 +415,4 @@ void InspectorTest::showGridBeforeAnyResultDrawsNothing() {
 }  // namespace tessel::gui::test
 
 QTEST_MAIN(tessel::gui::test::InspectorTest)
-#include "test_inspector.moc"
+#include "test_hover.moc"
