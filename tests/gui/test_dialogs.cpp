@@ -104,6 +104,7 @@ class DialogsTest : public QObject {
     void dialogsAreModalFixedAndCentred_data();
     void dialogsAreModalFixedAndCentred();
     void centringRoundsDown();
+    void dialogsStayOnTheScreen();
     void dialogControlsAreNamedForAssistiveTechnology();
     void aboutShowsBannerTextsAndOpensTheLink();
     void aboutWithoutABannerShowsEverythingElse_data();
@@ -250,7 +251,9 @@ void DialogsTest::dialogsAreModalFixedAndCentred() {
     QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
     QCOMPARE(dialog->size(), dialog->sizeHint());
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-    QCOMPARE(dialog->pos(), centred_position(app.pos(), app.size(), dialog->sizeHint()));
+    QCOMPARE(dialog->pos(),
+             kept_on_screen(centred_position(app.pos(), app.size(), dialog->sizeHint()),
+                            dialog->sizeHint(), app.screen()->availableGeometry()));
 
     // One dialog at a time.
     app._show_prefs();
@@ -270,6 +273,23 @@ void DialogsTest::centringRoundsDown() {
     QCOMPARE(centred_position({10, 20}, {101, 51}, {50, 20}), QPoint(35, 35));
     // A dialog larger than the window starts above and left of it.
     QCOMPARE(centred_position({10, 20}, {100, 50}, {131, 61}), QPoint(-6, 14));
+}
+
+void DialogsTest::dialogsStayOnTheScreen() {
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case {
+        QPoint centred;
+        QSize dialog;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 100}, {640, 690}, {100, 100}},   // inside: unchanged
+        {{-6, -95}, {640, 690}, {0, 0}},        // above and left of the screen
+        {{1200, 500}, {640, 690}, {960, 310}},  // past the right and bottom edges
+        {{-50, -50}, {2000, 1200}, {0, 0}},     // larger than the screen: top left shown
+    };
+    for (const Case& c : cases)
+        QCOMPARE(kept_on_screen(c.centred, c.dialog, screen), c.expected);
 }
 
 void DialogsTest::dialogControlsAreNamedForAssistiveTechnology() {

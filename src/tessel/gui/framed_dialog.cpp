@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "theme.h"
 
@@ -59,7 +61,10 @@ void FramedDialog::add_above_frame(QWidget* widget) {
 void FramedDialog::open_over(QWidget* window) {
     ensurePolished();
     layout()->activate();
-    move(centred_position(window->pos(), window->size(), sizeHint()));
+    const QPoint centred = centred_position(window->pos(), window->size(), sizeHint());
+    move(window->screen()
+             ? kept_on_screen(centred, sizeHint(), window->screen()->availableGeometry())
+             : centred);
     if (_close_button) _close_button->setFocus();
     show();
 }
@@ -88,6 +93,15 @@ QLabel* FramedDialog::text(const QString& text, const char* role) {
 QPoint centred_position(const QPoint& window_pos, const QSize& window, const QSize& dialog) {
     return window_pos + QPoint(floor_half(window.width() - dialog.width()),
                                floor_half(window.height() - dialog.height()));
+}
+
+QPoint kept_on_screen(const QPoint& position, const QSize& dialog, const QRect& available) {
+    const auto keep = [](int at, int size, int first, int end) {
+        return std::max(first, std::min(at, end - size));
+    };
+    return {
+        keep(position.x(), dialog.width(), available.left(), available.left() + available.width()),
+        keep(position.y(), dialog.height(), available.top(), available.top() + available.height())};
 }
 
 }  // namespace tessel::gui

@@ -47,4 +47,9 @@ class FramedDialog : public QDialog {
 // `window`: half the difference of the sizes, rounded down, in each direction.
 QPoint centred_position(const QPoint& window_pos, const QSize& window, const QSize& dialog);
 
+// The position moved as little as needed for a dialog of that size to lie on the screen's
+// available area, its top left corner first (a dialog taller than the window would otherwise
+// start above the screen, title bar and all).
+QPoint kept_on_screen(const QPoint& position, const QSize& dialog, const QRect& available);
+
 }  // namespace tessel::gui
