@@ -74,13 +74,15 @@ class PaletteDistances {
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
 IndexBlock nearest_of_all(const RgbBlock& block) {
-    NearestColour& nearest = NearestColour::shared();
+    std::array<std::uint8_t, BLOCK_PIXELS * 3> rgb;
+    for (int p = 0; p < BLOCK_PIXELS; ++p)
+        for (int ch = 0; ch < 3; ++ch)
+            rgb[p * 3 + ch] = static_cast<std::uint8_t>(block[p / BLOCK_SIZE][p % BLOCK_SIZE][ch]);
+    std::array<std::uint8_t, BLOCK_PIXELS> nearest;
+    NearestColour::of_pixels(rgb, nearest);
     IndexBlock pixels;
-    for (int r = 0; r < BLOCK_SIZE; ++r)
-        for (int c = 0; c < BLOCK_SIZE; ++c)
-            pixels[r][c] =
-                nearest(static_cast<int>(block[r][c][0]), static_cast<int>(block[r][c][1]),
-                        static_cast<int>(block[r][c][2]));
+    for (int p = 0; p < BLOCK_PIXELS; ++p)
+        pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = nearest[p];
     return pixels;
 }
 

@@ -1,8 +1,92 @@
 #include "tessel/nearest_colour.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "tessel/cpu_features.h"
+
+#if TESSEL_AVX2_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace tessel {
+
+namespace {
+
+#if TESSEL_AVX2_LOOPS
+// Sixteen squared distances per pixel in whole numbers, eight pixels side by side. A pixel
+// lane holds red in its low 16 bits and green in its high 16 bits, blue in a second vector,
+// so that one multiply-add gives dr² + dg² and another db². A later colour takes a lane
+// only when strictly nearer, so the lowest index wins ties.
+// The palette as lanes, per colour: red | green << 16, blue, the index.
+struct PaletteLanes {
+    alignas(32) std::int32_t rg[Palette::SIZE][8];
+    alignas(32) std::int32_t b[Palette::SIZE][8];
+    alignas(32) std::int32_t index[Palette::SIZE][8];
+};
+
+constexpr PaletteLanes PALETTE_LANES = [] {
+    PaletteLanes lanes{};
+    for (int k = 0; k < Palette::SIZE; ++k)
+        for (int lane = 0; lane < 8; ++lane) {
+            const auto& c = Palette::RGB8[k];
+            lanes.rg[k][lane] = c[0] | c[1] << 16;
+            lanes.b[k][lane] = c[2];
+            lanes.index[k][lane] = k;
+        }
+    return lanes;
+}();
+
+TESSEL_TARGET_AVX2 __m256i lanes_of(const std::int32_t (&values)[8]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+}
+
+TESSEL_TARGET_AVX2 void nearest_avx2(const std::uint8_t* rgb, std::size_t n, std::uint8_t* out) {
+    constexpr std::size_t LANES = 8;
+    alignas(32) std::int32_t rg[LANES], b[LANES], best[LANES];
+    for (std::size_t first = 0; first < n; first += LANES) {
+        const std::size_t count = std::min(LANES, n - first);
+        for (std::size_t lane = 0; lane < LANES; ++lane) {
+            const std::uint8_t* px = rgb + (first + std::min(lane, count - 1)) * 3;
+            rg[lane] = px[0] | px[1] << 16;
+            b[lane] = px[2];
+        }
+        const __m256i pixel_rg = lanes_of(rg);
+        const __m256i pixel_b = lanes_of(b);
+        __m256i best_distance = _mm256_set1_epi32(INT32_MAX);
+        __m256i best_index = _mm256_setzero_si256();
+        for (int k = 0; k < Palette::SIZE; ++k) {
+            const __m256i d_rg = _mm256_sub_epi16(pixel_rg, lanes_of(PALETTE_LANES.rg[k]));
+            const __m256i d_b = _mm256_sub_epi16(pixel_b, lanes_of(PALETTE_LANES.b[k]));
+            const __m256i distance =
+                _mm256_add_epi32(_mm256_madd_epi16(d_rg, d_rg), _mm256_madd_epi16(d_b, d_b));
+            const __m256i nearer = _mm256_cmpgt_epi32(best_distance, distance);
+            best_distance = _mm256_min_epi32(best_distance, distance);
+            best_index = _mm256_blendv_epi8(best_index, lanes_of(PALETTE_LANES.index[k]), nearer);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(best), best_index);
+        for (std::size_t lane = 0; lane < count; ++lane)
+            out[first + lane] = static_cast<std::uint8_t>(best[lane]);
+    }
+}
+#endif
+
+}  // namespace
+
+void NearestColour::of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) {
+    const std::size_t n = std::min(out.size(), rgb.size() / 3);
+#if TESSEL_AVX2_LOOPS
+    if (cpu::has_avx2()) {
+        nearest_avx2(rgb.data(), n, out.data());
+        return;
+    }
+#endif
+    NearestColour& nearest = shared();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* px = &rgb[i * 3];
+        out[i] = static_cast<std::uint8_t>(nearest(px[0], px[1], px[2]));
+    }
+}
 
 NearestColour& NearestColour::shared() {
     static NearestColour table;  // zero-filled static storage: every cell UNKNOWN

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <span>
 
 #include "tessel/palette.h"
 
@@ -25,6 +26,11 @@ namespace tessel {
 class NearestColour {
   public:
     static NearestColour& shared();
+
+    // The nearest colour of every pixel of 8-bit RGB data (three bytes per pixel), into out:
+    // on CPUs with AVX2 eight pixels at a time against all sixteen colours, else through the
+    // shared table. The same colours and ties either way.
+    static void of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out);
 
     int operator()(int r, int g, int b) {
         const int cell = (r >> CELL_BITS) << (2 * CELL_AXIS_BITS) |

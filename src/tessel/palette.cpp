@@ -51,12 +51,7 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
 }
 
 void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) {
-    NearestColour& nearest = NearestColour::shared();
-    const std::size_t n = std::min(out.size(), rgb.size() / 3);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t* px = &rgb[i * 3];
-        out[i] = static_cast<std::uint8_t>(nearest(px[0], px[1], px[2]));
-    }
+    NearestColour::of_pixels(rgb, out);
 }
 
 }  // namespace tessel
