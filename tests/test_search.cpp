@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <vector>
@@ -165,6 +167,37 @@ TEST(SubstituteSearch, LevenshteinMatchEqualsTheFullComparison) {
     }
 }
 
+TEST(SubstituteSearch, LevenshteinMatchInAFullSetEqualsTheFullComparison) {
+    // A full set of 2048 characters whose rows are common and rare, and queries a few edits
+    // from one of them: the search narrows its candidates most here.
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> row_value(0, 255), common_row(0, 5), position(0, 7);
+    auto row = [&] {
+        return static_cast<std::uint8_t>(row_value(rng) < 160 ? common_row(rng) : row_value(rng));
+    };
+    std::vector<Pattern> charset(2048);
+    for (Pattern& p : charset)
+        for (auto& r : p)
+            r = row();
+    SubstituteSearch search(ScreenMode::HI);
+    for (const Pattern& p : charset)
+        search.add(p);
+    for (int query = 0; query < 400; ++query) {
+        Pattern pattern = charset[std::uniform_int_distribution<std::size_t>(0, 2047)(rng)];
+        for (int edit = query % 6; edit > 0; --edit) {
+            if (edit % 2) {
+                pattern[position(rng)] = row();
+            } else {  // a row taken out, another put in at the end
+                for (int r = position(rng); r + 1 < BLOCK_SIZE; ++r)
+                    pattern[r] = pattern[r + 1];
+                pattern[BLOCK_SIZE - 1] = row();
+            }
+        }
+        ASSERT_EQ(search.closest_levenshtein(pattern), plain_closest_levenshtein(charset, pattern))
+            << "query " << query;
+    }
+}
+
 TEST(SubstituteSearch, PatternsSharingNoRowFallBackToTheFirstCharacter) {
     SubstituteSearch search(ScreenMode::HI);
     search.add(Pattern{1, 1, 1, 1, 1, 1, 1, 1});
@@ -317,6 +350,60 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
     for (int i = 0; i < 200000; ++i) {
         const int r = any(rng), g = any(rng), b = any(rng);
         ASSERT_EQ(nearest(r, g, b), plain_nearest(r, g, b)) << r << " " << g << " " << b;
+    }
+}
+
+// Whole numbers compare exactly as the float32 distances do.
+int integer_nearest(int r, int g, int b) {
+    int best = 0, best_distance = INT32_MAX;
+    for (int k = 0; k < Palette::SIZE; ++k) {
+        const auto& c = Palette::RGB8[k];
+        const int distance =
+            (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);
+        if (distance < best_distance) {
+            best = k;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+TEST(NearestColourLookup, EveryEightBitColourOnEveryLoop) {
+    ASSERT_EQ(integer_nearest(1, 2, 3), plain_nearest(1, 2, 3));
+    // One red value at a time: all 65536 green and blue values as one run of pixels.
+    constexpr int PLANE = 256 * 256;
+    std::vector<std::uint8_t> rgb(PLANE * 3), found(PLANE);
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (int r = 0; r < 256; ++r) {
+            for (int i = 0; i < PLANE; ++i) {
+                rgb[i * 3] = static_cast<std::uint8_t>(r);
+                rgb[i * 3 + 1] = static_cast<std::uint8_t>(i >> 8);
+                rgb[i * 3 + 2] = static_cast<std::uint8_t>(i);
+            }
+            NearestColour::of_pixels(rgb, found);
+            for (int i = 0; i < PLANE; ++i)
+                ASSERT_EQ(found[i], integer_nearest(r, i >> 8, i & 0xFF))
+                    << r << " " << (i >> 8) << " " << (i & 0xFF) << " plain " << baseline_only;
+        }
+    }
+}
+
+TEST(NearestColourLookup, RunsOfAnyLengthEndExactly) {
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> any(0, 255);
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (std::size_t n = 0; n <= 17; ++n) {
+            std::vector<std::uint8_t> rgb(n * 3);
+            for (auto& v : rgb)
+                v = static_cast<std::uint8_t>(any(rng));
+            std::vector<std::uint8_t> found(n + 1, 0xEE);  // one past the end stays untouched
+            NearestColour::of_pixels(rgb, std::span(found).first(n));
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(found[i], integer_nearest(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]));
+            EXPECT_EQ(found[n], 0xEE) << n;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "tessel/cpu_features.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int ROWS = BLOCK_SIZE;
 constexpr int MC_CODES = 4;
 constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
+constexpr int SHARED_WORD = 8;     // characters whose shared-row counts are read at once
 
 // Squared RGB distance between two palette colours, a whole number.
 int colour_distance(int a, int b) {
@@ -38,24 +40,41 @@ int bit_count(std::uint64_t x) {
     return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
-// The Levenshtein distance of two patterns (rows as symbols) when it is at most limit;
-// otherwise some value above limit. A row of the table whose smallest cell exceeds limit
-// proves the final distance does too, since the cells never shrink along a path.
-int levenshtein_within(const Pattern& a, const Pattern& b, int limit) {
-    int row[ROWS + 1] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    for (int i = 0; i < ROWS; ++i) {
-        int diagonal = row[0];
-        row[0] = i + 1;
-        int smallest = row[0];
-        for (int j = 1; j <= ROWS; ++j) {
-            const int above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i] != b[j - 1])});
-            diagonal = above;
-            smallest = std::min(smallest, row[j]);
-        }
-        if (smallest > limit) return limit + 1;
+// For each row value, which rows of a pattern hold it: bit i for row i.
+using RowMasks = std::array<std::uint8_t, ROW_VALUES>;
+
+RowMasks row_masks(const Pattern& pattern) {
+    RowMasks masks{};
+    for (int i = 0; i < ROWS; ++i)
+        masks[pattern[i]] = static_cast<std::uint8_t>(masks[pattern[i]] | 1u << i);
+    return masks;
+}
+
+// The Levenshtein distance (rows as symbols) from the pattern with these row masks to b, by
+// Myers' bit-vector method: the table is worked out a column at a time, one column per row
+// of b, each column's steps down (+1 or -1) held as two bit vectors. Bits above the
+// pattern's rows take part in the arithmetic but never carry into them.
+int levenshtein(const RowMasks& masks, const Pattern& b) {
+    constexpr unsigned LAST_ROW = 1u << (ROWS - 1);
+    unsigned plus = (1u << ROWS) - 1;  // column 0 steps down by one in every row
+    unsigned minus = 0;
+    int distance = ROWS;  // the bottom cell of the column
+    for (int j = 0; j < ROWS; ++j) {
+        const unsigned equal = masks[b[j]];
+        const unsigned down = equal | minus;
+        const unsigned across = (((equal & plus) + plus) ^ plus) | equal;
+        unsigned plus_across = minus | ~(across | plus);
+        unsigned minus_across = plus & across;
+        if (plus_across & LAST_ROW)
+            ++distance;
+        else if (minus_across & LAST_ROW)
+            --distance;
+        plus_across = plus_across << 1 | 1u;  // the top row grows by one per column
+        minus_across <<= 1;
+        plus = minus_across | ~(down | plus_across);
+        minus = plus_across & down;
     }
-    return row[ROWS];
+    return distance;
 }
 
 // What each row of an MC candidate costs against the pattern's row: the row byte's high
@@ -171,6 +190,37 @@ std::uint32_t colour_key(const ColourInfo& ci) {
                                       ci.d800 << 16);
 }
 
+// total[c] += min(counts[c], most) for every c of counts, sixteen at a time where the
+// compiler has vectors: whole columns of characters at once, with no branch per character.
+void add_at_most(std::vector<std::uint8_t>& total, const std::vector<std::uint8_t>& counts,
+                 std::uint8_t most) {
+    const std::size_t n = std::min(total.size(), counts.size());
+    std::size_t c = 0;
+#if defined(__GNUC__) || defined(__clang__)
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    const Bytes limit = Bytes{} + most;
+    for (; c + sizeof(Bytes) <= n; c += sizeof(Bytes)) {
+        Bytes count, sum;
+        std::memcpy(&count, &counts[c], sizeof count);
+        std::memcpy(&sum, &total[c], sizeof sum);
+        sum += count < limit ? count : limit;
+        std::memcpy(&total[c], &sum, sizeof sum);
+    }
+#endif
+    for (; c < n; ++c)
+        total[c] = static_cast<std::uint8_t>(total[c] + std::min(counts[c], most));
+}
+
+// Whether any of SHARED_WORD counts (each 0..ROWS) is at least least (0..ROWS): added to
+// 0x80 - least, a count at least that large sets its byte's top bit, and no byte carries.
+bool any_at_least(const std::uint8_t* counts, int least) {
+    static_assert(SHARED_WORD == sizeof(std::uint64_t) && ROWS < 0x80);
+    std::uint64_t word;
+    std::memcpy(&word, counts, sizeof word);
+    const std::uint64_t add = 0x0101010101010101ull * static_cast<std::uint64_t>(0x80 - least);
+    return ((word + add) & 0x8080808080808080ull) != 0;
+}
+
 }  // namespace
 
 SubstituteSearch::SubstituteSearch(ScreenMode mode) : _mode(mode) {}
@@ -185,7 +235,11 @@ void SubstituteSearch::add(const Pattern& pattern) {
     for (std::uint8_t row : pattern)
         ++count[row];
     for (int value = 0; value < ROW_VALUES; ++value)
-        if (count[value]) _rows_by_value[value].push_back({character, count[value]});
+        if (count[value]) {
+            std::vector<std::uint8_t>& column = _count_by_value[value];
+            column.resize(character + std::size_t{1}, 0);
+            column[character] = count[value];
+        }
 }
 
 void SubstituteSearch::Scratch::prepare(std::size_t characters) {
@@ -193,10 +247,8 @@ void SubstituteSearch::Scratch::prepare(std::size_t characters) {
     _characters = characters;
     _levenshtein_memo.clear();
     _visual_memo.clear();
-    for (int c : _touched)
-        _shared[c] = 0;
-    _touched.clear();
-    _shared.resize(characters, 0);
+    // Whole words of SHARED_WORD characters, so that the search can skip a word at a time.
+    _shared.assign((characters + SHARED_WORD - 1) / SHARED_WORD * SHARED_WORD, 0);
 }
 
 int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& ci,
@@ -272,24 +324,18 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
 
 int SubstituteSearch::_count_shared_rows(const Pattern& pattern, Scratch& scratch) const {
     std::vector<std::uint8_t>& shared = scratch._shared;
-    std::vector<int>& touched = scratch._touched;
-    for (int c : touched)
-        shared[c] = 0;
-    touched.clear();
-    std::array<std::uint8_t, ROW_VALUES> wanted{};
-    for (std::uint8_t row : pattern)
-        ++wanted[row];
-    for (int value = 0; value < ROW_VALUES; ++value) {
-        if (!wanted[value]) continue;
-        for (const RowUse& use : _rows_by_value[value]) {
-            if (shared[use.character] == 0) touched.push_back(use.character);
-            shared[use.character] += std::min(use.count, wanted[value]);
-        }
+    std::fill(shared.begin(), shared.end(), 0);
+    // Each row value of the pattern once, with the number of rows holding it.
+    Pattern rows = pattern;
+    std::sort(rows.begin(), rows.end());
+    for (int first = 0, end; first < ROWS; first = end) {
+        for (end = first + 1; end < ROWS && rows[end] == rows[first];)
+            ++end;
+        add_at_most(shared, _count_by_value[rows[first]], static_cast<std::uint8_t>(end - first));
     }
-    int best = 0;
-    for (int c : touched)
-        if (shared[c] > shared[best] || (shared[c] == shared[best] && c < best)) best = c;
-    return best;
+    const auto characters = static_cast<std::ptrdiff_t>(_patterns.size());
+    return static_cast<int>(std::max_element(shared.begin(), shared.begin() + characters) -
+                            shared.begin());
 }
 
 // Two patterns with m rows in common (as multisets) are at least 8 - m edits apart, so
@@ -308,15 +354,22 @@ int SubstituteSearch::closest_levenshtein(const Pattern& pattern, Scratch& scrat
         scratch._levenshtein_memo.emplace(key, 0);
         return 0;
     }
-    int best_distance = levenshtein_within(pattern, _patterns[best], ROWS);
-    for (int c = 0; c < static_cast<int>(_patterns.size()); ++c) {
-        const int limit = c < best ? best_distance : best_distance - 1;
-        if (limit < 0) break;
-        if (ROWS - shared[c] > limit) continue;
-        const int distance = levenshtein_within(pattern, _patterns[c], limit);
-        if (distance <= limit) {
-            best = c;
-            best_distance = distance;
+    const RowMasks masks = row_masks(pattern);
+    int best_distance = levenshtein(masks, _patterns[best]);
+    const int characters = static_cast<int>(_patterns.size());
+    for (int word = 0; word < characters; word += SHARED_WORD) {
+        // No character of the word shares enough rows to come within best_distance: skip it.
+        if (!any_at_least(&shared[word], ROWS - best_distance)) continue;
+        const int end = std::min(characters, word + SHARED_WORD);
+        for (int c = word; c < end; ++c) {
+            const int limit = c < best ? best_distance : best_distance - 1;
+            if (limit < 0) break;
+            if (ROWS - shared[c] > limit) continue;
+            const int distance = levenshtein(masks, _patterns[c]);
+            if (distance <= limit) {
+                best = c;
+                best_distance = distance;
+            }
         }
     }
     scratch._levenshtein_memo.emplace(key, best);

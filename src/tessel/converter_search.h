@@ -40,7 +40,6 @@ class SubstituteSearch {
         std::unordered_map<std::uint64_t, int> _levenshtein_memo;
         std::unordered_map<VisualQuery, int, VisualQueryHash> _visual_memo;
         std::vector<std::uint8_t> _shared;  // per character: rows in common with the pattern
-        std::vector<int> _touched;          // the characters with _shared above 0
     };
 
     explicit SubstituteSearch(ScreenMode mode);
@@ -62,22 +61,19 @@ class SubstituteSearch {
 
   private:
     static constexpr int ROWS_PER_CHARACTER = BLOCK_SIZE;
-    struct RowUse {
-        std::uint16_t character;
-        std::uint8_t count;  // rows of the character holding the value
-    };
     int _closest_hi(const Pattern& pattern, const ColourInfo& ci) const;
     int _closest_mc(const Pattern& pattern, const ColourInfo& ci) const;
     // Counts in scratch._shared the rows each character has in common with pattern (as
-    // multisets), lists in scratch._touched the characters sharing any, and returns the
-    // first character sharing the most.
+    // multisets) and returns the first character sharing the most.
     int _count_shared_rows(const Pattern& pattern, Scratch& scratch) const;
 
     ScreenMode _mode;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
     std::array<std::vector<std::uint8_t>, ROWS_PER_CHARACTER> _rows;  // row r of each, in order
-    std::array<std::vector<RowUse>, ROW_VALUES> _rows_by_value;       // characters holding a row
+    // Per row value, per character: how many of its rows hold the value. A column ends after
+    // the last character holding the value; the characters after that hold it in no row.
+    std::array<std::vector<std::uint8_t>, ROW_VALUES> _count_by_value;
     mutable Scratch _own;
 };
 
