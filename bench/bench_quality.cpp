@@ -207,7 +207,8 @@ double peak_mb(const std::function<void()>& work) {
 
 // Speed against the PNG decode, and memory, on a large picture.
 void large(const fs::path& png) {
-    const double decode_s = fastest_seconds([&] { tessel::SourcePicture::load(png).rgb(0); });
+    const double decode_s = fastest_seconds(
+        [&] { tessel::SourcePicture::load(png, tessel::SourcePicture::Extras::None).rgb(0); });
     const tessel::SourcePicture picture = tessel::SourcePicture::load(png);
     std::printf("\n%s: PNG decode %.0f ms; conversion time as a multiple of it\n",
                 png.filename().string().c_str(), decode_s * 1e3);

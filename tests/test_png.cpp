@@ -17,6 +17,7 @@
 #include "tessel/converter.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
+#include "tessel/parallel.h"
 #include "tessel/png.h"
 
 namespace tessel {
@@ -573,6 +574,19 @@ Chunk find_chunk(const Bytes& png, const std::string& type) {
     return {0, 0};
 }
 
+// The next chunk of the type after the one given.
+Chunk find_chunk_after(const Bytes& png, const std::string& type, const Chunk& previous) {
+    std::size_t at = previous.data + previous.length + 4;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = read_be32(png, at);
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type)
+            return {at + 8, length};
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no further " << type << " chunk";
+    return {png.size(), 0};
+}
+
 // A 40 x 40 picture of noise, so that its IDAT is a few kilobytes.
 Bytes noisy_png() {
     std::uint32_t state = 12345;
@@ -644,6 +658,107 @@ TEST(PngErrors, DamagedFilesRaiseImageError) {
 
 // The header check is what the front ends use to tell a readable PNG from anything else, so
 // a header whose checksum does not match must not pass it.
+// Tall, so that its palette colours are worked out in several bands while it is decoded.
+RgbImage tall_noise() {
+    std::uint32_t state = 777;
+    return test::make_image(64, 4200, [&](int, int) {
+        state = state * 1103515245u + 12345u;
+        return Rgb{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
+                   static_cast<std::uint8_t>(state >> 8)};
+    });
+}
+
+// The same noise with an alpha channel of its own.
+PngPicture tall_noise_with_alpha() {
+    const RgbImage image = tall_noise();
+    PngPicture picture{static_cast<std::uint32_t>(image.width),
+                       static_cast<std::uint32_t>(image.height),
+                       6,
+                       8,
+                       {}};
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        picture.samples.insert(picture.samples.end(), image.pixels.begin() + i,
+                               image.pixels.begin() + i + 3);
+        picture.samples.push_back(static_cast<std::uint16_t>(i * 7 % 256));
+    }
+    return picture;
+}
+
+// Every thread count: one thread works the colours out after the decode, more alongside.
+class ThreadCounts : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { parallel::set_thread_count(GetParam()); }
+    void TearDown() override { parallel::set_thread_count(0); }
+};
+
+TEST_P(ThreadCounts, PaletteColoursFoundWhileDecodingAreEveryPixelsNearest) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"tall RGB", encode_png(tall_noise())},
+        {"tall RGBA", build(tall_noise_with_alpha())},
+        {"tall RGBA interlaced", build(tall_noise_with_alpha(), true)},
+        {"small", noisy_png()},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const SourcePicture picture = SourcePicture::decode(bytes);
+        const RgbImage over_black = picture.rgb(0);
+        const auto indices = picture.palette_indices();
+        ASSERT_EQ(indices.size(), over_black.pixels.size() / 3);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const std::uint8_t* px = &over_black.pixels[i * 3];
+            ASSERT_EQ(indices[i], Palette::nearest({float(px[0]), float(px[1]), float(px[2])}))
+                << "pixel " << i;
+        }
+        EXPECT_TRUE(
+            SourcePicture::decode(bytes, SourcePicture::Extras::None).palette_indices().empty());
+    }
+}
+
+TEST_P(ThreadCounts, DamagedDataFailsAsItDoesWithoutPaletteColours) {
+    const Bytes good = encode_png(tall_noise());
+    // An image data chunk three quarters through the file, after a few bands.
+    Chunk idat = find_chunk(good, "IDAT");
+    while (idat.data < good.size() * 3 / 4)
+        idat = find_chunk_after(good, "IDAT", idat);
+    const std::size_t late = idat.data + idat.length / 2;
+    Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(late));
+    Bytes changed = good;
+    changed[late] ^= 0x10;
+    Bytes changed_checksum_redone = changed;
+    write_be32(changed_checksum_redone, idat.data + idat.length,
+               crc32_of(&changed[idat.data - 4], idat.length + 4));
+    Bytes no_end(good.begin(), good.end() - 12);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"cut late in the image data", cut, false},
+        {"image data byte changed late", changed, false},
+        {"image data changed, checksum redone", changed_checksum_redone, false},
+        {"no end chunk", no_end, true},  // all the pixels are there
+    };
+    for (const auto& [what, bytes, readable] : cases) {
+        SCOPED_TRACE(what);
+        std::string plain_error, error;
+        try {
+            SourcePicture::decode(bytes, SourcePicture::Extras::None);
+        } catch (const ImageError& e) {
+            plain_error = e.what();
+        }
+        try {
+            SourcePicture::decode(bytes);
+        } catch (const ImageError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(plain_error.empty(), readable);
+        EXPECT_EQ(error, plain_error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PngLoad, ThreadCounts, ::testing::Values(1, 2, 4));
+
 TEST(PngErrors, HeaderWithAWrongChecksumIsNotReadable) {
     const Bytes good = noisy_png();
     const Chunk ihdr = find_chunk(good, "IHDR");

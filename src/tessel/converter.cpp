@@ -205,7 +205,7 @@ void Converter::convert(const fs::path& img_path, ScreenMode mode, int bg, int m
 
 RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill) {
     Palette::check_index("The fill colour", alpha_fill);
-    return SourcePicture::load(img_path).rgb(alpha_fill);
+    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill);
 }
 
 // ---- Views ----

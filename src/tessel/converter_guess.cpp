@@ -21,27 +21,35 @@ constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one th
 struct PaletteMap {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> index;  // nearest palette colour of every pixel
+    std::span<const std::uint8_t> decoded;  // the picture's own, when it has them
+    std::vector<std::uint8_t> worked_out;   // otherwise
 
+    // The nearest palette colour of every pixel.
+    std::span<const std::uint8_t> index() const {
+        return decoded.empty() ? std::span<const std::uint8_t>(worked_out) : decoded;
+    }
     int blocks_x() const { return width / BLOCK_SIZE; }
     int blocks_y() const { return height / BLOCK_SIZE; }
 };
 
 // Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
-// pixels count as black whatever the user's background. Bands of rows are read and mapped
-// on the engine's threads.
+// pixels count as black whatever the user's background. A picture decoded with its palette
+// colours has them already; otherwise bands of rows are mapped on the engine's threads.
 PaletteMap palette_map(const SourcePicture& picture) {
     const int width = picture.width();
-    PaletteMap map{width, picture.height(),
-                   std::vector<std::uint8_t>(static_cast<std::size_t>(width) * picture.height())};
+    PaletteMap map{width, picture.height(), picture.palette_indices(), {}};
+    const std::size_t pixels = static_cast<std::size_t>(width) * picture.height();
+    if (map.decoded.size() == pixels) return map;
+    map.decoded = {};
+    map.worked_out.resize(pixels);
     const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
     parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
         const int rows = end_row - first_row;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
         picture.rgb_rows(0, first_row, rows, rgb);
-        Palette::nearest_of_pixels(
-            rgb, std::span(map.index).subspan(static_cast<std::size_t>(first_row) * width,
-                                              static_cast<std::size_t>(rows) * width));
+        Palette::nearest_of_pixels(rgb, std::span(map.worked_out)
+                                            .subspan(static_cast<std::size_t>(first_row) * width,
+                                                     static_cast<std::size_t>(rows) * width));
     });
     return map;
 }
@@ -53,7 +61,7 @@ std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
     std::vector<ColourSet> sets(static_cast<std::size_t>(blocks_x) * map.blocks_y());
     if (sets.empty()) return sets;
     for (int y = 0; y < map.blocks_y() * BLOCK_SIZE; ++y) {
-        const std::uint8_t* row = &map.index[static_cast<std::size_t>(y) * map.width];
+        const std::uint8_t* row = &map.index()[static_cast<std::size_t>(y) * map.width];
         ColourSet* block_row = &sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];
         for (int bx = 0; bx < blocks_x; ++bx) {
             ColourSet set = 0;
@@ -130,7 +138,7 @@ McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
 HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
     const PaletteMap map = palette_map(picture);
     std::array<std::uint64_t, Palette::SIZE> pixels{};
-    for (std::uint8_t colour : map.index)
+    for (std::uint8_t colour : map.index())
         ++pixels[colour];  // partial blocks count here too
     HiGuess guess;
     guess.bg = static_cast<int>(std::max_element(pixels.begin(), pixels.end()) - pixels.begin());

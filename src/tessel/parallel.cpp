@@ -16,7 +16,9 @@ std::atomic<int> chosen_count{0};  // 0: the hardware's
 int thread_count() {
     const int chosen = chosen_count.load(std::memory_order_relaxed);
     if (chosen > 0) return chosen;
-    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    // Asked once: the system reads it from a file each time.
+    static const int hardware = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    return hardware;
 }
 
 void set_thread_count(int n) {

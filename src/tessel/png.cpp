@@ -82,18 +82,43 @@ PngInfo info_from(const spng_ihdr& ihdr) {
     return info;
 }
 
-DecodedPng decode(std::span<const std::uint8_t> bytes, int format, int flags, int channels) {
+// Decodes into pixels. A picture that is not interlaced is decoded a row at a time, and
+// rows_done hears after each row; an interlaced one is complete only at the end.
+spng_ihdr decode_into(std::span<const std::uint8_t> bytes, int format, int flags,
+                      std::vector<std::uint8_t>& pixels, const PngRowsDone& rows_done) {
     Context ctx = open_decoder(bytes);
     const spng_ihdr ihdr = read_header(ctx.get());
     check_size(ihdr);
     std::size_t size = 0;
     check(spng_decoded_image_size(ctx.get(), format, &size));
+    pixels.resize(size);
+    const int height = static_cast<int>(ihdr.height);
+    if (!rows_done || ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+        check(spng_decode_image(ctx.get(), pixels.data(), size, format, flags));
+        if (rows_done) rows_done(pixels.data(), height);
+        return ihdr;
+    }
+    check(spng_decode_image(ctx.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE));
+    const std::size_t row_size = size / ihdr.height;
+    int rc = 0;
+    do {
+        spng_row_info row{};
+        rc = spng_get_row_info(ctx.get(), &row);
+        if (rc != 0) break;
+        rc = spng_decode_row(ctx.get(), pixels.data() + row.row_num * row_size, row_size);
+        if (rc == 0) rows_done(pixels.data(), static_cast<int>(row.row_num) + 1);
+    } while (rc == 0);
+    if (rc != SPNG_EOI) check(rc);
+    rows_done(pixels.data(), height);
+    return ihdr;
+}
+
+DecodedPng decode(std::span<const std::uint8_t> bytes, int format, int flags, int channels) {
     DecodedPng image;
+    const spng_ihdr ihdr = decode_into(bytes, format, flags, image.pixels, {});
     image.width = static_cast<int>(ihdr.width);
     image.height = static_cast<int>(ihdr.height);
     image.channels = channels;
-    image.pixels.resize(size);
-    check(spng_decode_image(ctx.get(), image.pixels.data(), size, format, flags));
     return image;
 }
 
@@ -135,6 +160,14 @@ DecodedPng decode_png_rgb(std::span<const std::uint8_t> bytes) {
 
 DecodedPng decode_png_rgba(std::span<const std::uint8_t> bytes) {
     return decode(bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, 4);
+}
+
+void decode_png_rows(std::span<const std::uint8_t> bytes, bool with_alpha,
+                     std::vector<std::uint8_t>& pixels, const PngRowsDone& rows_done) {
+    if (with_alpha)
+        decode_into(bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS, pixels, rows_done);
+    else
+        decode_into(bytes, SPNG_FMT_RGB8, 0, pixels, rows_done);
 }
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image) {

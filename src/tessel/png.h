@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,15 @@ PngInfo read_png_info(std::span<const std::uint8_t> bytes);
 DecodedPng decode_png_rgb(std::span<const std::uint8_t> bytes);
 // Any colour type and bit depth to 8-bit RGBA, with a transparency chunk applied.
 DecodedPng decode_png_rgba(std::span<const std::uint8_t> bytes);
+
+// Told, while a picture is decoded, that its rows [0, rows) are complete in pixels (which
+// the decoder owns; it does not move until the decode ends).
+using PngRowsDone = std::function<void(const std::uint8_t* pixels, int rows)>;
+// decode_png_rgba (with_alpha) or decode_png_rgb into pixels, saying as rows are complete:
+// after every row, or once at the end for an interlaced picture. pixels must outlive
+// whatever rows_done hands them to.
+void decode_png_rows(std::span<const std::uint8_t> bytes, bool with_alpha,
+                     std::vector<std::uint8_t>& pixels, const PngRowsDone& rows_done);
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
 // Writes the picture whole or not at all (throws FileError).

@@ -12,12 +12,20 @@ namespace tessel {
 // A PNG decoded once. A transparent picture keeps its alpha channel, so it can be put over
 // any background colour as often as needed (the guessers use black, a conversion its
 // background) without decoding the file again.
+//
+// Decoding also finds every pixel's nearest palette colour, which the colour guessers read:
+// on a second thread, a band of rows at a time while the decoder works on later rows, so
+// that it costs next to no time beyond the decode.
 class SourcePicture {
   public:
+    enum class Extras : bool { PaletteIndices, None };
+
     // Reads and decodes the file; throws FileError or ImageError (naming the path).
-    static SourcePicture load(const std::filesystem::path& path);
+    static SourcePicture load(const std::filesystem::path& path,
+                              Extras extras = Extras::PaletteIndices);
     // Throws ImageError.
-    static SourcePicture decode(std::span<const std::uint8_t> png_bytes);
+    static SourcePicture decode(std::span<const std::uint8_t> png_bytes,
+                                Extras extras = Extras::PaletteIndices);
 
     int width() const { return _width; }
     int height() const { return _height; }
@@ -36,11 +44,16 @@ class SourcePicture {
     // inside the picture. Throws ConversionError for a colour outside the palette.
     void rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out) const;
 
+    // Every pixel's nearest palette colour, the lowest index winning ties, with transparent
+    // pixels over black; row by row. Empty when decoded with Extras::None.
+    std::span<const std::uint8_t> palette_indices() const { return _palette_indices; }
+
   private:
     int _width = 0;
     int _height = 0;
     bool _transparent = false;
     std::vector<std::uint8_t> _pixels;  // RGB, or RGBA when transparent
+    std::vector<std::uint8_t> _palette_indices;
 };
 
 }  // namespace tessel
