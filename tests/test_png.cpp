@@ -757,6 +757,41 @@ TEST_P(ThreadCounts, DamagedDataFailsAsItDoesWithoutPaletteColours) {
     }
 }
 
+TEST(PngLoad, ConversionsUseTheDecodedPaletteColoursOnlyWhereTheyAreTheBlocksOwn) {
+    // A size that needs padding, opaque and transparent, on a black background and another.
+    const RgbImage noise = test::make_image(37, 21, [state = 99u](int, int) mutable {
+        state = state * 1103515245u + 12345u;
+        return Rgb{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
+                   static_cast<std::uint8_t>(state >> 8)};
+    });
+    PngPicture with_alpha{37, 21, 6, 8, {}};
+    for (std::size_t i = 0; i < noise.pixels.size(); i += 3) {
+        with_alpha.samples.insert(with_alpha.samples.end(), noise.pixels.begin() + i,
+                                  noise.pixels.begin() + i + 3);
+        with_alpha.samples.push_back(static_cast<std::uint16_t>(i * 11 % 256));
+    }
+    for (const Bytes& bytes : {encode_png(noise), build(with_alpha)}) {
+        for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM}) {
+            for (int background : {0, 6}) {
+                SCOPED_TRACE(std::string(screen_mode_name(mode)) + " on " +
+                             std::to_string(background));
+                ConversionSettings settings;
+                settings.mode = mode;
+                settings.bg = background;
+                settings.ecm_bgs = EcmBackgrounds{background, 2, 5, 14};
+                settings.max_chars = 4;  // substitutes too
+                const ConversionResult with_colours =
+                    Converter::build(SourcePicture::decode(bytes), settings);
+                const ConversionResult worked_out = Converter::build(
+                    SourcePicture::decode(bytes, SourcePicture::Extras::None), settings);
+                EXPECT_EQ(with_colours.charset, worked_out.charset);
+                EXPECT_EQ(with_colours.char_map, worked_out.char_map);
+                EXPECT_EQ(with_colours.block_ci, worked_out.block_ci);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PngLoad, ThreadCounts, ::testing::Values(1, 2, 4));
 
 TEST(PngErrors, HeaderWithAWrongChecksumIsNotReadable) {

@@ -30,6 +30,17 @@ RgbBlock block_at(const RgbImage& image, int bx, int by) {
     return block;
 }
 
+IndexBlock index_block_at(std::span<const std::uint8_t> indices, int width, int bx, int by) {
+    IndexBlock block;
+    for (int r = 0; r < BLOCK_SIZE; ++r) {
+        const std::uint8_t* row =
+            &indices[static_cast<std::size_t>(by * BLOCK_SIZE + r) * width + bx * BLOCK_SIZE];
+        for (int c = 0; c < BLOCK_SIZE; ++c)
+            block[r][c] = row[c];
+    }
+    return block;
+}
+
 // The character set while it grows: reuses a character with the same pattern, creates one
 // while the budget lasts, and substitutes the closest existing one after that. Only the
 // calling thread chooses while the set grows; once it is full, any thread may choose
@@ -78,9 +89,11 @@ class CharacterTable {
 // full are left for the calling thread to substitute.
 class BlockPass {
   public:
-    BlockPass(ConversionResult& r, const RgbImage& image, int threads)
+    BlockPass(ConversionResult& r, const RgbImage& image, std::span<const std::uint8_t> nearest,
+              int threads)
         : _r(r),
           _image(image),
+          _nearest(nearest),
           _total(r.blocks()),
           _chunk_size(std::clamp(_total / (threads * CHUNKS_PER_THREAD), MIN_CHUNK, MAX_CHUNK)),
           _chunks((_total + _chunk_size - 1) / _chunk_size),
@@ -162,13 +175,19 @@ class BlockPass {
         // A few blocks at a time, quantised side by side.
         constexpr int GROUP = Dithering::LANES;
         std::array<RgbBlock, GROUP> blocks;
+        std::array<IndexBlock, GROUP> nearest;
         std::array<std::pair<Pattern, ColourInfo>, GROUP> processed;
         for (int first = begin; first < end; first += GROUP) {
             const int count = std::min(GROUP, end - first);
-            for (int k = 0; k < count; ++k)
-                blocks[k] = block_at(_image, (first + k) % _r.chars_x, (first + k) / _r.chars_x);
-            process_block_group(_r, std::span(blocks).first(count),
-                                std::span(processed).first(count));
+            for (int k = 0; k < count; ++k) {
+                const int bx = (first + k) % _r.chars_x, by = (first + k) / _r.chars_x;
+                blocks[k] = block_at(_image, bx, by);
+                if (!_nearest.empty()) nearest[k] = index_block_at(_nearest, _image.width, bx, by);
+            }
+            process_block_group(
+                _r, std::span(blocks).first(count),
+                _nearest.empty() ? std::span<const IndexBlock>{} : std::span(nearest).first(count),
+                std::span(processed).first(count));
             for (int k = 0; k < count; ++k) {
                 _patterns[first + k] = processed[k].first;
                 _r.block_ci[first + k] = processed[k].second;
@@ -227,6 +246,7 @@ class BlockPass {
 
     ConversionResult& _r;
     const RgbImage& _image;
+    const std::span<const std::uint8_t> _nearest;  // of every pixel of _image, or empty
     const int _total;
     const int _chunk_size;
     const int _chunks;
@@ -254,10 +274,11 @@ class BlockPass {
 }  // namespace
 
 std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
+                                             std::span<const std::uint8_t> nearest,
                                              const Converter::ProgressCallback& progress,
                                              int progress_total) {
     const int threads = parallel::thread_count();
-    BlockPass pass(r, image, threads);
+    BlockPass pass(r, image, nearest, threads);
     parallel::Workers workers;
     struct StopAndJoin {
         BlockPass& pass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tessel/conversion_result.h"
@@ -20,7 +22,11 @@ namespace tessel {
 // character set no longer changes, and the workers also choose the substitutes of the
 // blocks they process. A progress callback that throws stops the workers; the exception
 // passes on once they have all finished.
+//
+// nearest, when not empty, holds the nearest palette colour of every pixel of image, which
+// spares HI and ECM from working them out.
 std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
+                                             std::span<const std::uint8_t> nearest,
                                              const Converter::ProgressCallback& progress,
                                              int progress_total);
 

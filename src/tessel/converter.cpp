@@ -55,13 +55,43 @@ ConversionResult start_result(const ConversionSettings& settings) {
     return r;
 }
 
+// A length in pixels rounded up to whole blocks.
+int whole_blocks(int pixels) {
+    return (pixels + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
+}
+
+// The colour transparent pixels are put over, and the padding takes.
+int fill_colour(const ConversionResult& r) {
+    return r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
+}
+
+// HI and ECM: every pixel's nearest palette colour, padded as padded_picture pads the
+// picture, when the picture's own serve. They are over black, so a transparent picture's
+// serve only on a black background. Otherwise empty: the blocks work theirs out.
+std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
+                                                 const ConversionResult& r) {
+    const std::span<const std::uint8_t> nearest = picture.palette_indices();
+    const int fill = fill_colour(r);
+    if (r.mode == ScreenMode::MC || nearest.empty() || (picture.transparent() && fill != 0))
+        return {};
+    const int width = picture.width(), height = picture.height();
+    const int w = whole_blocks(width), h = whole_blocks(height);
+    // A palette colour is its own nearest: the padding's are the fill colour.
+    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
+                                     static_cast<std::uint8_t>(fill));
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
+                    &padded[static_cast<std::size_t>(y) * w]);
+    return padded;
+}
+
 // The picture over the fill colour (BG0 in ECM, else the background), grown to whole blocks
 // with the fill colour on the right and below; sets the result's geometry.
 RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
-    const int fill = r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
+    const int fill = fill_colour(r);
     RgbImage image = std::move(picture).rgb(fill);
-    const int w = (image.width + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
-    const int h = (image.height + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
+    const int w = whole_blocks(image.width);
+    const int h = whole_blocks(image.height);
     r.img_w = w;
     r.img_h = h;
     r.chars_x = w / BLOCK_SIZE;
@@ -101,9 +131,10 @@ int colour_ram_value(ScreenMode mode, const ColourInfo& ci) {
 // Every block's colours, pattern and character, in block order. Returns each block's own
 // pattern, which its character may only approximate once the budget is full.
 std::vector<Pattern> process_blocks(ConversionResult& r, const RgbImage& image,
+                                    std::span<const std::uint8_t> nearest,
                                     const Converter::ProgressCallback& progress,
                                     const ProgressSteps& steps) {
-    return process_blocks_in_order(r, image, progress, steps.total);
+    return process_blocks_in_order(r, image, nearest, progress, steps.total);
 }
 
 // Over the budget, a character set chosen for the least error against the padded picture
@@ -149,12 +180,14 @@ void render_pictures(ConversionResult& r) {
 ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     ConversionResult result = start_result(settings);
+    const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, result);
     const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
     // In 1:1 mode every block has its own character: nothing to optimise.
     const bool optimising = settings.optimise && !result.one_to_one;
     const ProgressSteps steps = progress_steps(result, optimising);
-    const std::vector<Pattern> block_patterns = process_blocks(result, image, progress, steps);
+    const std::vector<Pattern> block_patterns =
+        process_blocks(result, image, nearest, progress, steps);
     if (optimising) optimise_characters(result, image, block_patterns, progress, steps);
     render_pictures(result);
     if (progress) progress(steps.total, steps.total);

@@ -136,8 +136,9 @@ struct ChosenColours {
     ColourInfo ci;          // MC: d800 holds the colour offered, used or not
 };
 
-ChosenColours choose_hi(const RgbBlock& block, int bg_colour) {
-    const ColourCounts counts(nearest_of_all(block));
+// nearest: every pixel's nearest palette colour.
+ChosenColours choose_hi(const IndexBlock& nearest, int bg_colour) {
+    const ColourCounts counts(nearest);
     const int fg = counts.most_frequent_except(bg_colour);
     ChosenColours chosen{UniqueColours{bg_colour, fg}, {}};  // bg first, so bg wins ties
     chosen.ci.bg = bg_colour;
@@ -145,9 +146,10 @@ ChosenColours choose_hi(const RgbBlock& block, int bg_colour) {
     return chosen;
 }
 
-ChosenColours choose_ecm(const RgbBlock& block, const EcmBackgrounds& backgrounds) {
+ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
+                         const EcmBackgrounds& backgrounds) {
     PaletteDistances distances(block);
-    const ColourCounts counts(nearest_of_all(block));
+    const ColourCounts counts(nearest);
     int chosen = 0;
     int chosen_fg = 0;
     int chosen_error = 0;
@@ -206,14 +208,14 @@ std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen, I
 
 std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
                                                       DitherMethod method) {
-    const ChosenColours chosen = choose_hi(block, bg_colour);
+    const ChosenColours chosen = choose_hi(nearest_of_all(block), bg_colour);
     return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
 }
 
 std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& backgrounds,
                                                        DitherMethod method) {
-    const ChosenColours chosen = choose_ecm(block, backgrounds);
+    const ChosenColours chosen = choose_ecm(block, nearest_of_all(block), backgrounds);
     return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
 }
 
@@ -225,6 +227,7 @@ std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int
 }
 
 void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
+                         std::span<const IndexBlock> nearest,
                          std::span<std::pair<Pattern, ColourInfo>> processed) {
     constexpr int LANES = Dithering::LANES;
     const int count = static_cast<int>(std::min<std::size_t>(blocks.size(), LANES));
@@ -233,10 +236,12 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         const RgbBlock& block = blocks[lane];
         switch (r.mode) {
             case ScreenMode::HI:
-                chosen[lane] = choose_hi(block, r.bg);
+                chosen[lane] =
+                    choose_hi(nearest.empty() ? nearest_of_all(block) : nearest[lane], r.bg);
                 break;
             case ScreenMode::ECM:
-                chosen[lane] = choose_ecm(block, r.ecm_bgs);
+                chosen[lane] = choose_ecm(
+                    block, nearest.empty() ? nearest_of_all(block) : nearest[lane], r.ecm_bgs);
                 break;
             case ScreenMode::MC:
                 chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1);
