@@ -14,26 +14,31 @@ namespace tessel {
 namespace {
 
 #if TESSEL_AVX2_LOOPS
-// Sixteen squared distances per pixel in whole numbers, eight pixels side by side. A pixel
-// lane holds red in its low 16 bits and green in its high 16 bits, blue in a second vector,
-// so that one multiply-add gives dr² + dg² and another db². A later colour takes a lane
-// only when strictly nearer, so the lowest index wins ties.
-// The palette as lanes, per colour: red | green << 16, blue, the index.
+// The palette colour nearest to a pixel p minimises |p - c|² = |p|² - 2 p·c + |c|², so it
+// minimises key(c) = 16 |c|² + index(c) - 32 p·c: sixteen times the distance less the same
+// 16 |p|² for every colour, plus the colour's index, which breaks ties towards the lowest
+// index and is key(c) mod 16. Per colour that is two multiply-adds of 16-bit pairs (red and
+// green, then blue), two additions and a minimum, eight pixels side by side, in whole
+// numbers well inside 32 bits.
 struct PaletteLanes {
-    alignas(32) std::int32_t rg[Palette::SIZE][8];
-    alignas(32) std::int32_t b[Palette::SIZE][8];
-    alignas(32) std::int32_t index[Palette::SIZE][8];
+    alignas(32) std::int32_t rg[Palette::SIZE][8];    // -32 red | -32 green << 16
+    alignas(32) std::int32_t b[Palette::SIZE][8];     // -32 blue
+    alignas(32) std::int32_t base[Palette::SIZE][8];  // 16 |c|² + index
 };
 
 constexpr PaletteLanes PALETTE_LANES = [] {
     PaletteLanes lanes{};
-    for (int k = 0; k < Palette::SIZE; ++k)
+    for (int k = 0; k < Palette::SIZE; ++k) {
+        const auto& c = Palette::RGB8[k];
+        const int scaled[3] = {-32 * c[0], -32 * c[1], -32 * c[2]};
         for (int lane = 0; lane < 8; ++lane) {
-            const auto& c = Palette::RGB8[k];
-            lanes.rg[k][lane] = c[0] | c[1] << 16;
-            lanes.b[k][lane] = c[2];
-            lanes.index[k][lane] = k;
+            lanes.rg[k][lane] =
+                (scaled[0] & 0xFFFF) |
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled[1]) << 16);
+            lanes.b[k][lane] = scaled[2] & 0xFFFF;
+            lanes.base[k][lane] = 16 * (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) + k;
         }
+    }
     return lanes;
 }();
 
@@ -41,9 +46,22 @@ TESSEL_TARGET_AVX2 __m256i lanes_of(const std::int32_t (&values)[8]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
 }
 
+// The smallest key of eight pixels, given as red | green << 16 and blue.
+TESSEL_TARGET_AVX2 __m256i smallest_keys(__m256i pixel_rg, __m256i pixel_b) {
+    __m256i smallest = _mm256_set1_epi32(INT32_MAX);
+    for (int k = 0; k < Palette::SIZE; ++k) {
+        const __m256i dot =
+            _mm256_add_epi32(_mm256_madd_epi16(pixel_rg, lanes_of(PALETTE_LANES.rg[k])),
+                             _mm256_madd_epi16(pixel_b, lanes_of(PALETTE_LANES.b[k])));
+        smallest =
+            _mm256_min_epi32(smallest, _mm256_add_epi32(dot, lanes_of(PALETTE_LANES.base[k])));
+    }
+    return smallest;
+}
+
 TESSEL_TARGET_AVX2 void nearest_avx2(const std::uint8_t* rgb, std::size_t n, std::uint8_t* out) {
     constexpr std::size_t LANES = 8;
-    alignas(32) std::int32_t rg[LANES], b[LANES], best[LANES];
+    alignas(32) std::int32_t rg[LANES], b[LANES], key[LANES];
     for (std::size_t first = 0; first < n; first += LANES) {
         const std::size_t count = std::min(LANES, n - first);
         for (std::size_t lane = 0; lane < LANES; ++lane) {
@@ -51,22 +69,10 @@ TESSEL_TARGET_AVX2 void nearest_avx2(const std::uint8_t* rgb, std::size_t n, std
             rg[lane] = px[0] | px[1] << 16;
             b[lane] = px[2];
         }
-        const __m256i pixel_rg = lanes_of(rg);
-        const __m256i pixel_b = lanes_of(b);
-        __m256i best_distance = _mm256_set1_epi32(INT32_MAX);
-        __m256i best_index = _mm256_setzero_si256();
-        for (int k = 0; k < Palette::SIZE; ++k) {
-            const __m256i d_rg = _mm256_sub_epi16(pixel_rg, lanes_of(PALETTE_LANES.rg[k]));
-            const __m256i d_b = _mm256_sub_epi16(pixel_b, lanes_of(PALETTE_LANES.b[k]));
-            const __m256i distance =
-                _mm256_add_epi32(_mm256_madd_epi16(d_rg, d_rg), _mm256_madd_epi16(d_b, d_b));
-            const __m256i nearer = _mm256_cmpgt_epi32(best_distance, distance);
-            best_distance = _mm256_min_epi32(best_distance, distance);
-            best_index = _mm256_blendv_epi8(best_index, lanes_of(PALETTE_LANES.index[k]), nearer);
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(best), best_index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(key),
+                           smallest_keys(lanes_of(rg), lanes_of(b)));
         for (std::size_t lane = 0; lane < count; ++lane)
-            out[first + lane] = static_cast<std::uint8_t>(best[lane]);
+            out[first + lane] = static_cast<std::uint8_t>(key[lane] & (Palette::SIZE - 1));
     }
 }
 #endif
