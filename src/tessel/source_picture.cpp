@@ -53,7 +53,8 @@ class PaletteMapper {
           _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
           _indices(static_cast<std::size_t>(info.width) * info.height) {
         // An interlaced picture is complete only at the end: nothing to overlap with.
-        if (parallel::thread_count() > 1 && !info.interlaced) _helper.start([this] { _work(); });
+        if (parallel::thread_count() > 1 && !info.interlaced && _height >= 2 * _band_rows)
+            _helper.start([this] { _work(); });
     }
     ~PaletteMapper() { _stop_helper(); }
     PaletteMapper(const PaletteMapper&) = delete;
