@@ -203,7 +203,8 @@ void add_at_most(std::vector<std::uint8_t>& total, const std::vector<std::uint8_
         Bytes count, sum;
         std::memcpy(&count, &counts[c], sizeof count);
         std::memcpy(&sum, &total[c], sizeof sum);
-        sum += count < limit ? count : limit;
+        const Bytes above = reinterpret_cast<Bytes>(count > limit);  // all ones where above
+        sum += (limit & above) | (count & ~above);
         std::memcpy(&total[c], &sum, sizeof sum);
     }
 #endif
