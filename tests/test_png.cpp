@@ -587,14 +587,33 @@ Chunk find_chunk_after(const Bytes& png, const std::string& type, const Chunk& p
     return {png.size(), 0};
 }
 
-// A 40 x 40 picture of noise, so that its IDAT is a few kilobytes.
-Bytes noisy_png() {
-    std::uint32_t state = 12345;
-    return encode_png(test::make_image(40, 40, [&](int, int) {
+// A picture of pseudo-random pixels, the same for the same seed.
+RgbImage noise(int width, int height, std::uint32_t seed) {
+    return test::make_image(width, height, [state = seed](int, int) mutable {
         state = state * 1103515245u + 12345u;
         return Rgb{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
                    static_cast<std::uint8_t>(state >> 8)};
-    }));
+    });
+}
+
+// The picture as an 8-bit RGBA PNG picture, with an alpha channel of its own.
+PngPicture with_alpha(const RgbImage& image, int alpha_step) {
+    PngPicture picture{static_cast<std::uint32_t>(image.width),
+                       static_cast<std::uint32_t>(image.height),
+                       6,
+                       8,
+                       {}};
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
+        picture.samples.insert(picture.samples.end(), image.pixels.begin() + i,
+                               image.pixels.begin() + i + 3);
+        picture.samples.push_back(static_cast<std::uint16_t>(i * alpha_step % 256));
+    }
+    return picture;
+}
+
+// A 40 x 40 picture of noise, so that its IDAT is a few kilobytes.
+Bytes noisy_png() {
+    return encode_png(noise(40, 40, 12345));
 }
 
 // The same PNG claiming another size in its header, with the header's checksum redone.
@@ -660,28 +679,7 @@ TEST(PngErrors, DamagedFilesRaiseImageError) {
 // a header whose checksum does not match must not pass it.
 // Tall, so that its palette colours are worked out in several bands while it is decoded.
 RgbImage tall_noise() {
-    std::uint32_t state = 777;
-    return test::make_image(64, 4200, [&](int, int) {
-        state = state * 1103515245u + 12345u;
-        return Rgb{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
-                   static_cast<std::uint8_t>(state >> 8)};
-    });
-}
-
-// The same noise with an alpha channel of its own.
-PngPicture tall_noise_with_alpha() {
-    const RgbImage image = tall_noise();
-    PngPicture picture{static_cast<std::uint32_t>(image.width),
-                       static_cast<std::uint32_t>(image.height),
-                       6,
-                       8,
-                       {}};
-    for (std::size_t i = 0; i < image.pixels.size(); i += 3) {
-        picture.samples.insert(picture.samples.end(), image.pixels.begin() + i,
-                               image.pixels.begin() + i + 3);
-        picture.samples.push_back(static_cast<std::uint16_t>(i * 7 % 256));
-    }
-    return picture;
+    return noise(64, 4200, 777);
 }
 
 // Every thread count: one thread works the colours out after the decode, more alongside.
@@ -694,8 +692,8 @@ class ThreadCounts : public ::testing::TestWithParam<int> {
 TEST_P(ThreadCounts, PaletteColoursFoundWhileDecodingAreEveryPixelsNearest) {
     const std::pair<const char*, Bytes> cases[] = {
         {"tall RGB", encode_png(tall_noise())},
-        {"tall RGBA", build(tall_noise_with_alpha())},
-        {"tall RGBA interlaced", build(tall_noise_with_alpha(), true)},
+        {"tall RGBA", build(with_alpha(tall_noise(), 7))},
+        {"tall RGBA interlaced", build(with_alpha(tall_noise(), 7), true)},
         {"small", noisy_png()},
     };
     for (const auto& [what, bytes] : cases) {
@@ -759,18 +757,8 @@ TEST_P(ThreadCounts, DamagedDataFailsAsItDoesWithoutPaletteColours) {
 
 TEST(PngLoad, ConversionsUseTheDecodedPaletteColoursOnlyWhereTheyAreTheBlocksOwn) {
     // A size that needs padding, opaque and transparent, on a black background and another.
-    const RgbImage noise = test::make_image(37, 21, [state = 99u](int, int) mutable {
-        state = state * 1103515245u + 12345u;
-        return Rgb{static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
-                   static_cast<std::uint8_t>(state >> 8)};
-    });
-    PngPicture with_alpha{37, 21, 6, 8, {}};
-    for (std::size_t i = 0; i < noise.pixels.size(); i += 3) {
-        with_alpha.samples.insert(with_alpha.samples.end(), noise.pixels.begin() + i,
-                                  noise.pixels.begin() + i + 3);
-        with_alpha.samples.push_back(static_cast<std::uint16_t>(i * 11 % 256));
-    }
-    for (const Bytes& bytes : {encode_png(noise), build(with_alpha)}) {
+    const RgbImage picture = noise(37, 21, 99);
+    for (const Bytes& bytes : {encode_png(picture), build(with_alpha(picture, 11))}) {
         for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM}) {
             for (int background : {0, 6}) {
                 SCOPED_TRACE(std::string(screen_mode_name(mode)) + " on " +
