@@ -147,6 +147,60 @@ TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
     }
 }
 
+TEST(SubstituteSearch, McVisualMatchInAFullSetEqualsTheFullComparison) {
+    // A full set of 2048 characters and queries a few bits from one of them, in colours as
+    // far apart as black and white: errors from zero to millions, the best often among
+    // near misses and ties.
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> byte(0, 255), bit(0, 63), edits(0, 3);
+    std::vector<Pattern> charset(2048);
+    for (Pattern& p : charset)
+        for (auto& r : p)
+            r = static_cast<std::uint8_t>(byte(rng));
+    for (int i = 0; i < 64; ++i)  // repeated characters: the lowest number must win
+        charset[static_cast<std::size_t>(byte(rng)) * 8] = charset[2047 - i];
+    SubstituteSearch search(ScreenMode::MC);
+    for (const Pattern& p : charset)
+        search.add(p);
+    Material material(3);
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (int query = 0; query < 150; ++query) {
+            Pattern pattern = charset[std::uniform_int_distribution<std::size_t>(0, 2047)(rng)];
+            for (int e = edits(rng); e > 0; --e) {
+                const int b = bit(rng);
+                pattern[b / 8] = static_cast<std::uint8_t>(pattern[b / 8] ^ (1u << (b % 8)));
+            }
+            ColourInfo ci = material.colours();
+            if (query % 3 == 0) ci = {.bg = 0, .mc0 = 1, .mc1 = 6, .d800 = 7};
+            ASSERT_EQ(search.closest_visual(pattern, ci),
+                      plain_closest_visual(ScreenMode::MC, charset, pattern, ci))
+                << "query " << query << (baseline_only ? " (plain loops)" : "");
+        }
+    }
+}
+
+TEST(SubstituteSearch, McVisualMatchFindsAnErrorJustBelowTheBest) {
+    // Against a blank pattern in these colours, character 0 costs 271986 and character 32
+    // costs 271984: a search that rounds its pruning bounds the wrong way keeps character 0.
+    const ColourInfo ci{.bg = 0, .mc0 = 8, .mc1 = 6, .d800 = 4};
+    const Pattern close{0x29, 0xA5, 0, 0, 0, 0, 0, 0};
+    const Pattern closer{0xFF, 0, 0, 0, 0, 0, 0, 0};
+    const Pattern blank{};
+    std::vector<Pattern> charset(64, close);
+    charset[32] = closer;
+    SubstituteSearch search(ScreenMode::MC);
+    for (const Pattern& p : charset)
+        search.add(p);
+    ASSERT_EQ(plain_closest_visual(ScreenMode::MC, charset, blank, ci), 32);
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        SubstituteSearch::Scratch fresh;
+        EXPECT_EQ(search.closest_visual(blank, ci, fresh), 32)
+            << (baseline_only ? "plain loops" : "");
+    }
+}
+
 TEST(SubstituteSearch, LevenshteinMatchEqualsTheFullComparison) {
     Material material(99);
     for (int round = 0; round < 40; ++round) {

@@ -101,60 +101,141 @@ struct RowCosts {
 
 #if TESSEL_AVX2_LOOPS
 
-// Eight table entries at once: table[index] for a 16-entry table held as two halves.
-TESSEL_TARGET_AVX2 inline __m256i lookup16(__m256i first_half, __m256i second_half, __m256i index) {
-    const __m256 in_second = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));  // bit 3
-    return _mm256_castps_si256(_mm256_blendv_ps(
-        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(first_half, index)),
-        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(second_half, index)), in_second));
+// A candidate's whole error: the sum of its rows' costs.
+int mc_error(const RowCosts& costs, const Pattern& candidate) {
+    int error = 0;
+    for (int r = 0; r < ROWS; ++r)
+        error +=
+            costs.high[r][candidate[r] >> 4] + costs.low[r][candidate[r] & (NIBBLE_VALUES - 1)];
+    return error;
 }
 
-// Rows' costs of eight candidates; row_bytes holds row r of each.
-TESSEL_TARGET_AVX2 inline __m256i row_costs(const std::uint8_t* row_bytes, const __m256i* high,
-                                            const __m256i* low) {
-    const __m256i value =
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row_bytes)));
-    const __m256i nibble_mask = _mm256_set1_epi32(NIBBLE_VALUES - 1);
-    return _mm256_add_epi32(lookup16(high[0], high[1], _mm256_srli_epi32(value, 4)),
-                            lookup16(low[0], low[1], _mm256_and_si256(value, nibble_mask)));
+constexpr int SCALED_LIMIT = 0xFFFF;  // the largest sixteen-bit lower bound
+constexpr int SCALED_GROUP = 32;      // candidates whose bounds are worked out at once
+
+// Lower bounds of the row costs in sixteen bits, so that 32 candidates are bounded at once:
+// every cost shifted down by shift bits (at most SCALED_LIMIT), kept as a table of low
+// bytes and one of high bytes per nibble, each repeated for both halves of a register. A
+// candidate's bound, the sum of its sixteen entries (saturating), is at most its error
+// shifted down; so one whose bound reaches ceil(best_error / 2^shift) cannot win.
+struct ScaledRowCosts {
+    alignas(32) std::uint8_t high_low_byte[ROWS][32];
+    alignas(32) std::uint8_t high_high_byte[ROWS][32];
+    alignas(32) std::uint8_t low_low_byte[ROWS][32];
+    alignas(32) std::uint8_t low_high_byte[ROWS][32];
+    int shift = -1;
+
+    // The smallest shift that brings ceil(error / 2^shift) within sixteen bits.
+    static int shift_for(int error) {
+        int s = 0;
+        while (threshold(error, s) > SCALED_LIMIT)
+            ++s;
+        return s;
+    }
+    // What a bound must stay below for its candidate to beat error.
+    static int threshold(int error, int s) {
+        return (error >> s) + ((error & ((1 << s) - 1)) != 0);
+    }
+
+    TESSEL_TARGET_AVX2 void scale(const RowCosts& costs, int new_shift);
+};
+
+TESSEL_TARGET_AVX2 inline __m256i load32(const std::uint8_t* bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-// Four rows' costs, from row first on, of the eight candidates from c on.
-TESSEL_TARGET_AVX2 inline __m256i half_rows(const std::array<std::vector<std::uint8_t>, ROWS>& rows,
-                                            int c, int first, const __m256i (*high)[2],
-                                            const __m256i (*low)[2]) {
-    __m256i sum = row_costs(&rows[first][c], high[first], low[first]);
-    for (int r = first + 1; r < first + ROWS / 2; ++r)
-        sum = _mm256_add_epi32(sum, row_costs(&rows[r][c], high[r], low[r]));
-    return sum;
+// One table of sixteen costs as bounds: their low bytes into low_bytes, high bytes into
+// high_bytes, each sixteen bytes twice.
+TESSEL_TARGET_AVX2 inline void scale_table(const int* costs, __m128i shift, std::uint8_t* low_bytes,
+                                           std::uint8_t* high_bytes) {
+    const __m256i first =
+        _mm256_srl_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(costs)), shift);
+    const __m256i second =
+        _mm256_srl_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(costs + 8)), shift);
+    // Sixteen-bit bounds in order (the pack stops them at SCALED_LIMIT), then per half: the
+    // low bytes, then the high bytes.
+    const __m256i bounds = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+    const __m256i split_bytes =
+        _mm256_set_epi8(15, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 0, 15, 13, 11, 9, 7, 5,
+                        3, 1, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m256i halves = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(bounds, split_bytes), 0xD8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(low_bytes),
+                       _mm256_permute2x128_si256(halves, halves, 0x00));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(high_bytes),
+                       _mm256_permute2x128_si256(halves, halves, 0x11));
 }
 
-// The MC search over candidates [0, count rounded down to eight), eight at a time: every
-// candidate's first four rows, its last four only when some of the eight can still win.
-// Leaves the best so far in best and best_error.
+TESSEL_TARGET_AVX2 void ScaledRowCosts::scale(const RowCosts& costs, int new_shift) {
+    shift = new_shift;
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    for (int r = 0; r < ROWS; ++r) {
+        scale_table(costs.high[r], by, high_low_byte[r], high_high_byte[r]);
+        scale_table(costs.low[r], by, low_low_byte[r], low_high_byte[r]);
+    }
+}
+
+// Adds row r's bounds of the 32 candidates whose row bytes these are. The sums come in two
+// registers of sixteen: first holds candidates 0-7 and 16-23, second 8-15 and 24-31.
+TESSEL_TARGET_AVX2 inline void add_row_bounds(const ScaledRowCosts& s, int r,
+                                              const std::uint8_t* row_bytes, __m256i& first,
+                                              __m256i& second) {
+    const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row_bytes));
+    const __m256i nibble_mask = _mm256_set1_epi8(NIBBLE_VALUES - 1);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(value, 4), nibble_mask);
+    const __m256i low = _mm256_and_si256(value, nibble_mask);
+    const __m256i high_lo = _mm256_shuffle_epi8(load32(s.high_low_byte[r]), high);
+    const __m256i high_hi = _mm256_shuffle_epi8(load32(s.high_high_byte[r]), high);
+    const __m256i low_lo = _mm256_shuffle_epi8(load32(s.low_low_byte[r]), low);
+    const __m256i low_hi = _mm256_shuffle_epi8(load32(s.low_high_byte[r]), low);
+    first = _mm256_adds_epu16(first, _mm256_adds_epu16(_mm256_unpacklo_epi8(high_lo, high_hi),
+                                                       _mm256_unpacklo_epi8(low_lo, low_hi)));
+    second = _mm256_adds_epu16(second, _mm256_adds_epu16(_mm256_unpackhi_epi8(high_lo, high_hi),
+                                                         _mm256_unpackhi_epi8(low_lo, low_hi)));
+}
+
+// Whether any bound is below threshold.
+TESSEL_TARGET_AVX2 inline bool any_below(__m256i first, __m256i second, __m256i threshold) {
+    const __m256i room =
+        _mm256_or_si256(_mm256_subs_epu16(threshold, first), _mm256_subs_epu16(threshold, second));
+    return !_mm256_testz_si256(room, room);
+}
+
+// The MC search over candidates [0, count rounded down to 32), 32 at a time: their bounds
+// from the first four rows, from all eight when some may still win, and the whole error of
+// each candidate whose bound is low enough, in index order. Leaves the best so far in best
+// and best_error.
 TESSEL_TARGET_AVX2 void closest_mc_avx2(const RowCosts& costs,
                                         const std::array<std::vector<std::uint8_t>, ROWS>& rows,
-                                        int count, int& best, int& best_error) {
-    __m256i high[ROWS][2], low[ROWS][2];
-    for (int r = 0; r < ROWS; ++r)
-        for (int half = 0; half < 2; ++half) {
-            high[r][half] =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(&costs.high[r][8 * half]));
-            low[r][half] =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(&costs.low[r][8 * half]));
-        }
-    for (int c = 0; c + 8 <= count && best_error > 0; c += 8) {
-        __m256i error = half_rows(rows, c, 0, high, low);
-        const __m256i to_beat = _mm256_set1_epi32(best_error);
-        if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(to_beat, error)) == 0) continue;
-        error = _mm256_add_epi32(error, half_rows(rows, c, ROWS / 2, high, low));
-        alignas(32) int lanes[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), error);
-        for (int lane = 0; lane < 8; ++lane)
-            if (lanes[lane] < best_error) {  // in index order: ties keep the lowest
+                                        const std::vector<Pattern>& patterns, int count, int& best,
+                                        int& best_error) {
+    ScaledRowCosts scaled;
+    scaled.scale(costs, ScaledRowCosts::shift_for(best_error));
+    for (int c = 0; c + SCALED_GROUP <= count && best_error > 0; c += SCALED_GROUP) {
+        int threshold = ScaledRowCosts::threshold(best_error, scaled.shift);
+        __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
+        for (int r = 0; r < ROWS / 2; ++r)
+            add_row_bounds(scaled, r, &rows[r][c], first, second);
+        if (!any_below(first, second, _mm256_set1_epi16(static_cast<short>(threshold)))) continue;
+        for (int r = ROWS / 2; r < ROWS; ++r)
+            add_row_bounds(scaled, r, &rows[r][c], first, second);
+        if (!any_below(first, second, _mm256_set1_epi16(static_cast<short>(threshold)))) continue;
+        alignas(32) std::uint16_t bounds[SCALED_GROUP];  // in candidate order
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bounds),
+                           _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bounds + 16),
+                           _mm256_permute2x128_si256(first, second, 0x31));
+        for (int lane = 0; lane < SCALED_GROUP; ++lane) {
+            if (bounds[lane] >= threshold) continue;
+            const int error = mc_error(costs, patterns[c + lane]);
+            if (error < best_error) {  // in index order: ties keep the lowest
                 best = c + lane;
-                best_error = lanes[lane];
+                best_error = error;
+                threshold = ScaledRowCosts::threshold(best_error, scaled.shift);
             }
+        }
+        // A smaller error may need fewer bits shifted away: sharper bounds.
+        if (const int sharper = ScaledRowCosts::shift_for(best_error); sharper < scaled.shift)
+            scaled.scale(costs, sharper);
     }
 }
 
@@ -282,16 +363,14 @@ int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) 
 int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) const {
     const RowCosts costs(pattern, ci);
     const int count = static_cast<int>(_patterns.size());
-    int best = 0;
-    int best_error = std::numeric_limits<int>::max();
 #if TESSEL_AVX2_LOOPS
     if (cpu::has_avx2()) {
-        closest_mc_avx2(costs, _rows, count, best, best_error);
-        for (int c = count / 8 * 8; c < count && best_error > 0; ++c) {
-            int error = 0;
-            for (int r = 0; r < ROWS; ++r)
-                error += costs.high[r][_patterns[c][r] >> 4] +
-                         costs.low[r][_patterns[c][r] & (NIBBLE_VALUES - 1)];
+        // The first candidate's error starts the bound.
+        int best = 0;
+        int best_error = mc_error(costs, _patterns[0]);
+        closest_mc_avx2(costs, _rows, _patterns, count, best, best_error);
+        for (int c = count / SCALED_GROUP * SCALED_GROUP; c < count && best_error > 0; ++c) {
+            const int error = mc_error(costs, _patterns[c]);
             if (error < best_error) {
                 best = c;
                 best_error = error;
@@ -300,6 +379,8 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
         return best;
     }
 #endif
+    int best = 0;
+    int best_error = std::numeric_limits<int>::max();
     // cost[r][v]: what row r costs when the candidate's row byte is v.
     int cost[ROWS][ROW_VALUES];
     for (int r = 0; r < ROWS; ++r)
