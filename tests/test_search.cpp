@@ -368,10 +368,14 @@ TEST(BlockProcessing, EcmChoiceEqualsQuantisingEveryCandidate) {
 TEST(BlockProcessing, D800ChoiceEqualsTryingEveryCandidate) {
     std::mt19937 rng(11);
     const std::vector<int> shared_sets[] = {{0, 2, 5}, {6}, {0, 1}, {11, 12, 15}};
-    for (int round = 0; round < 2000; ++round) {
-        const auto& shared = shared_sets[round % 4];
-        const RgbBlock block = random_block(rng, {0, 1, 2, 5, 6, 7, 11, 12});
-        ASSERT_EQ(Converter::_best_d800(block, shared), plain_best_d800(block, shared)) << round;
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (int round = 0; round < 2000; ++round) {
+            const auto& shared = shared_sets[round % 4];
+            const RgbBlock block = random_block(rng, {0, 1, 2, 5, 6, 7, 11, 12});
+            ASSERT_EQ(Converter::_best_d800(block, shared), plain_best_d800(block, shared))
+                << round << (baseline_only ? " (plain loops)" : "");
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "tessel/block_processing.h"
 #include "tessel/converter.h"
+#include "tessel/cpu_features.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
 #include "tessel/nearest_colour.h"
@@ -22,6 +23,50 @@ float squared_distance(float r, float g, float b, int colour) {
     const float db = b - Palette::RGB[colour][2];
     return dr * dr + dg * dg + db * db;
 }
+
+// The colour-RAM colour that, offered beside the shared colours, leaves the left pixel of
+// each pair of the block closest to one of them; written once, built for two instruction sets.
+[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared) {
+    // Only the left pixel of each pair counts, from the source block.
+    constexpr int LEFT_PIXELS = BLOCK_PIXELS / 2;
+    std::array<float, LEFT_PIXELS> r, g, b;
+    for (int p = 0; p < LEFT_PIXELS; ++p) {
+        const auto& px = block[p / 4][(p % 4) * 2];
+        r[p] = px[0];
+        g[p] = px[1];
+        b[p] = px[2];
+    }
+    std::array<float, LEFT_PIXELS> nearest_shared;
+    nearest_shared.fill(std::numeric_limits<float>::infinity());
+    for (int colour : shared)
+        for (int p = 0; p < LEFT_PIXELS; ++p)
+            nearest_shared[p] =
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
+
+    // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
+    // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
+    // order, and exactly the same as integers.
+    int best = -1;
+    int best_sum = 0;
+    for (int candidate : Palette::D800_INDICES) {
+        if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
+        int sum = 0;
+        for (int p = 0; p < LEFT_PIXELS; ++p)
+            sum += static_cast<int>(
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
+        if (best < 0 || sum < best_sum) {  // ties go to the lowest index
+            best = candidate;
+            best_sum = sum;
+        }
+    }
+    return best;
+}
+
+#if TESSEL_AVX2_LOOPS
+TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared) {
+    return best_d800_of(block, shared);
+}
+#endif
 
 // Distances from every pixel of a block to palette colours, each colour's worked out when
 // first asked for. Blocks hold whole numbers 0..255, so the distances, and their sums over
@@ -264,39 +309,10 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
 }
 
 int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
-    // Only the left pixel of each pair counts, from the source block.
-    constexpr int LEFT_PIXELS = BLOCK_PIXELS / 2;
-    std::array<float, LEFT_PIXELS> r, g, b;
-    for (int p = 0; p < LEFT_PIXELS; ++p) {
-        const auto& px = block[p / 4][(p % 4) * 2];
-        r[p] = px[0];
-        g[p] = px[1];
-        b[p] = px[2];
-    }
-    std::array<float, LEFT_PIXELS> nearest_shared;
-    nearest_shared.fill(std::numeric_limits<float>::infinity());
-    for (int colour : shared)
-        for (int p = 0; p < LEFT_PIXELS; ++p)
-            nearest_shared[p] =
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
-
-    // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
-    // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
-    // order, and exactly the same as integers.
-    int best = -1;
-    int best_sum = 0;
-    for (int candidate : Palette::D800_INDICES) {
-        if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
-        int sum = 0;
-        for (int p = 0; p < LEFT_PIXELS; ++p)
-            sum += static_cast<int>(
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
-        if (best < 0 || sum < best_sum) {  // ties go to the lowest index
-            best = candidate;
-            best_sum = sum;
-        }
-    }
-    return best;
+#if TESSEL_AVX2_LOOPS
+    if (cpu::has_avx2()) return best_d800_avx2(block, shared);
+#endif
+    return best_d800_of(block, shared);
 }
 
 }  // namespace tessel
