@@ -415,9 +415,14 @@ int SubstituteSearch::_count_shared_rows(const Pattern& pattern, Scratch& scratc
             ++end;
         add_at_most(shared, _count_by_value[rows[first]], static_cast<std::uint8_t>(end - first));
     }
-    const auto characters = static_cast<std::ptrdiff_t>(_patterns.size());
-    return static_cast<int>(std::max_element(shared.begin(), shared.begin() + characters) -
-                            shared.begin());
+    // The largest count first, then where it first occurs: two passes that the compiler and
+    // the C library run many bytes at a time, where max_element goes a byte at a time.
+    const std::size_t characters = _patterns.size();
+    std::uint8_t most = 0;
+    for (std::size_t c = 0; c < characters; ++c)
+        most = std::max(most, shared[c]);
+    const void* first = std::memchr(shared.data(), most, characters);
+    return static_cast<int>(static_cast<const std::uint8_t*>(first) - shared.data());
 }
 
 // Two patterns with m rows in common (as multisets) are at least 8 - m edits apart, so
