@@ -1,6 +1,7 @@
 #include "tessel/converter_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -293,14 +294,21 @@ void add_at_most(std::vector<std::uint8_t>& total, const std::vector<std::uint8_
         total[c] = static_cast<std::uint8_t>(total[c] + std::min(counts[c], most));
 }
 
-// Whether any of SHARED_WORD counts (each 0..ROWS) is at least least (0..ROWS): added to
-// 0x80 - least, a count at least that large sets its byte's top bit, and no byte carries.
-bool any_at_least(const std::uint8_t* counts, int least) {
+// Of SHARED_WORD counts (each 0..ROWS), those at least least (0..ROWS), as the top bit of
+// byte i for count i: added to 0x80 - least, a count at least that large sets its byte's
+// top bit, and no byte carries.
+std::uint64_t at_least(const std::uint8_t* counts, int least) {
     static_assert(SHARED_WORD == sizeof(std::uint64_t) && ROWS < 0x80);
     std::uint64_t word;
     std::memcpy(&word, counts, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {  // count i into byte i
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < SHARED_WORD; ++i, word >>= 8)
+            reversed = reversed << 8 | (word & 0xFF);
+        word = reversed;
+    }
     const std::uint64_t add = 0x0101010101010101ull * static_cast<std::uint64_t>(0x80 - least);
-    return ((word + add) & 0x8080808080808080ull) != 0;
+    return (word + add) & 0x8080808080808080ull;
 }
 
 }  // namespace
@@ -445,10 +453,12 @@ int SubstituteSearch::closest_levenshtein(const Pattern& pattern, Scratch& scrat
     int best_distance = levenshtein(masks, _patterns[best]);
     const int characters = static_cast<int>(_patterns.size());
     for (int word = 0; word < characters; word += SHARED_WORD) {
-        // No character of the word shares enough rows to come within best_distance: skip it.
-        if (!any_at_least(&shared[word], ROWS - best_distance)) continue;
-        const int end = std::min(characters, word + SHARED_WORD);
-        for (int c = word; c < end; ++c) {
+        // Only the characters of the word that share enough rows to come within
+        // best_distance, in order.
+        for (std::uint64_t flags = at_least(&shared[word], ROWS - best_distance); flags != 0;
+             flags &= flags - 1) {
+            const int c = word + std::countr_zero(flags) / 8;
+            if (c >= characters) break;
             const int limit = c < best ? best_distance : best_distance - 1;
             if (limit < 0) break;
             if (ROWS - shared[c] > limit) continue;
