@@ -147,7 +147,7 @@ TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
     }
 }
 
-TEST(SubstituteSearch, McVisualMatchInAFullSetEqualsTheFullComparison) {
+TEST(SubstituteSearch, VisualMatchInAFullSetEqualsTheFullComparison) {
     // A full set of 2048 characters and queries a few bits from one of them, in colours as
     // far apart as black and white: errors from zero to millions, the best often among
     // near misses and ties.
@@ -159,12 +159,15 @@ TEST(SubstituteSearch, McVisualMatchInAFullSetEqualsTheFullComparison) {
             r = static_cast<std::uint8_t>(byte(rng));
     for (int i = 0; i < 64; ++i)  // repeated characters: the lowest number must win
         charset[static_cast<std::size_t>(byte(rng)) * 8] = charset[2047 - i];
-    SubstituteSearch search(ScreenMode::MC);
-    for (const Pattern& p : charset)
-        search.add(p);
     Material material(3);
-    for (bool baseline_only : {false, true}) {
+    for (auto [mode, baseline_only] : {std::pair{ScreenMode::MC, false},
+                                       {ScreenMode::MC, true},
+                                       {ScreenMode::HI, false},
+                                       {ScreenMode::HI, true}}) {
         const PlainLoops loops(baseline_only);
+        SubstituteSearch search(mode);
+        for (const Pattern& p : charset)
+            search.add(p);
         for (int query = 0; query < 150; ++query) {
             Pattern pattern = charset[std::uniform_int_distribution<std::size_t>(0, 2047)(rng)];
             for (int e = edits(rng); e > 0; --e) {
@@ -172,10 +175,11 @@ TEST(SubstituteSearch, McVisualMatchInAFullSetEqualsTheFullComparison) {
                 pattern[b / 8] = static_cast<std::uint8_t>(pattern[b / 8] ^ (1u << (b % 8)));
             }
             ColourInfo ci = material.colours();
-            if (query % 3 == 0) ci = {.bg = 0, .mc0 = 1, .mc1 = 6, .d800 = 7};
+            if (query % 3 == 0) ci = {.bg = 0, .fg = 1, .mc0 = 1, .mc1 = 6, .d800 = 7};
             ASSERT_EQ(search.closest_visual(pattern, ci),
-                      plain_closest_visual(ScreenMode::MC, charset, pattern, ci))
-                << "query " << query << (baseline_only ? " (plain loops)" : "");
+                      plain_closest_visual(mode, charset, pattern, ci))
+                << "mode " << int(mode) << " query " << query
+                << (baseline_only ? " (plain loops)" : "");
         }
     }
 }

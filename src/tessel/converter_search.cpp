@@ -243,13 +243,11 @@ TESSEL_TARGET_AVX2 void closest_mc_avx2(const RowCosts& costs,
 #endif
 
 // The first of keys with the fewest bits different from key.
-template <typename CountBits>
-inline int fewest_different_bits(std::uint64_t key, const std::vector<std::uint64_t>& keys,
-                                 CountBits count_bits) {
+int fewest_different_bits(std::uint64_t key, const std::vector<std::uint64_t>& keys) {
     int best = 0;
     int best_bits = std::numeric_limits<int>::max();
     for (std::size_t c = 0; c < keys.size() && best_bits > 0; ++c) {
-        const int bits = count_bits(key ^ keys[c]);
+        const int bits = bit_count(key ^ keys[c]);
         if (bits < best_bits) {
             best_bits = bits;
             best = static_cast<int>(c);
@@ -259,11 +257,53 @@ inline int fewest_different_bits(std::uint64_t key, const std::vector<std::uint6
 }
 
 #if TESSEL_AVX2_LOOPS
-// The same with the CPU's own bit count, inlined here where POPCNT may be used.
-TESSEL_TARGET_AVX2 int fewest_different_bits_popcnt(std::uint64_t key,
-                                                    const std::vector<std::uint64_t>& keys) {
-    return fewest_different_bits(
-        key, keys, [](std::uint64_t x) { return static_cast<int>(__builtin_popcountll(x)); });
+// Set bits of each 64-bit lane: every nibble's looked up, the bytes summed per lane.
+TESSEL_TARGET_AVX2 inline __m256i lane_bit_counts(__m256i x) {
+    const __m256i nibble_bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                                 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble_mask = _mm256_set1_epi8(0x0F);
+    const __m256i per_byte = _mm256_add_epi8(
+        _mm256_shuffle_epi8(nibble_bits, _mm256_and_si256(x, nibble_mask)),
+        _mm256_shuffle_epi8(nibble_bits, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble_mask)));
+    return _mm256_sad_epu8(per_byte, _mm256_setzero_si256());
+}
+
+// The same as fewest_different_bits, four keys at a time: each lane keeps the first of its
+// keys with the fewest bits different, and the lowest index wins among lanes that tie.
+TESSEL_TARGET_AVX2 int fewest_different_bits_avx2(std::uint64_t key,
+                                                  const std::vector<std::uint64_t>& keys) {
+    constexpr int LANES = 4;
+    constexpr int MORE_THAN_ANY = 65;
+    const std::size_t whole = keys.size() / LANES * LANES;
+    const __m256i pattern = _mm256_set1_epi64x(static_cast<long long>(key));
+    __m256i fewest = _mm256_set1_epi64x(MORE_THAN_ANY);
+    __m256i fewest_at = _mm256_setzero_si256();
+    __m256i at = _mm256_setr_epi64x(0, 1, 2, 3);
+    for (std::size_t c = 0; c < whole; c += LANES) {
+        const __m256i bits = lane_bit_counts(_mm256_xor_si256(
+            pattern, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&keys[c]))));
+        const __m256i fewer = _mm256_cmpgt_epi64(fewest, bits);
+        fewest = _mm256_blendv_epi8(fewest, bits, fewer);
+        fewest_at = _mm256_blendv_epi8(fewest_at, at, fewer);
+        at = _mm256_add_epi64(at, _mm256_set1_epi64x(LANES));
+    }
+    alignas(32) std::int64_t lane_bits[LANES], lane_at[LANES];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane_bits), fewest);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane_at), fewest_at);
+    std::int64_t best_bits = MORE_THAN_ANY, best = 0;
+    for (int lane = 0; lane < LANES; ++lane)
+        if (lane_bits[lane] < best_bits || (lane_bits[lane] == best_bits && lane_at[lane] < best)) {
+            best_bits = lane_bits[lane];
+            best = lane_at[lane];
+        }
+    for (std::size_t c = whole; c < keys.size(); ++c) {  // after every lane's keys
+        const int bits = static_cast<int>(__builtin_popcountll(key ^ keys[c]));
+        if (bits < best_bits) {
+            best_bits = bits;
+            best = static_cast<std::int64_t>(c);
+        }
+    }
+    return static_cast<int>(best);
 }
 #endif
 
@@ -360,9 +400,9 @@ int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) 
     if (colour_distance(ci.fg, ci.bg) == 0) return 0;  // every candidate looks the same
     const std::uint64_t key = pattern_key(pattern);
 #if TESSEL_AVX2_LOOPS
-    if (cpu::has_avx2()) return fewest_different_bits_popcnt(key, _keys);
+    if (cpu::has_avx2()) return fewest_different_bits_avx2(key, _keys);
 #endif
-    return fewest_different_bits(key, _keys, bit_count);
+    return fewest_different_bits(key, _keys);
 }
 
 // MC: a pixel pair costs twice the distance between the colours of its two codes, so a row
