@@ -562,27 +562,26 @@ struct Chunk {
     std::uint32_t length;
 };
 
-Chunk find_chunk(const Bytes& png, const std::string& type) {
-    std::size_t at = 8;
+// The first chunk of the type whose header starts at or after offset at.
+std::optional<Chunk> chunk_from(const Bytes& png, const std::string& type, std::size_t at) {
     while (at + 12 <= png.size()) {
         const std::uint32_t length = read_be32(png, at);
         if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type)
-            return {at + 8, length};
+            return Chunk{at + 8, length};
         at += 12 + length;
     }
+    return std::nullopt;
+}
+
+Chunk find_chunk(const Bytes& png, const std::string& type) {
+    if (auto chunk = chunk_from(png, type, 8)) return *chunk;  // after the signature
     ADD_FAILURE() << "no " << type << " chunk";
     return {0, 0};
 }
 
 // The next chunk of the type after the one given.
 Chunk find_chunk_after(const Bytes& png, const std::string& type, const Chunk& previous) {
-    std::size_t at = previous.data + previous.length + 4;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = read_be32(png, at);
-        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == type)
-            return {at + 8, length};
-        at += 12 + length;
-    }
+    if (auto chunk = chunk_from(png, type, previous.data + previous.length + 4)) return *chunk;
     ADD_FAILURE() << "no further " << type << " chunk";
     return {png.size(), 0};
 }
