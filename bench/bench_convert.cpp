@@ -23,8 +23,8 @@
 #include <random>
 #include <string>
 
+#include "engine/png.h"
 #include "tessel/converter.h"
-#include "tessel/png.h"
 
 #ifdef __linux__
 #include <sys/resource.h>

@@ -35,11 +35,11 @@
 #include <string>
 #include <vector>
 
-#include "tessel/gui/app.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/qt_bridge.h"
-#include "tessel/png.h"
+#include "engine/png.h"
+#include "gui/app.h"
+#include "gui/crop_bar.h"
+#include "gui/picture_canvas.h"
+#include "gui/qt_bridge.h"
 
 namespace {
 

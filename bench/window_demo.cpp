@@ -18,11 +18,11 @@
 #include <iostream>
 #include <optional>
 
+#include "gui/app.h"
+#include "gui/crop_bar.h"
+#include "gui/qt_bridge.h"
+#include "gui/window_start.h"
 #include "tessel/crop.h"
-#include "tessel/gui/app.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/qt_bridge.h"
-#include "tessel/gui/window_start.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "tessel/gui/window_start.h"
+#include "gui/window_start.h"
 
 int main(int argc, char** argv) {
     return tessel::gui::run_window(argc, argv, [](tessel::gui::App&) {

@@ -1,6 +1,6 @@
 # Compiles the files under assets/ into the program as byte arrays, so it reads no data
 # files at run time. The generated source defines tessel::EMBEDDED_ASSETS (see
-# src/tessel/embedded_assets.h), keyed by each file's path relative to assets/.
+# src/engine/embedded_assets.h), keyed by each file's path relative to assets/.
 
 set(TESSEL_ASSET_FILES
     icon.png

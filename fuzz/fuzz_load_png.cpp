@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/png.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
-#include "tessel/png.h"
 
 namespace {
 

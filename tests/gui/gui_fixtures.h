@@ -14,8 +14,8 @@
 #include <functional>
 #include <initializer_list>
 
-#include "tessel/gui/app.h"
-#include "tessel/gui/qt_bridge.h"
+#include "gui/app.h"
+#include "gui/qt_bridge.h"
 #include "tessel/palette.h"
 
 namespace tessel::gui::test {

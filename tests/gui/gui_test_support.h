@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "tessel/gui/app.h"
-#include "tessel/gui/dialogs.h"
+#include "gui/app.h"
+#include "gui/dialogs.h"
 #include "tessel/resources.h"
 
 namespace tessel::gui::test {

@@ -8,9 +8,9 @@
 #include <QMouseEvent>
 #include <QStringList>
 
+#include "gui/settings_panel.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
-#include "tessel/gui/settings_panel.h"
 
 namespace tessel::gui::test {
 

@@ -15,12 +15,12 @@
 #include <sstream>
 #include <thread>
 
+#include "gui/conversion_worker.h"
+#include "gui/crop_bar.h"
+#include "gui/picture_canvas.h"
+#include "gui/settings_panel.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
-#include "tessel/gui/conversion_worker.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/settings_panel.h"
 
 namespace tessel::gui::test {
 

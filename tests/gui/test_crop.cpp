@@ -10,9 +10,9 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "gui/crop_bar.h"
+#include "gui/picture_canvas.h"
 #include "result_window.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/picture_canvas.h"
 
 namespace tessel::gui::test {
 

@@ -13,13 +13,13 @@
 #include <QtTest>
 #include <string>
 
+#include "gui/about_dialog.h"
+#include "gui/picture_canvas.h"
+#include "gui/preferences_dialog.h"
+#include "gui/settings_panel.h"
+#include "gui/swatch.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
-#include "tessel/gui/about_dialog.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/preferences_dialog.h"
-#include "tessel/gui/settings_panel.h"
-#include "tessel/gui/swatch.h"
 #include "tessel/version.h"
 
 namespace tessel::gui::test {

@@ -10,10 +10,10 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "gui/block_tooltip.h"
+#include "gui/crop_bar.h"
+#include "gui/picture_canvas.h"
 #include "result_window.h"
-#include "tessel/gui/block_tooltip.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/picture_canvas.h"
 
 namespace tessel::gui::test {
 

@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
-#include "tessel/gui/gui_module.h"
+#include "gui/gui_module.h"
 
 namespace tessel::gui::test {
 

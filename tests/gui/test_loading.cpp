@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "gui/picture_canvas.h"
+#include "gui/settings_panel.h"
+#include "gui/source_image.h"
+#include "gui/swatch.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/settings_panel.h"
-#include "tessel/gui/source_image.h"
-#include "tessel/gui/swatch.h"
 
 namespace tessel::gui::test {
 

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "gui/picture_canvas.h"
 #include "gui_test_support.h"
-#include "tessel/gui/picture_canvas.h"
 
 namespace tessel::gui::test {
 

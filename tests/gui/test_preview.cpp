@@ -5,10 +5,10 @@
 #include <QComboBox>
 #include <QtTest>
 
+#include "gui/picture_canvas.h"
+#include "gui/settings_panel.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/settings_panel.h"
 
 namespace tessel::gui::test {
 

@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/preferences_dialog.h"
+#include "gui/settings_panel.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/c64.h"
-#include "tessel/gui/preferences_dialog.h"
-#include "tessel/gui/settings_panel.h"
 
 namespace tessel::gui::test {
 

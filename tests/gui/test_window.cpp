@@ -17,11 +17,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "gui/crop_bar.h"
+#include "gui/picture_canvas.h"
+#include "gui/settings_panel.h"
+#include "gui/swatch.h"
 #include "gui_test_support.h"
-#include "tessel/gui/crop_bar.h"
-#include "tessel/gui/picture_canvas.h"
-#include "tessel/gui/settings_panel.h"
-#include "tessel/gui/swatch.h"
 #include "tessel/palette.h"
 
 namespace tessel::gui::test {

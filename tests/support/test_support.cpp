@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/png.h"
 #include "tessel/palette.h"
-#include "tessel/png.h"
 
 namespace tessel::test {
 

@@ -1,0 +1,298 @@
+#include "block_pass.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "block_processing.h"
+#include "converter_search.h"
+#include "parallel.h"
+#include "tessel/dithering.h"
+
+namespace tessel {
+
+namespace {
+
+using Scratch = SubstituteSearch::Scratch;
+
+RgbBlock block_at(const RgbImage& image, int bx, int by) {
+    RgbBlock block;
+    for (int r = 0; r < BLOCK_SIZE; ++r) {
+        const std::uint8_t* row = image.at(bx * BLOCK_SIZE, by * BLOCK_SIZE + r);
+        for (int c = 0; c < BLOCK_SIZE; ++c)
+            for (int ch = 0; ch < 3; ++ch)
+                block[r][c][ch] = row[c * 3 + ch];
+    }
+    return block;
+}
+
+IndexBlock index_block_at(std::span<const std::uint8_t> indices, int width, int bx, int by) {
+    IndexBlock block;
+    for (int r = 0; r < BLOCK_SIZE; ++r) {
+        const std::uint8_t* row =
+            &indices[static_cast<std::size_t>(by * BLOCK_SIZE + r) * width + bx * BLOCK_SIZE];
+        for (int c = 0; c < BLOCK_SIZE; ++c)
+            block[r][c] = row[c];
+    }
+    return block;
+}
+
+// The character set while it grows: reuses a character with the same pattern, creates one
+// while the budget lasts, and substitutes the closest existing one after that. Only the
+// calling thread chooses while the set grows; once it is full, any thread may choose
+// through choose_from_full, each with a scratch of its own.
+class CharacterTable {
+  public:
+    explicit CharacterTable(ConversionResult& r) : _r(r), _search(r.mode) {}
+
+    bool full() const { return static_cast<int>(_r.charset.size()) >= _r.max_chars; }
+
+    int choose(const Pattern& pattern, const ColourInfo& ci, int block, Scratch& scratch) {
+        if (full()) return choose_from_full(pattern, ci, scratch);
+        if (!_r.one_to_one) {
+            if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
+                return found->second;
+        }
+        const int number = static_cast<int>(_r.charset.size());
+        _r.charset.push_back(pattern);
+        _r.first_block.push_back(block);
+        _by_pattern.emplace(pattern_key(pattern), number);  // keeps the first with this pattern
+        _search.add(pattern);
+        return number;
+    }
+
+    // Budget full: substitute. The block keeps its own colours, and its pattern is not
+    // remembered, so a later block with the same pattern is substituted afresh.
+    int choose_from_full(const Pattern& pattern, const ColourInfo& ci, Scratch& scratch) const {
+        if (!_r.one_to_one) {
+            if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
+                return found->second;
+        }
+        return _r.dither == DitherMethod::Levenshtein
+                   ? _search.closest_levenshtein(pattern, scratch)
+                   : _search.closest_visual(pattern, ci, scratch);
+    }
+
+  private:
+    ConversionResult& _r;
+    std::unordered_map<std::uint64_t, int> _by_pattern;  // pattern key -> first character
+    SubstituteSearch _search;
+};
+
+// The blocks in chunks: any thread processes a chunk, the calling thread takes the chunks
+// over in order. While the set grows, chunks are processed at most WINDOW_PER_THREAD chunks
+// per thread ahead of the one taken over, so that few blocks processed before the set was
+// full are left for the calling thread to substitute.
+class BlockPass {
+  public:
+    BlockPass(ConversionResult& r, const RgbImage& image, std::span<const std::uint8_t> nearest,
+              int threads)
+        : _r(r),
+          _image(image),
+          _nearest(nearest),
+          _total(r.blocks()),
+          _chunk_size(std::clamp(_total / (threads * CHUNKS_PER_THREAD), MIN_CHUNK, MAX_CHUNK)),
+          _chunks((_total + _chunk_size - 1) / _chunk_size),
+          _window(threads * WINDOW_PER_THREAD),
+          _window_end(_window),
+          _done(static_cast<std::size_t>(_chunks), 0),
+          _patterns(static_cast<std::size_t>(_total)),
+          _characters(static_cast<std::size_t>(_total), UNCHOSEN),
+          _table(r) {
+        _r.block_ci.resize(static_cast<std::size_t>(_total));
+        _r.char_map.reserve(static_cast<std::size_t>(_total));
+        _r.d800_map.reserve(static_cast<std::size_t>(_total));
+    }
+
+    int chunks() const { return _chunks; }
+
+    // A worker thread: processes chunks until none is left or the pass stops.
+    void work() noexcept {
+        try {
+            Scratch scratch;
+            std::unique_lock lock(_mutex);
+            for (;;) {
+                if (_stop || _next >= _chunks) return;
+                if (_next < _window_end) {
+                    const int chunk = _next++;
+                    lock.unlock();
+                    _process_chunk(chunk, scratch);
+                    lock.lock();
+                    _done[chunk] = 1;
+                    _finished.notify_all();
+                } else {
+                    _claimable.wait(lock);
+                }
+            }
+        } catch (...) {
+            _fail(std::current_exception());
+        }
+    }
+
+    // The calling thread: takes the chunks over in order, helping with the processing while
+    // it waits.
+    void take_over(const Converter::ProgressCallback& progress, int progress_total) {
+        for (int chunk = 0; chunk < _chunks; ++chunk) {
+            _wait_for(chunk);
+            const int end = std::min(_total, (chunk + 1) * _chunk_size);
+            for (int i = chunk * _chunk_size; i < end; ++i) {
+                _choose(i);
+                if (progress) progress(i + 1, progress_total);
+            }
+            std::lock_guard lock(_mutex);
+            _window_end = _frozen_after == NOT_FROZEN ? chunk + 1 + _window : _chunks;
+            _claimable.notify_all();
+        }
+        _r.n_chars = static_cast<int>(_r.charset.size());
+    }
+
+    // Each block's own pattern, once the pass has been taken over.
+    std::vector<Pattern> take_patterns() { return std::move(_patterns); }
+
+    // Tells the workers to stop after their current chunk.
+    void stop() noexcept {
+        std::lock_guard lock(_mutex);
+        _stop = true;
+        _claimable.notify_all();
+        _finished.notify_all();
+    }
+
+  private:
+    static constexpr int CHUNKS_PER_THREAD = 8;
+    static constexpr int MIN_CHUNK = 8;
+    static constexpr int MAX_CHUNK = 256;
+    static constexpr int WINDOW_PER_THREAD = 2;
+    static constexpr int UNCHOSEN = -1;
+    static constexpr int NOT_FROZEN = INT_MAX;
+
+    void _process_chunk(int chunk, Scratch& scratch) {
+        const int begin = chunk * _chunk_size;
+        const int end = std::min(_total, begin + _chunk_size);
+        // A few blocks at a time, quantised side by side.
+        constexpr int GROUP = Dithering::LANES;
+        std::array<RgbBlock, GROUP> blocks;
+        std::array<IndexBlock, GROUP> nearest;
+        std::array<std::pair<Pattern, ColourInfo>, GROUP> processed;
+        for (int first = begin; first < end; first += GROUP) {
+            const int count = std::min(GROUP, end - first);
+            for (int k = 0; k < count; ++k) {
+                const int bx = (first + k) % _r.chars_x, by = (first + k) / _r.chars_x;
+                blocks[k] = block_at(_image, bx, by);
+                if (!_nearest.empty()) nearest[k] = index_block_at(_nearest, _image.width, bx, by);
+            }
+            process_block_group(
+                _r, std::span(blocks).first(count),
+                _nearest.empty() ? std::span<const IndexBlock>{} : std::span(nearest).first(count),
+                std::span(processed).first(count));
+            for (int k = 0; k < count; ++k) {
+                _patterns[first + k] = processed[k].first;
+                _r.block_ci[first + k] = processed[k].second;
+            }
+        }
+        int frozen_after;
+        {
+            std::lock_guard lock(_mutex);
+            frozen_after = _frozen_after;
+        }
+        if (frozen_after == NOT_FROZEN) return;  // NOT_FROZEN + 1 would overflow
+        for (int i = std::max(begin, frozen_after + 1); i < end; ++i)
+            _characters[i] = _table.choose_from_full(_patterns[i], _r.block_ci[i], scratch);
+    }
+
+    void _wait_for(int chunk) {
+        std::unique_lock lock(_mutex);
+        while (!_done[chunk]) {
+            if (_error) std::rethrow_exception(_error);
+            if (_next < _chunks && _next < _window_end) {
+                const int other = _next++;
+                lock.unlock();
+                _process_chunk(other, _scratch);
+                lock.lock();
+                _done[other] = 1;
+            } else {
+                _finished.wait(lock);
+            }
+        }
+    }
+
+    void _choose(int i) {
+        const ColourInfo& ci = _r.block_ci[i];
+        int character = _characters[i];
+        if (character == UNCHOSEN) {
+            const bool was_full = _table.full();
+            character = _table.choose(_patterns[i], ci, i, _scratch);
+            if (!was_full && _table.full()) {
+                std::lock_guard lock(_mutex);
+                _frozen_after = i;
+                _window_end = _chunks;
+                _claimable.notify_all();
+            }
+        }
+        _r.char_map.push_back(character);
+        _r.d800_map.push_back(_r.mode == ScreenMode::MC ? ci.d800 : ci.fg);
+    }
+
+    void _fail(std::exception_ptr error) noexcept {
+        std::lock_guard lock(_mutex);
+        if (!_error) _error = error;
+        _stop = true;
+        _claimable.notify_all();
+        _finished.notify_all();
+    }
+
+    ConversionResult& _r;
+    const RgbImage& _image;
+    const std::span<const std::uint8_t> _nearest;  // of every pixel of _image, or empty
+    const int _total;
+    const int _chunk_size;
+    const int _chunks;
+    const int _window;  // chunks processed ahead of the one taken over, while the set grows
+
+    // Shared with the workers, under _mutex.
+    std::mutex _mutex;
+    std::condition_variable _claimable;  // a chunk may be claimed, or the pass stops
+    std::condition_variable _finished;   // a chunk is done, or a worker failed
+    int _next = 0;                       // the next chunk to claim
+    int _window_end;                     // chunks below it may be claimed
+    int _frozen_after = NOT_FROZEN;      // the block that filled the set
+    bool _stop = false;
+    std::exception_ptr _error;
+    std::vector<char> _done;  // per chunk
+
+    // Per block, written by the thread that processes its chunk.
+    std::vector<Pattern> _patterns;
+    std::vector<int> _characters;  // a substitute chosen by a worker, else UNCHOSEN
+
+    CharacterTable _table;
+    Scratch _scratch;  // the calling thread's
+};
+
+}  // namespace
+
+std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
+                                             std::span<const std::uint8_t> nearest,
+                                             const Converter::ProgressCallback& progress,
+                                             int progress_total) {
+    const int threads = parallel::thread_count();
+    BlockPass pass(r, image, nearest, threads);
+    parallel::Workers workers;
+    struct StopAndJoin {
+        BlockPass& pass;
+        parallel::Workers& workers;
+        ~StopAndJoin() {
+            pass.stop();
+            workers.join();
+        }
+    } stop_and_join{pass, workers};
+    const int helpers = std::min(threads, pass.chunks()) - 1;
+    for (int i = 0; i < helpers; ++i)
+        if (!workers.start([&pass] { pass.work(); })) break;
+    pass.take_over(progress, progress_total);
+    return pass.take_patterns();
+}
+
+}  // namespace tessel

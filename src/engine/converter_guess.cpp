@@ -1,0 +1,200 @@
+// Colour guessing: suggests a mode's shared colours from the picture alone.
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "parallel.h"
+#include "tessel/converter.h"
+#include "tessel/palette.h"
+
+namespace tessel {
+
+namespace {
+
+using ColourSet = std::uint16_t;  // bit i set: palette colour i occurs
+static_assert(std::numeric_limits<ColourSet>::digits >= Palette::SIZE);
+
+constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
+constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one thread
+
+struct PaletteMap {
+    int width = 0;
+    int height = 0;
+    std::span<const std::uint8_t> decoded;  // the picture's own, when it has them
+    std::vector<std::uint8_t> worked_out;   // otherwise
+
+    // The nearest palette colour of every pixel.
+    std::span<const std::uint8_t> index() const {
+        return decoded.empty() ? std::span<const std::uint8_t>(worked_out) : decoded;
+    }
+    int blocks_x() const { return width / BLOCK_SIZE; }
+    int blocks_y() const { return height / BLOCK_SIZE; }
+};
+
+// Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
+// pixels count as black whatever the user's background. A picture decoded with its palette
+// colours has them already; otherwise bands of rows are mapped on the engine's threads.
+PaletteMap palette_map(const SourcePicture& picture) {
+    const int width = picture.width();
+    PaletteMap map{width, picture.height(), picture.palette_indices(), {}};
+    const std::size_t pixels = static_cast<std::size_t>(width) * picture.height();
+    if (map.decoded.size() == pixels) return map;
+    map.decoded = {};
+    map.worked_out.resize(pixels);
+    const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
+    parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
+        const int rows = end_row - first_row;
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
+        picture.rgb_rows(0, first_row, rows, rgb);
+        Palette::nearest_of_pixels(rgb, std::span(map.worked_out)
+                                            .subspan(static_cast<std::size_t>(first_row) * width,
+                                                     static_cast<std::size_t>(rows) * width));
+    });
+    return map;
+}
+
+// The colour set of every whole block, in block order; partial blocks at the right and
+// bottom edges are ignored.
+std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
+    const int blocks_x = map.blocks_x();
+    std::vector<ColourSet> sets(static_cast<std::size_t>(blocks_x) * map.blocks_y());
+    if (sets.empty()) return sets;
+    for (int y = 0; y < map.blocks_y() * BLOCK_SIZE; ++y) {
+        const std::uint8_t* row = &map.index()[static_cast<std::size_t>(y) * map.width];
+        ColourSet* block_row = &sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];
+        for (int bx = 0; bx < blocks_x; ++bx) {
+            ColourSet set = 0;
+            for (int c = 0; c < BLOCK_SIZE; ++c)
+                set |= static_cast<ColourSet>(1u << row[bx * BLOCK_SIZE + c]);
+            block_row[bx] |= set;
+        }
+    }
+    return sets;
+}
+
+// The distinct colour sets with the number of blocks of each.
+std::vector<std::pair<ColourSet, int>> histogram(std::vector<ColourSet> sets) {
+    std::sort(sets.begin(), sets.end());
+    std::vector<std::pair<ColourSet, int>> counted;
+    for (ColourSet set : sets) {
+        if (counted.empty() || counted.back().first != set)
+            counted.emplace_back(set, 1);
+        else
+            ++counted.back().second;
+    }
+    return counted;
+}
+
+bool mc_validates(ColourSet block, ColourSet triple) {
+    const ColourSet extra = block & ~triple;
+    return extra == 0 || (std::has_single_bit(extra) && (extra & D800_COLOURS) != 0);
+}
+
+}  // namespace
+
+McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
+    McGuess guess;
+    guess.total = static_cast<int>(sets.size());
+
+    // Score distinct block sets once each, weighted by how often they occur.
+    const auto counted = histogram(sets);
+    ColourSet present_set = 0;
+    for (const auto& [set, count] : counted)
+        present_set |= set;
+    std::vector<int> present;
+    for (int colour = 0; colour < Palette::SIZE; ++colour)
+        if (present_set & (1u << colour)) present.push_back(colour);
+
+    bool kept = false;
+    auto consider = [&](int b, int m0, int m1) {
+        const ColourSet triple = static_cast<ColourSet>(1u << b | 1u << m0 | 1u << m1);
+        int score = 0;
+        for (const auto& [set, count] : counted)
+            if (mc_validates(set, triple)) score += count;
+        if (!kept || score > guess.score) {
+            kept = true;
+            guess.bg = b;
+            guess.mc0 = m0;
+            guess.mc1 = m1;
+            guess.score = score;
+        }
+    };
+    // Sizes 1, 2, 3, each in lexicographic order; the first best candidate is kept.
+    const int n = static_cast<int>(present.size());
+    for (int i = 0; i < n; ++i)
+        consider(present[i], present[i], present[i]);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            consider(present[i], present[j], present[j]);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k)
+                consider(present[i], present[j], present[k]);
+    return guess;
+}
+
+HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
+    const PaletteMap map = palette_map(picture);
+    std::array<std::uint64_t, Palette::SIZE> pixels{};
+    for (std::uint8_t colour : map.index())
+        ++pixels[colour];  // partial blocks count here too
+    HiGuess guess;
+    guess.bg = static_cast<int>(std::max_element(pixels.begin(), pixels.end()) - pixels.begin());
+    const std::vector<ColourSet> sets = block_colour_sets(map);
+    guess.total = static_cast<int>(sets.size());
+    guess.score = static_cast<int>(std::count_if(
+        sets.begin(), sets.end(), [](ColourSet set) { return std::popcount(set) <= 2; }));
+    return guess;
+}
+
+EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
+    std::array<int, Palette::SIZE> blocks_with{};
+    std::vector<int> first_met;  // colours in the order first met; ascending within a block
+    for (ColourSet set : sets) {
+        for (int colour = 0; colour < Palette::SIZE; ++colour) {
+            if (!(set & (1u << colour))) continue;
+            if (blocks_with[colour]++ == 0) first_met.push_back(colour);
+        }
+    }
+    std::stable_sort(first_met.begin(), first_met.end(),
+                     [&](int a, int b) { return blocks_with[a] > blocks_with[b]; });
+
+    EcmBackgrounds backgrounds{};
+    for (int i = 0; i < c64::ECM_BACKGROUNDS; ++i) {
+        if (i < static_cast<int>(first_met.size()))
+            backgrounds[i] = first_met[i];
+        else if (i > 0)
+            backgrounds[i] = backgrounds[i - 1];  // repeat the last one taken
+    }
+    ColourSet background_set = 0;
+    for (int colour : backgrounds)
+        background_set |= static_cast<ColourSet>(1u << colour);
+
+    EcmGuess guess{backgrounds[0],
+                   backgrounds[1],
+                   backgrounds[2],
+                   backgrounds[3],
+                   0,
+                   static_cast<int>(sets.size())};
+    guess.score = static_cast<int>(std::count_if(sets.begin(), sets.end(), [&](ColourSet set) {
+        return std::popcount(static_cast<ColourSet>(set & ~background_set)) <= 1;
+    }));
+    return guess;
+}
+
+McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
+    return guess_mc_colours(SourcePicture::load(img_path));
+}
+
+HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
+    return guess_hi_colours(SourcePicture::load(img_path));
+}
+
+EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
+    return guess_ecm_colours(SourcePicture::load(img_path));
+}
+
+}  // namespace tessel

@@ -1,0 +1,208 @@
+#include "tessel/source_picture.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "nearest_colour.h"
+#include "parallel.h"
+#include "png.h"
+#include "tessel/errors.h"
+#include "tessel/file_io.h"
+#include "tessel/palette.h"
+
+namespace tessel {
+
+namespace {
+
+bool counts_as_transparent(const PngInfo& info) {
+    return info.colour_type == PngColourType::GreyAlpha ||
+           info.colour_type == PngColourType::Rgba ||
+           (info.colour_type == PngColourType::Indexed && info.has_trns);
+}
+
+// RGBA pixels over an opaque palette colour, each channel rounded to the nearest 8-bit value.
+void composite(const std::uint8_t* rgba, std::size_t n, int backdrop_colour, std::uint8_t* rgb) {
+    const auto& backdrop = Palette::RGB[backdrop_colour];
+    const unsigned back[3] = {static_cast<unsigned>(backdrop[0]),
+                              static_cast<unsigned>(backdrop[1]),
+                              static_cast<unsigned>(backdrop[2])};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* src = &rgba[i * 4];
+        const unsigned alpha = src[3];
+        for (int ch = 0; ch < 3; ++ch)
+            rgb[i * 3 + ch] =
+                static_cast<std::uint8_t>((src[ch] * alpha + back[ch] * (255 - alpha) + 127) / 255);
+    }
+}
+
+// Rows are mapped to palette colours in bands of about this many pixels, each worth a
+// thread's start; a picture of fewer than two bands is mapped after its decode, on the
+// calling thread.
+constexpr int PIXELS_PER_BAND = 65536;
+
+// Maps decoded rows to their nearest palette colours, over black where transparent: a
+// helper thread takes each band as the decoder completes it, and finish() shares what is
+// left among all threads. Rows are read only after the decoder has said they are done.
+class PaletteMapper {
+  public:
+    PaletteMapper(const PngInfo& info, bool transparent)
+        : _width(static_cast<int>(info.width)),
+          _height(static_cast<int>(info.height)),
+          _channels(transparent ? 4 : 3),
+          _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
+          _indices(static_cast<std::size_t>(info.width) * info.height) {
+        // An interlaced picture is complete only at the end: nothing to overlap with.
+        if (parallel::thread_count() > 1 && !info.interlaced && _height >= 2 * _band_rows)
+            _helper.start([this] { _work(); });
+    }
+    ~PaletteMapper() { _stop_helper(); }
+    PaletteMapper(const PaletteMapper&) = delete;
+    PaletteMapper& operator=(const PaletteMapper&) = delete;
+
+    // On the decoding thread: rows [0, rows) of pixels are complete.
+    void rows_done(const std::uint8_t* pixels, int rows) {
+        if (rows - _announced < _band_rows) return;
+        _announced = rows;
+        {
+            std::lock_guard lock(_mutex);
+            _pixels = pixels;
+            _ready = rows;
+        }
+        _wake.notify_one();
+    }
+
+    // Once every row is decoded: the palette colour of every pixel.
+    std::vector<std::uint8_t> finish(const std::uint8_t* pixels) {
+        _stop_helper();
+        const int first = _mapped;
+        parallel::for_each_piece(_height - first, _band_rows, [&](int begin, int end) {
+            _map(pixels, first + begin, first + end);
+        });
+        return std::move(_indices);
+    }
+
+  private:
+    void _work() noexcept {
+        try {
+            std::unique_lock lock(_mutex);
+            for (;;) {
+                _wake.wait(lock, [this] { return _stopping || _ready > _mapped; });
+                if (_stopping) return;
+                const int first = _mapped, end = _ready;
+                const std::uint8_t* pixels = _pixels;
+                lock.unlock();
+                _map(pixels, first, end);
+                lock.lock();
+                _mapped = end;
+            }
+        } catch (...) {
+            // Out of memory for a band: finish() maps what is left.
+        }
+    }
+
+    void _map(const std::uint8_t* pixels, int first_row, int end_row) {
+        const std::size_t first = static_cast<std::size_t>(first_row) * _width;
+        const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
+        const std::span out(_indices.data() + first, n);
+        if (_channels == 3) {
+            NearestColour::of_pixels({pixels + first * 3, n * 3}, out);
+            return;
+        }
+        std::vector<std::uint8_t> rgb(n * 3);
+        composite(pixels + first * 4, n, 0, rgb.data());
+        NearestColour::of_pixels(rgb, out);
+    }
+
+    void _stop_helper() noexcept {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _helper.join();
+    }
+
+    const int _width;
+    const int _height;
+    const int _channels;
+    const int _band_rows;
+    std::vector<std::uint8_t> _indices;
+    int _announced = 0;  // on the decoding thread: the rows last handed over
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    const std::uint8_t* _pixels = nullptr;
+    int _ready = 0;   // rows complete
+    int _mapped = 0;  // rows mapped by the helper
+    bool _stopping = false;
+    parallel::Workers _helper;  // last: joined before the rest goes
+};
+
+}  // namespace
+
+SourcePicture SourcePicture::load(const std::filesystem::path& path, Extras extras) {
+    const std::vector<std::uint8_t> bytes = read_file(path);
+    try {
+        return decode(bytes, extras);
+    } catch (const ImageError& e) {
+        throw ImageError("Cannot read " + path.string() + ": " + e.what());
+    }
+}
+
+SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Extras extras) {
+    const PngInfo info = read_png_info(png_bytes);
+    SourcePicture picture;
+    picture._width = static_cast<int>(info.width);
+    picture._height = static_cast<int>(info.height);
+    picture._transparent = counts_as_transparent(info);
+    if (extras == Extras::None) {
+        decode_png_rows(png_bytes, picture._transparent, picture._pixels, {});
+        return picture;
+    }
+    // The pixels outlive the mapper, whose helper reads them.
+    PaletteMapper mapper(info, picture._transparent);
+    decode_png_rows(
+        png_bytes, picture._transparent, picture._pixels,
+        [&mapper](const std::uint8_t* pixels, int rows) { mapper.rows_done(pixels, rows); });
+    picture._palette_indices = mapper.finish(picture._pixels.data());
+    return picture;
+}
+
+RgbImage SourcePicture::rgb(int alpha_fill) && {
+    if (_transparent) return rgb(alpha_fill);
+    Palette::check_index("The fill colour", alpha_fill);
+    RgbImage out;
+    out.width = _width;
+    out.height = _height;
+    out.pixels = std::move(_pixels);
+    return out;
+}
+
+RgbImage SourcePicture::rgb(int alpha_fill) const& {
+    Palette::check_index("The fill colour", alpha_fill);
+    RgbImage out;
+    out.width = _width;
+    out.height = _height;
+    if (!_transparent) {
+        out.pixels = _pixels;
+        return out;
+    }
+    out.pixels.resize(static_cast<std::size_t>(_width) * _height * 3);
+    rgb_rows(alpha_fill, 0, _height, out.pixels);
+    return out;
+}
+
+void SourcePicture::rgb_rows(int alpha_fill, int first_row, int rows,
+                             std::span<std::uint8_t> out) const {
+    Palette::check_index("The fill colour", alpha_fill);
+    const std::size_t first = static_cast<std::size_t>(first_row) * _width;
+    const std::size_t n = std::min(static_cast<std::size_t>(rows) * _width, out.size() / 3);
+    if (!_transparent) {
+        std::copy_n(_pixels.begin() + static_cast<std::ptrdiff_t>(first * 3), n * 3, out.begin());
+        return;
+    }
+    composite(&_pixels[first * 4], n, alpha_fill, out.data());
+}
+
+}  // namespace tessel
