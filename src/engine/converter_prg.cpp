@@ -7,7 +7,6 @@
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
 #include "tessel/resources.h"
-#include "tessel/screen.h"
 
 namespace tessel {
 
@@ -25,29 +24,34 @@ constexpr std::uint8_t MODE_HI = 0;
 constexpr std::uint8_t MODE_MC = 1;
 constexpr std::uint8_t MODE_ECM = 2;
 
-bool is_blank(const Pattern& pattern) {
+// A character of no set pixel: it shows the background alone.
+bool is_all_zero(const Pattern& pattern) {
     return std::all_of(pattern.begin(), pattern.end(), [](std::uint8_t row) { return row == 0; });
 }
 
-void check_map_size(const char* what, const std::vector<int>& map, int expected) {
-    if (static_cast<int>(map.size()) != expected)
-        throw ConversionError("PRG export: the " + std::string(what) + " has " +
-                              std::to_string(map.size()) + " entries but the image has " +
-                              std::to_string(expected) + " blocks.");
+// Refuses a result that does not fits_prg, saying why.
+void check_fits(const ConversionResult& r) {
+    if (!r.fits_c64_screen())
+        throw ConversionError(
+            "PRG export requires an image no larger than " + std::to_string(c64::SCREEN_WIDTH) +
+            "\u00d7" + std::to_string(c64::SCREEN_HEIGHT) +
+            " (current: " + std::to_string(r.img_w) + "\u00d7" + std::to_string(r.img_h) + ").");
+    if (!r.fits_prg())
+        throw ConversionError("PRG export supports up to " + std::to_string(c64::CHARS_PER_SET) +
+                              " unique characters (current: " + std::to_string(r.n_chars) + ").");
 }
 
 // The character shown where no kept block is: a free slot, or an all-zero character of a
 // full set. Throws when a full set has none.
 int filler_character(const ConversionResult& r) {
-    const bool ecm = r.mode == ScreenMode::ECM;
-    const int capacity = ecm ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
+    const int capacity = set_capacity(r.mode);
     if (r.n_chars < capacity) return r.n_chars;  // the first free slot, left all zero
-    const auto blank = std::find_if(r.charset.begin(), r.charset.end(), is_blank);
+    const auto blank = std::find_if(r.charset.begin(), r.charset.end(), is_all_zero);
     if (blank == r.charset.end()) {
         throw ConversionError(
             std::string("PRG export: the image needs padding or crop masking but the ") +
-            (ecm ? "ECM charset" : "charset") + " is full (" + std::to_string(capacity) +
-            " characters) with no blank character available.");
+            (r.mode == ScreenMode::ECM ? "ECM charset" : "charset") + " is full (" +
+            std::to_string(capacity) + " characters) with no blank character available.");
     }
     return static_cast<int>(blank - r.charset.begin());
 }
@@ -55,23 +59,11 @@ int filler_character(const ConversionResult& r) {
 }  // namespace
 
 void Converter::save_prg(const fs::path& path, int border_colour,
-                         const std::optional<std::vector<int>>& screen_map,
-                         const std::optional<std::vector<int>>& colram_map,
                          const std::optional<CropRect>& crop) const {
     const ConversionResult& r = result();
-    if (r.img_w > ScreenSpec::WIDTH_MAX || r.img_h > ScreenSpec::HEIGHT_MAX)
-        throw ConversionError(
-            "PRG export requires an image no larger than " + std::to_string(ScreenSpec::WIDTH_MAX) +
-            "\u00d7" + std::to_string(ScreenSpec::HEIGHT_MAX) +
-            " (current: " + std::to_string(r.img_w) + "\u00d7" + std::to_string(r.img_h) + ").");
-    if (r.n_chars > CHARS_PER_SET)
-        throw ConversionError("PRG export supports up to " + std::to_string(CHARS_PER_SET) +
-                              " unique characters (current: " + std::to_string(r.n_chars) + ").");
-
-    const std::vector<int> screen_values = screen_map ? *screen_map : r.encoded_char_map();
-    const std::vector<int> colour_values = colram_map ? *colram_map : r.exported_d800_map();
-    check_map_size("screen map", screen_values, r.blocks());
-    check_map_size("colour-RAM map", colour_values, r.blocks());
+    check_fits(r);
+    const std::vector<int> screen_values = r.encoded_char_map();
+    const std::vector<int> colour_values = r.exported_d800_map();
 
     std::vector<std::uint8_t> prg = Resources::build_prg_bytes();
     if (prg.size() != c64::PRG_FILE_SIZE)
@@ -83,7 +75,7 @@ void Converter::save_prg(const fs::path& path, int border_colour,
     const bool mc = r.mode == ScreenMode::MC;
     std::uint8_t* params = &prg[PARAMS_OFFSET];
     params[0] = static_cast<std::uint8_t>(std::clamp(border_colour, 0, c64::LAST_COLOUR));
-    params[1] = static_cast<std::uint8_t>(ecm ? r.ecm_bgs[0] : r.bg);
+    params[1] = static_cast<std::uint8_t>(r.background());
     params[2] = static_cast<std::uint8_t>(ecm ? r.ecm_bgs[1] : mc ? r.mc0 : 0);
     params[3] = static_cast<std::uint8_t>(ecm ? r.ecm_bgs[2] : mc ? r.mc1 : 0);
     params[4] = static_cast<std::uint8_t>(ecm ? r.ecm_bgs[3] : 0);

@@ -169,12 +169,11 @@ int App::_effective_max_chars() const {
 }
 
 bool App::_fits_c64_screen() const {
-    return _converted && _converter.result().img_w <= ScreenSpec::WIDTH_MAX &&
-           _converter.result().img_h <= ScreenSpec::HEIGHT_MAX;
+    return _converted && _converter.result().fits_c64_screen();
 }
 
 bool App::_prg_allowed() const {
-    return _fits_c64_screen() && _converter.result().n_chars <= Converter::CHARS_PER_SET;
+    return _converted && _converter.result().fits_prg();
 }
 
 void App::_sync_prg_button() {

@@ -82,7 +82,7 @@ void App::_refresh_tabs() {
         std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
-    _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
+    _preview->sheet_canvas()->set_picture(to_qimage(_converter.result().render_sheet(false, only)));
     if (_hover_source == HoverSource::Sheet) _set_hover(std::nullopt);
     // The worker has formatted the whole result's texts; others are made here.
     const ExportOptions options = _export_options();

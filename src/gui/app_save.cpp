@@ -33,14 +33,6 @@ QString file_kind(ExportFormat format, SourceSyntax syntax) {
                                      : QStringLiteral("Assembly file");
 }
 
-// " (2 bytes/block, {n} chars spans {sets} charsets)" for a map written with two bytes per
-// block; nothing for one.
-QString map_width_note(int entry_size, int n_chars) {
-    if (entry_size == 1) return {};
-    const int sets = (n_chars + Converter::CHARS_PER_SET - 1) / Converter::CHARS_PER_SET;
-    return QStringLiteral(" (2 bytes/block, %1 chars spans %2 charsets)").arg(n_chars).arg(sets);
-}
-
 }  // namespace
 
 bool App::_need_conversion() {
@@ -112,9 +104,9 @@ void App::_save_map_bin() {
     _save_data(&Converter::save_char_map, ExportFormat::Binary,
                QStringLiteral("Save Character Map (.bin)"), QStringLiteral("_charmap"),
                [this](const ExportOptions& options) {
-                   return map_width_note(
-                       Converter::map_entry_size(_converter.cropped_char_map(options.crop)),
-                       _converter.result().n_chars);
+                   const auto note = _converter.two_byte_map_note(options.crop);
+                   return note ? QStringLiteral(" (2 bytes/block, %1)").arg(qstring(*note))
+                               : QString();
                });
 }
 
@@ -133,8 +125,7 @@ void App::_save_prg() {
     _save(QStringLiteral("Save C64 .prg"), QStringLiteral(".prg"),
           {{QStringLiteral("C64 PRG file"), QStringLiteral("*.prg")}, ALL_FILES},
           QStringLiteral(".prg"), PRG_EXPORT_ERROR, [this](const std::filesystem::path& path) {
-              _converter.save_prg(path, _resolve_border_colour(), _converter._encoded_char_map(),
-                                  _converter._exported_d800_map(false), _crop_rule());
+              _converter.save_prg(path, _resolve_border_colour(), _crop_rule());
               return QString();
           });
 }

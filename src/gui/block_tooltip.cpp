@@ -61,7 +61,7 @@ class ZoomBox : public QWidget {
 };
 
 QString colour_row_text(const ColourRow& row) {
-    const int index = std::clamp(row.index, 0, Palette::SIZE - 1);
+    const int index = std::clamp(row.index, 0, c64::LAST_COLOUR);
     return QStringLiteral("%1  →  %2  ($%3)")
         .arg(row.label, QString::fromUtf8(Palette::NAMES[index]))
         .arg(index, 2, 16, QLatin1Char('0'));
@@ -127,7 +127,7 @@ void BlockTooltip::show_block(QPoint pointer, const QString& title,
             row.frame->hide();
             continue;
         }
-        const int index = std::clamp(rows[i].index, 0, Palette::SIZE - 1);
+        const int index = std::clamp(rows[i].index, 0, c64::LAST_COLOUR);
         row.swatch->set_colour(
             QColor(QLatin1String(Palette::HEX[index].data(), Palette::HEX[index].size())));
         row.label->setText(colour_row_text(rows[i]));

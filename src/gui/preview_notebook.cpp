@@ -21,8 +21,8 @@ namespace {
 constexpr int TAB_PADDING = 6;
 // The output canvas asks for the picture, capped at the C64 screen at preview scale; the
 // sheet asks only for its width.
-constexpr QSize OUTPUT_VIEW(ScreenSpec::VIEW_W* ScreenSpec::PREVIEW_SCALE,
-                            ScreenSpec::VIEW_H* ScreenSpec::PREVIEW_SCALE);
+constexpr QSize OUTPUT_VIEW(c64::SCREEN_WIDTH* ScreenSpec::PREVIEW_SCALE,
+                            c64::SCREEN_HEIGHT* ScreenSpec::PREVIEW_SCALE);
 constexpr QSize SHEET_VIEW(ScreenSpec::SHEET_COLS * 8 * ScreenSpec::PREVIEW_SCALE, 0);
 constexpr int MAP_COLUMNS = 70;  // requested size of the map text areas, in characters
 constexpr int MAP_LINES = 22;

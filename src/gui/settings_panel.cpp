@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "swatch.h"
-#include "tessel/converter.h"
+#include "tessel/c64.h"
 #include "tessel/palette.h"
 #include "theme.h"
 
@@ -243,8 +243,8 @@ SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int r
 
 void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
     _sb_max = new QSpinBox;
-    _sb_max->setRange(1, Converter::MAX_CHARS);
-    _sb_max->setValue(Converter::CHARS_PER_SET);
+    _sb_max->setRange(1, c64::MAX_CHARS);
+    _sb_max->setValue(c64::CHARS_PER_SET);
     // A typed 0 becomes 1, not the previous value, when the field is left.
     _sb_max->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     _sb_max->setAccessibleDescription(QStringLiteral("Max chars"));
@@ -311,7 +311,7 @@ Swatch* SettingsPanel::_make_swatch(QGridLayout* grid, int row) {
 }
 
 void SettingsPanel::_update_swatch(Swatch* swatch, const QComboBox* combo) {
-    const int index = std::clamp(combo->currentIndex(), 0, Palette::SIZE - 1);
+    const int index = std::clamp(combo->currentIndex(), 0, c64::LAST_COLOUR);
     swatch->set_colour(QColor(QString::fromUtf8(Palette::HEX[index])));
 }
 
@@ -334,7 +334,7 @@ bool SettingsPanel::unrestricted() const {
 }
 
 int SettingsPanel::character_budget() const {
-    if (unrestricted()) return Converter::MAX_CHARS;
+    if (unrestricted()) return c64::MAX_CHARS;
     bool whole_number = false;
     const int typed = _sb_max->cleanText().toInt(&whole_number);
     if (!whole_number) throw std::invalid_argument("Max chars must be a whole number.");
@@ -389,10 +389,10 @@ void SettingsPanel::_on_mode() {
     if (selected == QLatin1String("ECM")) {
         _lbl_bg->setText(QStringLiteral("BG0:"));
         // Lowering the bound clamps a larger value to 64; a smaller one is kept.
-        _sb_max->setMaximum(Converter::ECM_MAX_CHARS);
+        _sb_max->setMaximum(c64::ECM_MAX_CHARS);
     } else {
         _lbl_bg->setText(QStringLiteral("Background:"));
-        _sb_max->setMaximum(Converter::MAX_CHARS);
+        _sb_max->setMaximum(c64::MAX_CHARS);
     }
 }
 

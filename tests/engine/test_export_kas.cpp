@@ -11,12 +11,14 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/file_io.h"
+#include "tessel/source_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::DitherMethod;
+using tessel::ExportFormat;
 using tessel::Pattern;
 using tessel::ScreenMode;
 using tessel::test::TempDir;
@@ -81,7 +83,7 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
             return x >= 8 && (x - 8 == y || x - 8 == 7 - y) ? 1 : 6;
         }));
     Converter c;
-    c.convert(png, ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .bg = 6, .max_chars = 256}));
     ASSERT_EQ(c.result().char_map, (std::vector<int>{0, 1}));
 
     const std::string expected = RULE +
@@ -95,9 +97,9 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
                                  "\n"
                                  "\n"
                                  ".var character_map = List().add($00,$01)";
-    EXPECT_EQ(c.get_map_text(), expected);
+    EXPECT_EQ(c.char_map_text(), expected);
 
-    c.save_map_asm(dir / "map.asm");
+    c.save_char_map(dir / "map.asm", ExportFormat::Source);
     EXPECT_EQ(tessel::test::read_text(dir / "map.asm"), with_file_line_ends(expected));
 }
 
@@ -106,7 +108,7 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
 struct HeaderCase {
     const char* mode;
     int bg, mc0, mc1;
-    std::optional<Converter::EcmBackgrounds> ecm;
+    std::optional<tessel::EcmBackgrounds> ecm;
     std::vector<std::string> colour_lines;
 };
 
@@ -124,7 +126,7 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
          11,
          0,
          0,
-         Converter::EcmBackgrounds{11, 2, 9, 12},
+         tessel::EcmBackgrounds{11, 2, 9, 12},
          {"//  BG0         : $0b  (dark gray)", "//  BG1         : $02  (red)",
           "//  BG2         : $09  (brown)", "//  BG3         : $0c  (gray)"}},
     };
@@ -136,8 +138,12 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.mode);
         Converter c;
-        c.convert(png, *tessel::parse_screen_mode(tc.mode), tc.bg, tc.mc0, tc.mc1, 256,
-                  DitherMethod::None, tc.ecm);
+        c.adopt(Converter::build(png, {.mode = *tessel::parse_screen_mode(tc.mode),
+                                       .bg = tc.bg,
+                                       .mc0 = tc.mc0,
+                                       .mc1 = tc.mc1,
+                                       .max_chars = 256,
+                                       .ecm_bgs = tc.ecm}));
         std::vector<std::string> expected = {
             RULE,
             "//  KARVO - KickAssembler export",
@@ -148,9 +154,10 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
         expected.push_back("//  Unique chars: " + std::to_string(c.result().n_chars));
         expected.push_back(RULE);
         expected.push_back("");
-        EXPECT_EQ(c._kas_header(), expected);
+        EXPECT_EQ(tessel::source_header_lines(tessel::SourceSyntax::KickAssembler, c.result()),
+                  expected);
         // The same header heads every text.
-        const std::vector<std::string> d800 = split_lines(c.get_d800_text());
+        const std::vector<std::string> d800 = split_lines(c.d800_map_text());
         ASSERT_GT(d800.size(), expected.size());
         EXPECT_EQ(std::vector<std::string>(d800.begin(), d800.begin() + expected.size()), expected);
     }
@@ -160,7 +167,8 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
 
 TEST(ExportKasList, ValuesAreLowerCaseHexWithAtLeastTwoDigits) {
     const std::vector<int> values = {0, 10, 255, 256, 2047};
-    EXPECT_EQ(Converter::_kas_list("v", values), ".var v = List().add($00,$0a,$ff,$100,$7ff)");
+    EXPECT_EQ(tessel::kick_assembler::list("v", values),
+              ".var v = List().add($00,$0a,$ff,$100,$7ff)");
 }
 
 TEST(ExportKasList, FortyValuesPerLineOnlyTheLastShorter) {
@@ -178,7 +186,8 @@ TEST(ExportKasList, FortyValuesPerLineOnlyTheLastShorter) {
         std::vector<int> values(count);
         for (int i = 0; i < count; ++i)
             values[i] = i % 256;
-        const std::vector<std::string> lines = split_lines(Converter::_kas_list("data", values));
+        const std::vector<std::string> lines =
+            split_lines(tessel::kick_assembler::list("data", values));
         ASSERT_EQ(lines.size(), expected.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(count_values(lines[i]), expected[i]) << "line " << i;
@@ -192,7 +201,7 @@ TEST(ExportKasList, SecondLineStartsWithTheFortyFirstValue) {
     std::vector<int> values(41);
     for (int i = 0; i < 41; ++i)
         values[i] = i;
-    const std::vector<std::string> lines = split_lines(Converter::_kas_list("m", values));
+    const std::vector<std::string> lines = split_lines(tessel::kick_assembler::list("m", values));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 9), ",$26,$27,");
     EXPECT_EQ(lines[1], "$28)");
@@ -207,7 +216,7 @@ class ExportKasFullScreen : public ::testing::Test {
         const fs::path png = draw_blocks(dir / "screen.png", 40, 25, [](int b) {
             return Pattern{static_cast<std::uint8_t>(b % 256), 0x81, 0, 0, 0, 0, 0, 0};
         });
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
         ASSERT_EQ(c.result().n_chars, 256);
     }
     TempDir dir;
@@ -215,7 +224,7 @@ class ExportKasFullScreen : public ::testing::Test {
 };
 
 TEST_F(ExportKasFullScreen, CharsetFileHasEveryByteIn51FullLinesAndOneOf8) {
-    c.save_charset_asm(dir / "charset.asm");
+    c.save_charset(dir / "charset.asm", ExportFormat::Source);
     const std::string file = tessel::test::read_text(dir / "charset.asm");
     ASSERT_GE(file.size(), 3u);
     EXPECT_NE(file.substr(0, 3), "\xEF\xBB\xBF");  // no byte order mark
@@ -247,7 +256,7 @@ TEST_F(ExportKasFullScreen, CharsetFileHasEveryByteIn51FullLinesAndOneOf8) {
 }
 
 TEST_F(ExportKasFullScreen, FullMapGives25LinesOf40) {
-    const std::vector<std::string> lines = list_lines(c.get_map_text());
+    const std::vector<std::string> lines = list_lines(c.char_map_text());
     ASSERT_EQ(lines.size(), 25u);
     for (const auto& line : lines)
         EXPECT_EQ(count_values(line), 40);
@@ -267,9 +276,9 @@ TEST(ExportKasTexts, MapOfMoreThan256CharactersKeepsThreeDigitValues) {
                        0};
     });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 2048}));
     ASSERT_EQ(c.result().n_chars, 2048);
-    const std::vector<std::string> lines = list_lines(c.get_map_text());
+    const std::vector<std::string> lines = list_lines(c.char_map_text());
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_NE(lines[6].find("$ff,$100,$101,"), std::string::npos);  // values 240..279
     EXPECT_EQ(lines[51].substr(lines[51].size() - 11), ",$7fe,$7ff)");
@@ -285,13 +294,13 @@ TEST(ExportKasTexts, D800TextIsPackedOnRequest) {
             return x % 4 < 2 ? 0 : 11;
         }));
     Converter c;
-    c.convert(png, ScreenMode::MC, 0, 11, 12, 16, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::MC, .mc0 = 11, .mc1 = 12, .max_chars = 16}));
     ASSERT_EQ(c.result().d800_map, (std::vector<int>{0, 7, 2}));
-    EXPECT_EQ(list_lines(c.get_d800_text()),
+    EXPECT_EQ(list_lines(c.d800_map_text()),
               std::vector<std::string>{".var d800_map = List().add($08,$0f,$0a)"});
-    EXPECT_EQ(list_lines(c.get_d800_text(true)),
+    EXPECT_EQ(list_lines(c.d800_map_text({.compress_d800 = true})),
               std::vector<std::string>{".var d800_map = List().add($8f,$a0)"});
-    EXPECT_EQ(c.get_d800_text().back(), ')');  // no final line end in the text form
+    EXPECT_EQ(c.d800_map_text().back(), ')');  // no final line end in the text form
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/c64.h"
+#include "tessel/map_bytes.h"
 
 namespace tessel::gui::test {
 
@@ -230,9 +231,7 @@ const SaveCase CROPPED_CASES[] = {
      }},
     {"C64 program", "Export C64 executable", PACKED_GREEN, false, BLACK, "Save C64 .prg", "prg",
      "C64 PRG file *.prg|All files *.*", ".prg",
-     [](const Converter& c, const fs::path& p) {
-         c.save_prg(p, GREEN, std::nullopt, std::nullopt, CROP);
-     }},
+     [](const Converter& c, const fs::path& p) { c.save_prg(p, GREEN, CROP); }},
 };
 
 void apply_crop(App& app, const CropRect& crop) {
@@ -445,7 +444,7 @@ void SavingTest::mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo() {
     const QByteArray written = contents(window.dialogs->file);
     QCOMPARE(written.size(), 600);
     const std::vector<std::uint8_t> expected =
-        Converter::map_to_bytes(app.converter()._encoded_char_map());
+        map_to_bytes(app.converter().result().encoded_char_map());
     QCOMPARE(written, QByteArray(reinterpret_cast<const char*>(expected.data()),
                                  static_cast<qsizetype>(expected.size())));
     // The character set still fits one byte per value: no note there.
@@ -478,7 +477,7 @@ void SavingTest::fullScreenResultWithBorderPackingAndCrop() {
     by_text(&app, "Export C64 executable")->click();
     const QByteArray program = contents(window.dialogs->file);
     QCOMPARE(program.size(), 4560);
-    const std::vector<int> colours = app.converter()._exported_d800_map();
+    const std::vector<int> colours = app.converter().result().exported_d800_map();
     const int colour_ram = c64::prg_offset(c64::PRG_COLOUR_RAM);
     for (int cell = 0; cell < 1000; ++cell)
         QCOMPARE(int(std::uint8_t(program[colour_ram + cell])), colours[cell]);
