@@ -168,9 +168,10 @@ ReadSettings read_settings(const Arguments& args) {
     if (!dither) return failed(std::move(read), one_of_message("-d", DITHER_METHODS));
     conversion.dither = *dither;
 
+    // By default one full set of the mode.
     const auto nchars_value = args.value("-nchars");
-    const auto nchars = parse_integer(nchars_value.value_or(std::to_string(
-        conversion.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET)));
+    const auto nchars =
+        parse_integer(nchars_value.value_or(std::to_string(set_capacity(conversion.mode))));
     if (!nchars) return failed(std::move(read), "-nchars must be an integer.");
     if (!budget_in_range(nchars->value))
         return failed(std::move(read), budget_range_message("-nchars", nchars->text));

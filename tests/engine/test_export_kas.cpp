@@ -106,27 +106,18 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
 // ---- Headers per mode ----
 
 struct HeaderCase {
-    const char* mode;
-    int bg, mc0, mc1;
-    std::optional<tessel::EcmBackgrounds> ecm;
+    tessel::ConversionSettings settings;
     std::vector<std::string> colour_lines;
 };
 
 TEST(ExportKasHeader, ColourLinesFollowTheMode) {
     const std::vector<HeaderCase> cases = {
-        {"HI", 14, 3, 4, std::nullopt, {"//  BG          : $0e  (light blue)"}},
-        {"MC",
-         0,
-         10,
-         15,
-         std::nullopt,
+        {{.mode = ScreenMode::HI, .bg = 14, .mc0 = 3, .mc1 = 4},
+         {"//  BG          : $0e  (light blue)"}},
+        {{.mode = ScreenMode::MC, .bg = 0, .mc0 = 10, .mc1 = 15},
          {"//  BG          : $00  (black)", "//  MC0         : $0a  (light red)",
           "//  MC1         : $0f  (light gray)"}},
-        {"ECM",
-         11,
-         0,
-         0,
-         tessel::EcmBackgrounds{11, 2, 9, 12},
+        {{.mode = ScreenMode::ECM, .bg = 11, .ecm_bgs = tessel::EcmBackgrounds{11, 2, 9, 12}},
          {"//  BG0         : $0b  (dark gray)", "//  BG1         : $02  (red)",
           "//  BG2         : $09  (brown)", "//  BG3         : $0c  (gray)"}},
     };
@@ -136,18 +127,14 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
         dir / "p.png", tessel::test::make_palette_image(
                            24, 9, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 1 : 0; }));
     for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.mode);
+        const std::string mode(tessel::screen_mode_name(tc.settings.mode));
+        SCOPED_TRACE(mode);
         Converter c;
-        c.adopt(Converter::build(png, {.mode = *tessel::parse_screen_mode(tc.mode),
-                                       .bg = tc.bg,
-                                       .mc0 = tc.mc0,
-                                       .mc1 = tc.mc1,
-                                       .max_chars = 256,
-                                       .ecm_bgs = tc.ecm}));
+        c.adopt(Converter::build(png, tc.settings));
         std::vector<std::string> expected = {
             RULE,
             "//  KARVO - KickAssembler export",
-            std::string("//  Mode        : ") + tc.mode,
+            "//  Mode        : " + mode,
             "//  Image size  : 24×16  (3×2 blocks)",
         };
         expected.insert(expected.end(), tc.colour_lines.begin(), tc.colour_lines.end());

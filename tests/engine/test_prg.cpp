@@ -136,29 +136,27 @@ TEST_F(PrgNarrow, LastColumnShowsTheFirstFreeSlotWithColourZero) {
 
 TEST(PrgParameters, BytesFollowTheMode) {
     struct Case {
-        const char* mode;
-        int bg, mc0, mc1;
-        std::optional<tessel::EcmBackgrounds> ecm;
+        tessel::ConversionSettings settings;
         Bytes params;  // $D021, $D022, $D023, $D024, mode switch
     };
     const std::vector<Case> cases = {
-        {"HI", 6, 2, 5, std::nullopt, {6, 0, 0, 0, 0}},
-        {"MC", 6, 2, 5, std::nullopt, {6, 2, 5, 0, 1}},
-        {"ECM", 3, 2, 5, tessel::EcmBackgrounds{3, 4, 13, 14}, {3, 4, 13, 14, 2}},
+        {{.mode = ScreenMode::HI, .bg = 6, .mc0 = 2, .mc1 = 5}, {6, 0, 0, 0, 0}},
+        {{.mode = ScreenMode::MC, .bg = 6, .mc0 = 2, .mc1 = 5}, {6, 2, 5, 0, 1}},
+        {{.mode = ScreenMode::ECM,
+          .bg = 3,
+          .mc0 = 2,
+          .mc1 = 5,
+          .ecm_bgs = tessel::EcmBackgrounds{3, 4, 13, 14}},
+         {3, 4, 13, 14, 2}},
     };
     TempDir dir;
     const fs::path png = tessel::test::write_png(
         dir / "p.png",
         tessel::test::make_palette_image(16, 16, [](int x, int y) { return (x ^ y) & 1 ? 1 : 0; }));
     for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.mode);
+        SCOPED_TRACE(tessel::screen_mode_name(tc.settings.mode));
         Converter c;
-        c.adopt(Converter::build(png, {.mode = *tessel::parse_screen_mode(tc.mode),
-                                       .bg = tc.bg,
-                                       .mc0 = tc.mc0,
-                                       .mc1 = tc.mc1,
-                                       .max_chars = 256,
-                                       .ecm_bgs = tc.ecm}));
+        c.adopt(Converter::build(png, tc.settings));
         const Bytes prg = prg_of(c, dir / "out.prg", 11);
         EXPECT_EQ(
             Bytes(prg.begin() + PARAMS, prg.begin() + PARAMS + 6),
