@@ -78,10 +78,11 @@ constexpr int set_capacity(ScreenMode mode) {
     return mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
 }
 
-// The character budget: 1..MAX_CHARS characters, which ECM lowers to ECM_MAX_CHARS.
+// The character budget a user may ask for: 1..MAX_CHARS characters.
 constexpr bool budget_in_range(long long max_chars) {
     return max_chars >= 1 && max_chars <= c64::MAX_CHARS;
 }
+// The budget a conversion applies: ECM lowers it to ECM_MAX_CHARS.
 constexpr int applied_budget(ScreenMode mode, int max_chars) {
     return mode == ScreenMode::ECM && max_chars > c64::ECM_MAX_CHARS ? c64::ECM_MAX_CHARS
                                                                      : max_chars;
@@ -98,9 +99,10 @@ struct ConversionSettings {
     int mc1 = 0;
     int max_chars = c64::CHARS_PER_SET;  // 1..MAX_CHARS; ECM lowers it to ECM_MAX_CHARS
     DitherMethod dither = DitherMethod::None;
-    std::optional<EcmBackgrounds> ecm_bgs = std::nullopt;  // [bg, 0, 0, 0] when not given
-    bool inline_sheet = false;                             // the sheet as one row of characters
-    bool one_to_one = false;  // no character reuse: block i gets character i
+    // The four ECM backgrounds; [bg, 0, 0, 0] when not given.
+    std::optional<EcmBackgrounds> ecm_bgs = std::nullopt;
+    bool inline_sheet = false;  // the sheet as one row of characters
+    bool one_to_one = false;    // no character reuse: block i gets character i
     // Over the budget, choose the character set for the least picture error instead of
     // keeping the first characters met (slower; no effect in 1:1 mode).
     bool optimise = false;
