@@ -168,8 +168,8 @@ void write_maps(const Converter& converter, const RunSettings& s) {
 
 void write_pictures(const Converter& converter, const RunSettings& s) {
     converter.save_output_png(s.prefix + "_output.png", s.exports.crop);
-    converter.save_sheet_png(s.prefix + "_sheet.png",
-                             s.conversion.inline_sheet);  // every character
+    // The sheet shows every character, whatever the crop.
+    converter.save_sheet_png(s.prefix + "_sheet.png", s.conversion.inline_sheet);
     say("  Saved: " + s.prefix + "_output.png, " + s.prefix + "_sheet.png");
 }
 
