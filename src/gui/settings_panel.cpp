@@ -210,7 +210,11 @@ void SettingsPanel::_add_mode_row(QGridLayout* grid, int row) {
         items.emplace_back(radio, 0);
     }
     _mode_group->button(0)->setChecked(true);  // "Multi Colour"
-    connect(_mode_group, &QButtonGroup::idClicked, this, [this] { _on_mode(); });
+    // Toggled, not clicked: a radio checked from the keyboard, by assistive technology (its
+    // "Toggle" action calls toggle(), which clicks nothing) or in code reshapes the panel too.
+    connect(_mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) _on_mode();
+    });
 
     auto* label = new QLabel(QStringLiteral("Mode:"));
     label->setBuddy(_mode_group->button(0));
@@ -283,8 +287,10 @@ void SettingsPanel::_add_grid_colour_row(QGridLayout* grid, int row) {
         items.emplace_back(radio, 6);
     }
     _grid_colour_group->button(0)->setChecked(true);
-    connect(_grid_colour_group, &QButtonGroup::idClicked, this,
-            &SettingsPanel::grid_colour_changed);
+    // Toggled, not clicked, as for the mode row.
+    connect(_grid_colour_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) emit grid_colour_changed();
+    });
 
     auto* label = new QLabel(QStringLiteral("Grid colour:"));
     label->setBuddy(_grid_colour_group->button(0));
