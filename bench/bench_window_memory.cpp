@@ -1,11 +1,13 @@
 // The window's memory over a day's work: a picture opened through the open dialog, as a user
-// opens it (the name put into the dialog's file name field, its Open button), and converted, over
+// opens it (the name in the dialog's file name field, its Open button), and converted, over
 // and over, two 320x200 pictures taking turns.
 //
 //   tessel_bench_window_memory [cycles]        (default 200)
 //
-// Runs on the platform and with the accessibility bridge the environment gives; print the
-// resident memory (VmRSS) every 20 cycles and its growth from cycle 20 to the last one
+// Each cycle reads the accessibility tree of the open dialog and of the window, as a screen
+// reader does. Runs on the platform and with the accessibility bridge the environment gives;
+// prints the resident memory (VmRSS), the number of widgets and of objects in the window's
+// accessibility tree every 20 cycles, and the memory's growth from cycle 20 to the last one
 // (target: at most 5 %). bench/window_memory.sh runs it on a private X display with the
 // accessibility bridge on and off.
 
@@ -66,8 +68,21 @@ tessel::RgbImage picture(int seed) {
     return image;
 }
 
-// Answers the open dialog as a user does: the name put into its file name field, then its
-// Open button. The answering stops when the returned timer goes.
+// Reads every object of the accessibility tree below interface, as a screen reader looking
+// for a control does; returns how many there are.
+int read_accessibility_tree(QAccessibleInterface* interface) {
+    if (interface == nullptr || !interface->isValid()) return 0;
+    int count = 1;
+    (void)interface->text(QAccessible::Name);
+    (void)interface->role();
+    for (int i = 0; i < interface->childCount(); ++i)
+        count += read_accessibility_tree(interface->child(i));
+    return count;
+}
+
+// Answers the open dialog as a user does: the name in its file name field, then its Open
+// button. (Typed key by key, the name would meet the completion list, which takes the keys
+// on some platforms.) The answering stops when the returned timer goes.
 std::unique_ptr<QTimer> answer_open_dialog(const QString& file) {
     auto poll = std::make_unique<QTimer>();
     poll->setInterval(5);
@@ -79,6 +94,7 @@ std::unique_ptr<QTimer> answer_open_dialog(const QString& file) {
         QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (name == nullptr || open == nullptr) return;
         timer->stop();
+        read_accessibility_tree(QAccessible::queryAccessibleInterface(dialog));
         name->setText(file);
         open->click();
     });
@@ -121,8 +137,9 @@ int main(int argc, char** argv) {
 
     std::printf("open and convert, two 320x200 pictures (%s, accessibility bridge %s)\n",
                 qPrintable(QApplication::platformName()), QAccessible::isActive() ? "on" : "off");
-    std::printf("%8s %12s\n", "cycle", "RSS MiB");
-    std::printf("%8d %12.1f\n", 0, resident_mib());
+    std::printf("%8s %12s %10s %16s\n", "cycle", "RSS MiB", "widgets", "window a11y tree");
+    std::printf("%8d %12.1f %10lld\n", 0, resident_mib(),
+                static_cast<long long>(QApplication::allWidgets().size()));
     std::fflush(stdout);
     double at_first_report = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
@@ -140,12 +157,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cycle %d: the conversion did not end\n", cycle);
             return 1;
         }
+        const int objects = read_accessibility_tree(QAccessible::queryAccessibleInterface(&app));
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (cycle % REPORT_EVERY == 0) {
             const double rss = resident_mib();
             if (cycle == REPORT_EVERY) at_first_report = rss;
-            std::printf("%8d %12.1f\n", cycle, rss);
+            std::printf("%8d %12.1f %10lld %16d\n", cycle, rss,
+                        static_cast<long long>(QApplication::allWidgets().size()), objects);
             std::fflush(stdout);
         }
     }
