@@ -191,8 +191,10 @@ void CropTest::appliedCropCutsTheSheetAndMaps() {
     QVERIFY(same_pixels(rendered(sheet),
                         at_preview_scale(to_qimage(result.render_sheet(false, used))),
                         "sheet_cropped"));
-    QCOMPARE(app._apply_crop(result.char_map), std::vector<int>(map.begin(), map.end()));
-    QVERIFY(app._cropped_output_img() ==
+    // The exports cut the same blocks.
+    const std::optional<CropRect> exported = app._export_options().crop;
+    QCOMPARE(app.converter().cropped_char_map(exported), std::vector<int>(map.begin(), map.end()));
+    QVERIFY(app.converter().cropped_output_img(exported) ==
             crop_image(result.output_img, 2 * 8, 1 * 8, 38 * 8, 24 * 8));
     QCOMPARE(result.n_chars, 256);  // the character set itself is never cut
 
@@ -284,7 +286,7 @@ void CropTest::cropSurvivesReconversionAndANewImageDropsIt() {
     by_text(app.preview(), "Apply crop")->click();
     const auto crop_after_refresh = [&app] {
         by_text(app.settings(), "Refresh")->click();
-        return conversion_ended(app) && app.converted();
+        return conversion_ended(app) && app.shows_result();
     };
     QVERIFY(crop_after_refresh());
     QCOMPARE(shown_bounds(app), QString("2,8,0,3"));
