@@ -78,12 +78,18 @@ constexpr SaveAction SAVE_ACTIONS[] = {
     {SaveTarget::Prg, "Save C64 .prg", SaveKind::Prg, "", &save_prg},
 };
 
+// A target's row is found by its number.
+constexpr bool rows_in_target_order() {
+    for (int i = 0; i < static_cast<int>(std::size(SAVE_ACTIONS)); ++i)
+        if (SAVE_ACTIONS[i].target != static_cast<SaveTarget>(i)) return false;
+    return std::size(SAVE_ACTIONS) == static_cast<int>(SaveTarget::Prg) + 1;
+}
+static_assert(rows_in_target_order());
+
 }  // namespace
 
 const SaveAction& save_action(SaveTarget target) {
-    for (const SaveAction& action : SAVE_ACTIONS)
-        if (action.target == target) return action;
-    return SAVE_ACTIONS[std::size(SAVE_ACTIONS) - 1];  // every target has its row above
+    return SAVE_ACTIONS[static_cast<int>(target)];
 }
 
 SaveQuestion save_question(const SaveAction& action, SourceSyntax syntax) {

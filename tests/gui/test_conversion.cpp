@@ -11,10 +11,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QtTest>
-#include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 
 #include "gui/conversion_worker.h"
@@ -49,52 +46,6 @@ void choose(App& app, const QString& mode_radio, int budget) {
     else
         by_description<QSpinBox>(panel, "Max chars")->setValue(budget);
 }
-
-// Holds a conversion worker at a block: the progress hook that reports block `at` waits
-// there until the gate is opened. Later blocks pass freely.
-class BlockGate {
-  public:
-    explicit BlockGate(int at) : _at(at) {}
-
-    ConversionWorker::ProgressHook hook() {
-        return [this](int done, int) {
-            if (done != _at) return;
-            std::unique_lock lock(_mutex);
-            _reached = true;
-            _changed.notify_all();
-            _changed.wait(lock, [this] { return _opened; });
-        };
-    }
-    // False when no worker reached the block within the limit (its conversion failed).
-    bool wait_until_reached(std::chrono::seconds limit = std::chrono::seconds(60)) {
-        std::unique_lock lock(_mutex);
-        return _changed.wait_for(lock, limit, [this] { return _reached; });
-    }
-    void open() {
-        const std::lock_guard lock(_mutex);
-        _opened = true;
-        _changed.notify_all();
-    }
-
-  private:
-    const int _at;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _reached = false;
-    bool _opened = false;
-};
-
-// Opens the gate when it goes, so that a failed check never leaves a worker waiting.
-class GateOpener {
-  public:
-    explicit GateOpener(BlockGate& gate) : _gate(gate) {}
-    ~GateOpener() { _gate.open(); }
-    GateOpener(const GateOpener&) = delete;
-    GateOpener& operator=(const GateOpener&) = delete;
-
-  private:
-    BlockGate& _gate;
-};
 
 ConversionSettings hi_settings(int max_chars) {
     ConversionSettings settings;

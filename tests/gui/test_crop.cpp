@@ -105,6 +105,7 @@ class CropTest : public QObject {
     void liveEditShadesTheOutputOnly_data();
     void liveEditShadesTheOutputOnly();
     void resetMakesEverythingWhole();
+    void resetDuringAConversionUnshadesTheOldPicture();
     void cropSurvivesReconversionAndANewImageDropsIt();
     void cropBarIsLabelledForAssistiveTechnology();
 };
@@ -270,6 +271,34 @@ void CropTest::resetMakesEverythingWhole() {
     QVERIFY(same_pixels(rendered(canvas), plain, "after_reset"));
     QCOMPARE(app.preview()->char_map_text()->toPlainText(), whole_map);
     QCOMPARE(app._displayed_chars().size(), std::size_t(48));
+}
+
+// While the next conversion runs, the old picture stays on show; "Reset crop" takes its
+// shading away at once, and the bounds stay empty until the result arrives.
+void CropTest::resetDuringAConversionUnshadesTheOldPicture() {
+    const Pictures pictures;
+    BlockGate gate(1);
+    gate.open();
+    const Window window = open_window(&Resources::button_icon_bytes, gate.hook());
+    App& app = *window.app;
+    const GateOpener opener(gate);
+    QVERIFY(convert_picture(app, pictures, distinct_blocks({64, 48}), "Hi Res"));
+    PictureCanvas* canvas = app.preview()->output_canvas();
+    const QImage plain = rendered(canvas);
+    bound_box(app, "Crop right")->setValue(2);
+    app._on_crop_change();
+    QVERIFY(rendered(canvas) != plain);
+
+    gate.close();
+    by_text(app.settings(), "Refresh")->click();
+    QVERIFY(gate.wait_until_reached());
+    by_text(app.preview(), "Reset crop")->click();
+    QVERIFY(same_pixels(rendered(canvas), plain, "reset_while_converting"));
+    QCOMPARE(shown_bounds(app), QString("0,0,0,0"));
+    gate.open();
+    QVERIFY(conversion_ended(app));
+    QCOMPARE(shown_bounds(app), QString("0,7,0,5"));
+    QVERIFY(!app._crop_rule());
 }
 
 // Refresh converts the same picture again and keeps the crop, pulled into the grid of what
