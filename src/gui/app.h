@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -98,7 +97,7 @@ class App : public QWidget {
     // ---- Conversion (app_convert.cpp) ----
     void _convert();
     // A conversion worker exists (running, or ended and not yet seen by the poll).
-    bool _converting() const { return _convert_thread != nullptr; }
+    bool _converting() const { return _worker != nullptr; }
 
     // ---- Previews (app_preview.cpp) ----
     bool _fits_c64_screen() const;
@@ -217,9 +216,9 @@ class App : public QWidget {
     std::vector<int> _sheet_chars;  // the characters on the sheet canvas, in display order
 
     // ---- Conversion slots ----
-    std::unique_ptr<ConversionWorker> _convert_thread;  // while a worker exists
-    QTimer _poll_timer;                                 // one shot per poll
-    std::optional<MapTexts> _prepared_texts;            // the last result's, made by its worker
+    std::unique_ptr<ConversionWorker> _worker;  // while a worker exists
+    QTimer _poll_timer;                         // one shot per poll
+    std::optional<MapTexts> _prepared_texts;    // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;

@@ -57,8 +57,8 @@ void App::_convert() {
     _prepared_texts.reset();
     _show_conversion_running(true);
     _settings->set_status(QStringLiteral("⏳  Converting…"));
-    _convert_thread = std::make_unique<ConversionWorker>(
-        _state.image, std::move(settings), _export_options(), _conversion_progress_hook);
+    _worker = std::make_unique<ConversionWorker>(_state.image, std::move(settings),
+                                                 _export_options(), _conversion_progress_hook);
     _poll_timer.start();
 }
 
@@ -76,17 +76,17 @@ void App::_show_conversion_running(bool running) {
 void App::_poll_convert() {
     // The timer stops whenever the worker goes, so a poll always finds one; the guard stays
     // so that a stray poll could never reach a missing worker.
-    if (!_convert_thread) return;
-    const ConversionWorker::Progress progress = _convert_thread->progress();
+    if (!_worker) return;
+    const ConversionWorker::Progress progress = _worker->progress();
     _settings->progress()->setRange(0, progress.total);
     _settings->progress()->setValue(progress.done);
-    if (!_convert_thread->finished()) {
+    if (!_worker->finished()) {
         _settings->set_status(
             QStringLiteral("⏳  Converting… %1%").arg(percent_of(progress.done, progress.total)));
         _poll_timer.start();
         return;
     }
-    const std::unique_ptr<ConversionWorker> worker = std::move(_convert_thread);
+    const std::unique_ptr<ConversionWorker> worker = std::move(_worker);
     ConversionWorker::Outcome outcome = worker->take();
     _show_conversion_running(false);
     if (outcome.error) {
@@ -114,10 +114,10 @@ void App::_report_conversion_error(const ConversionWorker& worker, std::exceptio
 }
 
 bool App::_cancel_conversion() {
-    if (!_convert_thread) return false;
+    if (!_worker) return false;
     _poll_timer.stop();
-    _convert_thread->cancel();
-    _convert_thread.reset();  // joins: the worker stops at its next block
+    _worker->cancel();
+    _worker.reset();  // joins: the worker stops at its next block
     _show_conversion_running(false);
     return true;
 }

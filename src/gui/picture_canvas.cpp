@@ -66,7 +66,7 @@ QSize PictureCanvas::content_size() const {
     return _size * SCALE + QSize(2 * _border, 2 * _border);
 }
 
-CellGrid PictureCanvas::cells() const {
+CellGrid PictureCanvas::_cells() const {
     if (!has_picture()) return {};
     const QSize blocks = _size / c64::BLOCK_SIZE;
     return {blocks.width(), blocks.height(), _border};
@@ -109,7 +109,7 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void PictureCanvas::_paint_overlays(QPainter& painter, const QRect& exposed) const {
-    const CellGrid grid = cells();
+    const CellGrid grid = _cells();
     if (grid.empty()) return;
     if (_crop) paint_crop_shading(painter, grid, *_crop);
     if (_hover) paint_hover(painter, *_hover, _grid_colour);
@@ -119,7 +119,7 @@ void PictureCanvas::_paint_overlays(QPainter& painter, const QRect& exposed) con
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Rounded down, not to the nearest: a pointer in a pixel's right half is still over it.
     const QPointF pos = event->position();
-    const CellGrid grid = cells();
+    const CellGrid grid = _cells();
     const QPoint cell = grid.cell_at(
         QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))));
     if (grid.contains(cell) && _reader &&

@@ -55,15 +55,9 @@ class PictureCanvas : public QWidget {
     void set_cell_reader(CellReader reader);
 
     bool has_picture() const { return !_size.isEmpty(); }
-    // The picture's size in its own pixels; empty while none is shown.
-    QSize picture_size() const { return _size; }
-    // The picture shown, when it was given whole.
-    const QImage& picture() const { return _picture; }
     int border() const { return _border; }
     QSize content_size() const;
     QSize requested_view() const;
-    // The blocks of the picture shown, inside its border; none while it is empty.
-    CellGrid cells() const;
 
   signals:
     // The pointer moved over no block read, or left the canvas.
@@ -78,6 +72,8 @@ class PictureCanvas : public QWidget {
 
   private:
     void _show(QSize size, int border, const QColor& border_colour);
+    // The blocks of the picture shown, inside its border; none while it is empty.
+    CellGrid _cells() const;
     // Bottom to top: the crop shading, the hover highlight, the grid lines.
     void _paint_overlays(QPainter& painter, const QRect& exposed) const;
     // Moves the highlight (nothing: removes it), repainting only the cells it leaves and

@@ -227,24 +227,24 @@ SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int r
 }
 
 void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
-    _sb_max = new QSpinBox;
-    _sb_max->setRange(1, c64::MAX_CHARS);
-    _sb_max->setValue(c64::CHARS_PER_SET);
+    _max_chars = new QSpinBox;
+    _max_chars->setRange(1, c64::MAX_CHARS);
+    _max_chars->setValue(c64::CHARS_PER_SET);
     // A typed 0 becomes 1, not the previous value, when the field is left.
-    _sb_max->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-    _sb_max->setAccessibleDescription(QStringLiteral("Max chars"));
-    _sb_max->ensurePolished();
-    const int text_width = _sb_max->fontMetrics().horizontalAdvance(QString(SPIN_CHARS, '0'));
-    _sb_max->setMinimumWidth(
-        text_width + _sb_max->sizeHint().width() -
-        _sb_max->fontMetrics().horizontalAdvance(QString::number(c64::MAX_CHARS)));
+    _max_chars->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    _max_chars->setAccessibleDescription(QStringLiteral("Max chars"));
+    _max_chars->ensurePolished();
+    const int text_width = _max_chars->fontMetrics().horizontalAdvance(QString(SPIN_CHARS, '0'));
+    _max_chars->setMinimumWidth(
+        text_width + _max_chars->sizeHint().width() -
+        _max_chars->fontMetrics().horizontalAdvance(QString::number(c64::MAX_CHARS)));
     _unrestricted = new QCheckBox(QStringLiteral("unrestricted"));
     connect(_unrestricted, &QCheckBox::toggled, this, [this] { _on_unrestricted(); });
 
     auto* label = new QLabel(QStringLiteral("Max chars:"));
-    label->setBuddy(_sb_max);
+    label->setBuddy(_max_chars);
     grid->addWidget(label, row, 0, Qt::AlignLeft);
-    grid->addLayout(left_aligned_row({{_sb_max, 8}, {_unrestricted, 0}}), row, 1, 1, 2);
+    grid->addLayout(left_aligned_row({{_max_chars, 8}, {_unrestricted, 0}}), row, 1, 1, 2);
 }
 
 void SettingsPanel::_add_dithering_row(QGridLayout* grid, int row) {
@@ -285,7 +285,7 @@ bool SettingsPanel::unrestricted() const {
 int SettingsPanel::character_budget() const {
     if (unrestricted()) return c64::MAX_CHARS;
     bool whole_number = false;
-    const int typed = _sb_max->cleanText().toInt(&whole_number);
+    const int typed = _max_chars->cleanText().toInt(&whole_number);
     if (!whole_number) throw std::invalid_argument("Max chars must be a whole number.");
     return std::max(1, typed);
 }
@@ -339,15 +339,15 @@ void SettingsPanel::_on_mode() {
     if (selected == ScreenMode::ECM) {
         _lbl_bg->setText(QStringLiteral("BG0:"));
         // Lowering the bound clamps a larger value to 64; a smaller one is kept.
-        _sb_max->setMaximum(c64::ECM_MAX_CHARS);
+        _max_chars->setMaximum(c64::ECM_MAX_CHARS);
     } else {
         _lbl_bg->setText(QStringLiteral("Background:"));
-        _sb_max->setMaximum(c64::MAX_CHARS);
+        _max_chars->setMaximum(c64::MAX_CHARS);
     }
 }
 
 void SettingsPanel::_on_unrestricted() {
-    _sb_max->setEnabled(!_unrestricted->isChecked());
+    _max_chars->setEnabled(!_unrestricted->isChecked());
 }
 
 }  // namespace tessel::gui

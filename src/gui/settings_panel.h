@@ -10,7 +10,6 @@
 #include "icon_cache.h"
 #include "tessel/settings.h"
 
-class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -106,7 +105,7 @@ class SettingsPanel : public QWidget {
     QButtonGroup* _mode_group = nullptr;
     QLabel* _lbl_bg = nullptr;
     std::array<ColourRow, 6> _colour_rows{};  // by ColourSetting
-    QSpinBox* _sb_max = nullptr;
+    QSpinBox* _max_chars = nullptr;
     QCheckBox* _unrestricted = nullptr;
     QComboBox* _dither = nullptr;
     QCheckBox* _one_to_one = nullptr;
