@@ -68,11 +68,14 @@ App::App(Services services)
 
 // A conversion still running stops at its next block; the worker is joined before the
 // window's parts go. The widgets are taken down after the window's state: nothing they report
-// meanwhile (the focus leaving a crop box, the pointer leaving a canvas) reaches the window.
+// or ask meanwhile (the focus leaving a crop box, the pointer moving over a canvas) reaches
+// the window.
 App::~App() {
     _cancel_conversion();
     for (const QObject* part : findChildren<QObject*>())
         part->disconnect(this);
+    for (PictureCanvas* canvas : {_preview->output_canvas(), _preview->sheet_canvas()})
+        canvas->set_cell_reader({});
 }
 
 Converter App::converter() const {

@@ -82,7 +82,7 @@ constexpr SaveAction SAVE_ACTIONS[] = {
 constexpr bool rows_in_target_order() {
     for (int i = 0; i < static_cast<int>(std::size(SAVE_ACTIONS)); ++i)
         if (SAVE_ACTIONS[i].target != static_cast<SaveTarget>(i)) return false;
-    return std::size(SAVE_ACTIONS) == static_cast<int>(SaveTarget::Prg) + 1;
+    return static_cast<int>(std::size(SAVE_ACTIONS)) == static_cast<int>(SaveTarget::Prg) + 1;
 }
 static_assert(rows_in_target_order());
 
