@@ -148,12 +148,12 @@ int main(int argc, char** argv) {
             const std::unique_ptr<QTimer> answering = answer_open_dialog(file);
             open->click();  // returns once the dialog has been answered and the picture loaded
         }
-        if (tessel::gui::to_qstring(app.img_path()) != file) {
+        if (tessel::gui::to_qstring(app.state().image) != file) {
             std::fprintf(stderr, "cycle %d: the picture was not opened\n", cycle);
             return 1;
         }
         convert->click();
-        if (!QTest::qWaitFor([&app] { return !app._converting(); }, 60000) || !app.converted()) {
+        if (!QTest::qWaitFor([&app] { return !app._converting(); }, 60000) || !app.shows_result()) {
             std::fprintf(stderr, "cycle %d: the conversion did not end\n", cycle);
             return 1;
         }

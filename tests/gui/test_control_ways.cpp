@@ -74,15 +74,16 @@ struct Scene {
 
 void show_result(App& app, const Files& files, const QString& mode) {
     QVERIFY(convert_picture(app, files.pictures, files.picture, mode));
-    app.preview()->set_show_grid(true);
-    app._toggle_grid();
+    unique_child<QCheckBox>(app.preview()->widget(0), [](const QCheckBox& box) {
+        return box.text() == "Show grid";
+    })->click();
 }
 
 const Scene SCENES[] = {
     {"MC result, crop edited",
      [](App& app, const Files& files) {
          show_result(app, files, "Multi Colour");
-         app._set_crop_bounds({1, 4, 1, 2});
+         app.preview()->crop_bar()->set_bounds({1, 4, 1, 2});
          app._on_crop_change();
      }},
     {"no picture", [](App&, const Files&) {}},
@@ -221,10 +222,10 @@ Effect effect_of(SceneWindow& opened) {
     App& app = *opened.window.app;
     Effect effect;
     QStringList& state = effect.state;
-    const Preferences preferences = app._preferences();
+    const Preferences preferences = app.state().preferences;
     state << QStringLiteral("picture %1, converted %2")
-                 .arg(to_qstring(app.img_path().filename()))
-                 .arg(app.converted());
+                 .arg(to_qstring(app.state().image.filename()))
+                 .arg(app.shows_result());
     state << QStringLiteral("preferences %1 %2 %3 %4")
                  .arg(preferences.compress_d800)
                  .arg(preferences.inline_sheet)
