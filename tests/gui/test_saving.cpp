@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/crop_bar.h"
 #include "gui/preferences_dialog.h"
 #include "gui/settings_panel.h"
 #include "gui_fixtures.h"
@@ -47,7 +48,7 @@ void convert_hi(App& app, const QString& file, int max_chars = 256) {
     by_description<QSpinBox>(app.settings(), "Max chars")->setValue(max_chars);
     app._convert();
     QVERIFY(conversion_ended(app));
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
 }
 
 const char* syntax_name(SourceSyntax syntax) {
@@ -234,9 +235,11 @@ const SaveCase CROPPED_CASES[] = {
      [](const Converter& c, const fs::path& p) { c.save_prg(p, GREEN, CROP); }},
 };
 
+// The bounds set in the crop bar's boxes, then "Apply crop".
 void apply_crop(App& app, const CropRect& crop) {
-    app._set_crop_bounds(crop);
-    app._apply_crop_commit();
+    app.preview()->crop_bar()->set_bounds(crop);
+    app._on_crop_change();
+    by_text(app.preview(), "Apply crop")->click();
     QVERIFY(app._crop_rule() == crop);
 }
 
