@@ -34,7 +34,6 @@ using tessel::ConversionError;
 using tessel::ConversionResult;
 using tessel::Converter;
 using tessel::CropRect;
-using tessel::DitherMethod;
 using tessel::PrgOptions;
 using tessel::RgbImage;
 using tessel::ScreenMode;
@@ -67,47 +66,40 @@ ConversionResult cut(const ConversionResult& whole, const CropRect& blocks) {
     return part;
 }
 
-struct Sheet {
-    std::string mode;
-    int bg, mc0, mc1;
-    std::optional<tessel::EcmBackgrounds> ecm;
+// A sheet of 40 x 75 blocks in each mode, converted once. MC leaves free slots in its set,
+// so a free slot fills the screen around a smaller picture; HI and ECM fill their sets and
+// fill with a blank character of it.
+const ConversionResult& sheet(ScreenMode mode) {
+    static std::map<ScreenMode, ConversionResult> converted;
+    if (const auto found = converted.find(mode); found != converted.end()) return found->second;
+    tessel::ConversionSettings settings;
+    settings.mode = mode;
     tessel::test::PalettePicture picture;
-    int budget;
-};
-
-// A sheet of 40 x 75 blocks in each mode, converted once.
-const ConversionResult& sheet(const std::string& mode) {
-    static std::map<std::string, ConversionResult> converted;
-    const auto found = converted.find(mode);
-    if (found != converted.end()) return found->second;
-    static const std::map<std::string, Sheet> sheets = {
-        {"HI",
-         {"HI", 6, 0, 0, std::nullopt, tessel::test::hi_picture(6, {0, 1, 7, 10, 13}, 11), 256}},
-        // MC leaves free slots, so a free slot fills the screen around a picture; HI and ECM
-        // fill their sets and use a blank character of them.
-        {"MC",
-         {"MC", 0, 5, 2, std::nullopt, tessel::test::mc_picture(0, 5, 2, {1, 3, 4, 6, 7}, 12),
-          200}},
-        {"ECM",
-         {"ECM", 0, 0, 0, tessel::EcmBackgrounds{11, 6, 9, 12},
-          tessel::test::ecm_picture({11, 6, 9, 12}, {1, 3, 7, 13, 15}, 40, 13), 64}},
-    };
-    const Sheet& s = sheets.at(mode);
+    switch (mode) {
+        case ScreenMode::HI:
+            settings.bg = 6;
+            picture = tessel::test::hi_picture(6, {0, 1, 7, 10, 13}, 11);
+            break;
+        case ScreenMode::MC:
+            settings.mc0 = 5;
+            settings.mc1 = 2;
+            settings.max_chars = 200;
+            picture = tessel::test::mc_picture(0, 5, 2, {1, 3, 4, 6, 7}, 12);
+            break;
+        case ScreenMode::ECM:
+            settings.ecm_bgs = tessel::EcmBackgrounds{11, 6, 9, 12};
+            settings.max_chars = c64::ECM_MAX_CHARS;
+            picture = tessel::test::ecm_picture({11, 6, 9, 12}, {1, 3, 7, 13, 15}, 40, 13);
+            break;
+    }
     TempDir dir;
     const fs::path png = tessel::test::write_png(
-        dir / "sheet.png", tessel::test::make_palette_image(320, 600, s.picture));
-    tessel::ConversionSettings settings;
-    settings.mode = *tessel::parse_screen_mode(s.mode);
-    settings.bg = s.bg;
-    settings.mc0 = s.mc0;
-    settings.mc1 = s.mc1;
-    settings.ecm_bgs = s.ecm;
-    settings.max_chars = s.budget;
+        dir / "sheet.png", tessel::test::make_palette_image(320, 600, picture));
     return converted[mode] = Converter::build(png, settings);
 }
 
 // Pictures cut from the sheet of a mode.
-std::vector<ConversionResult> pictures(const std::string& mode, const std::vector<CropRect>& cuts) {
+std::vector<ConversionResult> pictures(ScreenMode mode, const std::vector<CropRect>& cuts) {
     std::vector<ConversionResult> cut_pictures;
     for (const CropRect& blocks : cuts)
         cut_pictures.push_back(cut(sheet(mode), blocks));
@@ -151,7 +143,6 @@ constexpr int NO_PICTURE = -2;  // a frame that is none of the pictures: torn or
 struct Shown {
     int picture = NO_PICTURE;
     long frames = 0;
-    friend bool operator==(const Shown&, const Shown&) = default;
 };
 
 // What each run of frames showed, as picture numbers.
@@ -254,20 +245,21 @@ constexpr long FULL_SCREEN_FRAMES = 3;
 
 TEST(PrgPlayer, ShowsEachPictureForItsDelayInTurnAndLoops) {
     struct Case {
-        std::string mode;
+        ScreenMode mode;
         int delay;
         int start_line;  // where the raster stands when the program starts
         long frames;     // how long it runs
     };
     const std::vector<Case> cases = {
-        {"MC", 25, 0, 200},
-        {"HI", 4, 100, 60},
-        {"ECM", 7, 250, 80},
-        {"MC", 300, 311, 1900},  // past 255 frames: the counter's high byte
-        {"HI", FULL_SCREEN_FRAMES, 40, 40},
+        {ScreenMode::MC, 25, 0, 200},
+        {ScreenMode::HI, 4, 100, 60},
+        {ScreenMode::ECM, 7, 250, 80},
+        {ScreenMode::MC, 300, 311, 1900},  // past 255 frames: the counter's high byte
+        {ScreenMode::HI, FULL_SCREEN_FRAMES, 40, 40},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode + " delay " + std::to_string(c.delay));
+        SCOPED_TRACE(std::string(tessel::screen_mode_name(c.mode)) + " delay " +
+                     std::to_string(c.delay));
         const std::vector<ConversionResult> results = pictures(c.mode, THREE_SCREENS);
         const int border = 4;
         C64Machine machine = started(player(results, timed(c.delay, border)), c.start_line);
@@ -281,7 +273,7 @@ TEST(PrgPlayer, ShowsEachPictureForItsDelayInTurnAndLoops) {
 }
 
 TEST(PrgPlayer, ADelayShorterThanTheWorkIsStretchedToIt) {
-    const std::vector<ConversionResult> results = pictures("MC", THREE_SCREENS);
+    const std::vector<ConversionResult> results = pictures(ScreenMode::MC, THREE_SCREENS);
     C64Machine machine = started(player(results, timed(1)));
     machine.run_frames(40);
     const std::vector<Shown> sequence = shown(machine, screens_of(results), 0);
@@ -292,7 +284,7 @@ TEST(PrgPlayer, ADelayShorterThanTheWorkIsStretchedToIt) {
 TEST(PrgPlayer, WithoutDelayEachKeyPressShowsTheNextPicture) {
     using tessel::test::KEY_RETURN;
     using tessel::test::KEY_SPACE;
-    const std::vector<ConversionResult> results = pictures("HI", THREE_SCREENS);
+    const std::vector<ConversionResult> results = pictures(ScreenMode::HI, THREE_SCREENS);
     const std::vector<RgbImage> screens = screens_of(results);
     // RETURN, which started the program, is still down at first: it counts once let go.
     C64Machine machine = started(player(results, timed(0)));
@@ -335,7 +327,7 @@ RgbImage viewer_screen(const ConversionResult& picture, const std::optional<Crop
 TEST(PrgPlayer, SmallerAndCroppedPicturesStandWhereTheViewerPutsThem) {
     struct Case {
         std::string name;
-        std::string mode;
+        ScreenMode mode;
         std::vector<CropRect> cuts;
         std::optional<CropRect> crop;
     };
@@ -343,17 +335,20 @@ TEST(PrgPlayer, SmallerAndCroppedPicturesStandWhereTheViewerPutsThem) {
     // must be cleared (or may stay) before the next.
     const std::vector<Case> cases = {
         {"small_large_small",
-         "MC",
+         ScreenMode::MC,
          {{3, 15, 25, 31}, {0, 39, 0, 24}, {10, 29, 50, 74}},
          std::nullopt},
         {"large_small_large_small",
-         "HI",
+         ScreenMode::HI,
          {{0, 39, 0, 24}, {0, 4, 30, 54}, {0, 39, 50, 74}, {20, 39, 70, 74}},
          std::nullopt},
-        {"same_size_off_the_screen_edge", "ECM", {{0, 20, 0, 11}, {19, 39, 60, 71}}, std::nullopt},
-        {"cropped", "MC", THREE_SCREENS, CropRect{2, 30, 1, 20}},
+        {"same_size_off_the_screen_edge",
+         ScreenMode::ECM,
+         {{0, 20, 0, 11}, {19, 39, 60, 71}},
+         std::nullopt},
+        {"cropped", ScreenMode::MC, THREE_SCREENS, CropRect{2, 30, 1, 20}},
         {"crop_past_small_pictures",
-         "HI",
+         ScreenMode::HI,
          {{0, 39, 0, 24}, {0, 7, 30, 37}, {0, 15, 40, 59}},
          CropRect{10, 45, 5, 30}},  // the second picture keeps nothing
     };
@@ -391,22 +386,24 @@ long fitting_number(const std::string& message) {
 TEST(PrgPlayer, RefusesOnePictureMoreThanTheNumberItSaysFits) {
     struct Case {
         std::string name;
-        std::string mode;
+        ScreenMode mode;
         std::vector<CropRect> cuts;  // repeated as often as needed
         std::optional<CropRect> crop;
         std::string says;  // the refusal's words before the number
     };
     const std::vector<Case> cases = {
-        {"full_screens_hi", "HI", THREE_SCREENS, std::nullopt, "pictures of 320×200 do not fit"},
-        {"full_screens_ecm", "ECM", THREE_SCREENS, std::nullopt, "of 320×200 do not fit"},
-        {"cropped", "MC", THREE_SCREENS, CropRect{5, 34, 0, 19}, "pictures cropped to 240×160"},
+        {"full_screens_hi", ScreenMode::HI, THREE_SCREENS, std::nullopt,
+         "pictures of 320×200 do not fit"},
+        {"full_screens_ecm", ScreenMode::ECM, THREE_SCREENS, std::nullopt, "of 320×200 do not fit"},
+        {"cropped", ScreenMode::MC, THREE_SCREENS, CropRect{5, 34, 0, 19},
+         "pictures cropped to 240×160"},
         {"odd_width",
-         "MC",
+         ScreenMode::MC,
          {{0, 12, 0, 8}, {13, 25, 0, 8}, {26, 38, 0, 8}},
          std::nullopt,
          "pictures of 104×72 do not fit"},
         {"different_sizes",
-         "MC",
+         ScreenMode::MC,
          {{0, 39, 0, 24}, {0, 19, 25, 49}, {20, 39, 50, 74}},
          std::nullopt,
          "pictures of different sizes do not fit"},
@@ -451,7 +448,7 @@ TEST(PrgPlayer, RefusesOnePictureMoreThanTheNumberItSaysFits) {
 // ---- Refusals ----
 
 TEST(PrgPlayer, RefusesWhatItCannotShowNamingThePicture) {
-    const std::vector<ConversionResult> screens3 = pictures("MC", THREE_SCREENS);
+    const std::vector<ConversionResult> screens3 = pictures(ScreenMode::MC, THREE_SCREENS);
     struct Case {
         std::string name;
         std::function<void(std::vector<ConversionResult>&, PrgOptions&)> damage;
@@ -532,8 +529,8 @@ TEST(PrgPlayer, RefusesWhatItCannotShowNamingThePicture) {
 TEST(PrgPlayer, OnePictureGetsTheViewerByteForByte) {
     TempDir dir;
     const CropRect crop{1, 20, 2, 9};
-    for (const std::string mode : {"HI", "MC", "ECM"}) {
-        SCOPED_TRACE(mode);
+    for (const ScreenMode mode : {ScreenMode::HI, ScreenMode::MC, ScreenMode::ECM}) {
+        SCOPED_TRACE(tessel::screen_mode_name(mode));
         const std::vector<ConversionResult> one = pictures(mode, {{0, 29, 0, 14}});
         Converter converter;
         converter.adopt(one.front());
@@ -602,7 +599,7 @@ TEST(PrgPlayer, SourceAssemblesToTheEmbeddedBytesWithTheParametersWhereTheEngine
 // A switch in the middle of the screen tears: the machine must see it, in the frames and in
 // the stores.
 TEST(PrgPlayerMachine, SeesASwitchThatTears) {
-    const std::vector<ConversionResult> results = pictures("MC", THREE_SCREENS);
+    const std::vector<ConversionResult> results = pictures(ScreenMode::MC, THREE_SCREENS);
     Bytes prg = player(results, timed(4));
     // LDA #251 / STA $D012: the raster interrupt moved to line 40, so that the colour copy
     // falls behind the beam.

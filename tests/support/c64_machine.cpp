@@ -9,19 +9,14 @@ namespace tessel::test {
 
 namespace {
 
-constexpr std::size_t RAM_SIZE = 0x10000;
-constexpr int COLOUR_RAM_CELLS = 1024;
-constexpr int VIC_REGISTERS = 0x40;
-
-// VIC-II registers, as offsets from $D000.
-constexpr int CONTROL_1 = 0x11;  // raster bit 8, ECM, bitmap, display on, rows, y scroll
-constexpr int RASTER = 0x12;     // raster line, bits 0-7; the compare line when written
-constexpr int CONTROL_2 = 0x16;  // multicolour, columns, x scroll
-constexpr int MEMORY = 0x18;     // screen and character memory
-constexpr int IRQ_FLAGS = 0x19;  // interrupt flags; a 1 written clears one
-constexpr int IRQ_MASK = 0x1A;   // interrupt enables
-constexpr int BORDER = 0x20;
-constexpr int BACKGROUND = 0x21;  // $D021-$D024
+using vic::BACKGROUND;
+using vic::BORDER;
+using vic::CONTROL_1;
+using vic::CONTROL_2;
+using vic::IRQ_FLAGS;
+using vic::IRQ_MASK;
+using vic::MEMORY;
+using vic::RASTER;
 
 constexpr int DISPLAY_ENABLE_LINE = 0x30;
 constexpr int LAST_BAD_LINE = 0xF7;
@@ -204,29 +199,13 @@ const std::array<C64Machine::Instruction, 256>& C64Machine::instructions() {
 
 // ---- Set-up ----
 
-C64Machine::C64Machine(int start_line)
-    : _ram(RAM_SIZE), _colour_ram(COLOUR_RAM_CELLS), _vic(VIC_REGISTERS, 0) {
+C64Machine::C64Machine(int start_line) {
     if (start_line < 0 || start_line >= LINES_PER_FRAME)
         throw C64Error("no raster line " + std::to_string(start_line));
-    std::uint32_t noise = 0x6C078965u;
-    auto next = [&noise] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<std::uint8_t>(noise >> 24);
-    };
-    for (auto& byte : _ram)
-        byte = next();
-    for (auto& nibble : _colour_ram)
-        nibble = next() & 0x0F;
-    _vic[CONTROL_1] = 0x1B;
-    _vic[CONTROL_2] = 0xC8;
-    _vic[MEMORY] = 0x15;
-    _vic[BORDER] = 0xFE;
-    _vic[BACKGROUND] = 0xF6;
-    _vic[BACKGROUND + 1] = 0xF1;
-    _vic[BACKGROUND + 2] = 0xF2;
-    _vic[BACKGROUND + 3] = 0xF3;
+    C64Memory memory = memory_at_start(0x6C078965u);
+    _ram = std::move(memory.ram);
+    _colour_ram = std::move(memory.colour_ram);
+    _vic = std::move(memory.vic);
     _line = start_line;
     _frame_whole = start_line == 0;
     _den_latched = start_line > DISPLAY_ENABLE_LINE && (_vic[CONTROL_1] & 0x10);
@@ -681,7 +660,8 @@ void C64Machine::fetch_row() {
     const int first_cell = _rows_fetched * TEXT_COLUMNS;
     ++_rows_fetched;
     TextRow& text = fetch.text;
-    text.control_1 = _vic[CONTROL_1];
+    // The display was on at line $30, which is all that counts for this frame.
+    text.control_1 = _vic[CONTROL_1] | 0x10;
     text.control_2 = _vic[CONTROL_2];
     text.border = _vic[BORDER];
     for (int i = 0; i < 4; ++i)
@@ -792,7 +772,7 @@ std::uint8_t C64Machine::read_io(std::uint16_t address) {
                 return _vic[reg];
         }
     }
-    if (address >= 0xD800 && address < 0xDC00) return _colour_ram[address - 0xD800];
+    if (address >= COLOUR_RAM && address < 0xDC00) return _colour_ram[address - COLOUR_RAM];
     if (address >= 0xDC00 && address < 0xDD00) {
         switch (address & 0x0F) {
             case 0x00:
@@ -847,10 +827,10 @@ void C64Machine::write_io(std::uint16_t address, std::uint8_t value) {
         _vic[reg] = value;
         return;
     }
-    if (address >= 0xD800 && address < 0xDC00) {
-        _colour_ram[address - 0xD800] = value & 0x0F;
+    if (address >= COLOUR_RAM && address < 0xDC00) {
+        _colour_ram[address - COLOUR_RAM] = value & 0x0F;
         _display_writes.push_back(
-            {_frame, _line, _cycle, DisplayWrite::Target::ColourRam, address - 0xD800});
+            {_frame, _line, _cycle, DisplayWrite::Target::ColourRam, address - COLOUR_RAM});
         return;
     }
     if (address >= 0xDC00 && address < 0xDD00) {

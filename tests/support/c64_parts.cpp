@@ -12,6 +12,32 @@ std::string hex(unsigned value, int digits) {
     return text;
 }
 
+C64Memory memory_at_start(std::uint32_t seed) {
+    C64Memory memory{std::vector<std::uint8_t>(RAM_SIZE),
+                     std::vector<std::uint8_t>(COLOUR_RAM_CELLS),
+                     std::vector<std::uint8_t>(VIC_REGISTERS, 0)};
+    std::uint32_t noise = seed;
+    auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return static_cast<std::uint8_t>(noise >> 24);
+    };
+    for (auto& byte : memory.ram)
+        byte = next();
+    for (auto& nibble : memory.colour_ram)
+        nibble = next() & 0x0F;
+    memory.vic[vic::CONTROL_1] = 0x1B;
+    memory.vic[vic::CONTROL_2] = 0xC8;
+    memory.vic[vic::MEMORY] = 0x15;
+    memory.vic[vic::BORDER] = 0xFE;
+    memory.vic[vic::BACKGROUND] = 0xF6;
+    memory.vic[vic::BACKGROUND + 1] = 0xF1;
+    memory.vic[vic::BACKGROUND + 2] = 0xF2;
+    memory.vic[vic::BACKGROUND + 3] = 0xF3;
+    return memory;
+}
+
 std::uint16_t basic_sys_address(std::span<const std::uint8_t> ram) {
     // Link (2 bytes), line number (2 bytes), then the tokenised line.
     std::size_t p = BASIC_START;

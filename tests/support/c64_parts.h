@@ -1,7 +1,7 @@
 #pragma once
 
-// What the two test C64s share: their failure, the SYS address of a loaded BASIC line, and
-// the VIC-II drawing one row of text.
+// What the two test C64s share: their failure, their memory as a program finds it, the SYS
+// address of a loaded BASIC line, and the VIC-II drawing one row of text.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tessel/image.h"
 
@@ -24,6 +25,34 @@ class C64Error : public std::runtime_error {
 std::string hex(unsigned value, int digits);
 
 inline constexpr std::uint16_t BASIC_START = 0x0801;
+
+inline constexpr std::size_t RAM_SIZE = 0x10000;
+inline constexpr std::uint16_t COLOUR_RAM = 0xD800;
+inline constexpr int COLOUR_RAM_CELLS = 1024;
+inline constexpr int VIC_REGISTERS = 0x40;  // $D000-$D03F, mirrored through $D3FF
+
+// VIC-II registers, as offsets from $D000.
+namespace vic {
+inline constexpr int CONTROL_1 = 0x11;   // raster bit 8, ECM, bitmap, display on, rows, y scroll
+inline constexpr int RASTER = 0x12;      // raster line, bits 0-7; the compare line when written
+inline constexpr int CONTROL_2 = 0x16;   // multicolour, columns, x scroll
+inline constexpr int MEMORY = 0x18;      // screen and character memory
+inline constexpr int IRQ_FLAGS = 0x19;   // interrupt flags; a 1 written clears one
+inline constexpr int IRQ_MASK = 0x1A;    // interrupt enables
+inline constexpr int BORDER = 0x20;      // $D020
+inline constexpr int BACKGROUND = 0x21;  // $D021-$D024: background colours 0-3
+}  // namespace vic
+
+// Memory as a program finds it: RAM and colour RAM hold a fixed noise pattern from seed (so
+// that anything a program fails to write shows up), the VIC-II registers are as BASIC
+// leaves them: display on, 25 rows, 40 columns, screen at $0400 and the character ROM at
+// $1000.
+struct C64Memory {
+    std::vector<std::uint8_t> ram;
+    std::vector<std::uint8_t> colour_ram;  // the low nibbles
+    std::vector<std::uint8_t> vic;
+};
+C64Memory memory_at_start(std::uint32_t seed);
 
 // The address the first BASIC line's SYS jumps to, from 64 kB of RAM with a program at the
 // start of BASIC.

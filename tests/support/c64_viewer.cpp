@@ -1,21 +1,17 @@
 #include "support/c64_viewer.h"
 
+#include <utility>
+
 namespace tessel::test {
 
 namespace {
 
-constexpr std::size_t RAM_SIZE = 0x10000;
-constexpr int COLOUR_RAM_CELLS = 1024;
-constexpr int VIC_REGISTERS = 0x40;  // $D000-$D03F, mirrored through $D3FF
+using vic::BACKGROUND;
+using vic::BORDER;
+using vic::CONTROL_1;
+using vic::CONTROL_2;
+using vic::MEMORY;
 
-// VIC-II registers, as offsets from $D000.
-constexpr int CONTROL_1 = 0x11;   // $D011: raster bit 8, ECM, bitmap, display on, rows, y scroll
-constexpr int CONTROL_2 = 0x16;   // $D016: multicolour, columns, x scroll
-constexpr int MEMORY = 0x18;      // $D018: screen and character memory
-constexpr int BORDER = 0x20;      // $D020
-constexpr int BACKGROUND = 0x21;  // $D021-$D024: background colours 0-3
-
-constexpr std::uint16_t COLOUR_RAM = 0xD800;
 // Polls of $D011 between two flips of the raster's bit 8, i.e. half a frame.
 constexpr long READS_PER_HALF_FRAME = 3;
 
@@ -37,27 +33,11 @@ bool is_cpu_ram(std::uint16_t address) {
 
 }  // namespace
 
-C64::C64() : _ram(RAM_SIZE), _colour_ram(COLOUR_RAM_CELLS), _vic(VIC_REGISTERS, 0) {
-    // Left-over contents, so that anything the program fails to copy shows up.
-    std::uint32_t noise = 0x2545F491u;
-    auto next = [&noise] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<std::uint8_t>(noise >> 24);
-    };
-    for (auto& byte : _ram)
-        byte = next();
-    for (auto& nibble : _colour_ram)
-        nibble = next() & 0x0F;
-    _vic[CONTROL_1] = 0x1B;
-    _vic[CONTROL_2] = 0xC8;
-    _vic[MEMORY] = 0x15;
-    _vic[BORDER] = 0xFE;
-    _vic[BACKGROUND] = 0xF6;
-    _vic[BACKGROUND + 1] = 0xF1;
-    _vic[BACKGROUND + 2] = 0xF2;
-    _vic[BACKGROUND + 3] = 0xF3;
+C64::C64() {
+    C64Memory memory = memory_at_start(0x2545F491u);
+    _ram = std::move(memory.ram);
+    _colour_ram = std::move(memory.colour_ram);
+    _vic = std::move(memory.vic);
 }
 
 void C64::load_prg(std::span<const std::uint8_t> prg) {
