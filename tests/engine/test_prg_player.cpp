@@ -434,8 +434,14 @@ TEST(PrgPlayer, RefusesOnePictureMoreThanTheNumberItSaysFits) {
         EXPECT_EQ(fitting_number(refusal(n + 1)), n);
 
         // As many as it says fit, load below the I/O area and show every one, the last too.
-        const Bytes prg = tessel::c64_program_bytes(display, several(n), timed(1, 0, c.crop));
-        EXPECT_GT(prg.size() + 0x07FF, 0xD000u - 1600) << "far from full";
+        auto program = [&](std::size_t count) {
+            return tessel::c64_program_bytes(display, several(count), timed(1, 0, c.crop));
+        };
+        const Bytes prg = program(n);
+        // The memory left is too little for one picture more: the one after the last is of
+        // the kind of the one three before it.
+        const std::size_t left = c64::PLAYER_LOAD_END - (c64::PRG_FILE_BASE + prg.size());
+        EXPECT_LT(left, program(n - 2).size() - program(n - 3).size());
         C64Machine machine = started(prg);
         machine.run_frames(static_cast<long>(n) * FULL_SCREEN_FRAMES + 10);
         const std::vector<Shown> sequence = shown(machine, screens_of(kinds, c.crop), 0);
