@@ -9,8 +9,9 @@
 // It records what the program shows, frame by frame, as the VIC-II fetched it, and every
 // store into what the VIC-II shows (colour RAM, the screen matrix and the character set in
 // use) with the raster position. Whatever it does not model fails loudly with C64Error: the
-// ROMs (it has none), the CIA timers, the SID, decimal arithmetic, undocumented opcodes, BRK,
-// bitmap mode and scrolled screens.
+// ROMs (it has none; where the VIC-II would fetch the character ROM it gets a fixed stand-in
+// pattern), the CIA timers, the SID, decimal arithmetic, undocumented opcodes, BRK, bitmap
+// mode and scrolled screens.
 
 #include <array>
 #include <cstdint>
@@ -95,7 +96,8 @@ class C64Machine {
     void release(MatrixKey key);
 
     // Every completed frame since the machine started, as runs of equal frames (a frame is
-    // complete when the machine saw it from its first line on).
+    // complete when the machine saw it from its first line on); the last is what the
+    // screen shows now.
     const std::vector<FrameRun>& frame_runs() const { return _runs; }
     const std::vector<DisplayWrite>& display_writes() const { return _display_writes; }
 
