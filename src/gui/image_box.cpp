@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "shortcuts.h"
 #include "swatch.h"
 #include "theme.h"
 
@@ -28,6 +29,8 @@ ImageBox::ImageBox(const IconSource& icon, QWidget* parent)
     buttons->setSpacing(4);  // 2 pixels on each button's inner side
     QPushButton* open = icon_button(QStringLiteral("Open PNG…"), QIcon());
     QPushButton* refresh = icon_button(QStringLiteral("Refresh"), icon("refresh"));
+    shortcuts::give(open, shortcuts::OPEN);
+    shortcuts::give(refresh, shortcuts::REFRESH);
     buttons->addWidget(open, 1);
     buttons->addWidget(refresh, 1);
     connect(open, &QPushButton::clicked, this, &ImageBox::open_requested);

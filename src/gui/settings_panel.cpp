@@ -19,6 +19,7 @@
 #include "canvas_overlays.h"
 #include "image_box.h"
 #include "qt_bridge.h"
+#include "shortcuts.h"
 #include "swatch.h"
 #include "tessel/c64.h"
 #include "tessel/palette.h"
@@ -109,6 +110,7 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
 
     _btn_convert = _button(QStringLiteral("Convert"), "play");
     _btn_convert->setObjectName(theme::CONVERT_BUTTON);
+    shortcuts::give(_btn_convert, shortcuts::CONVERT);
     _btn_prg = _button(QStringLiteral("Export C64 executable"), "joystick");
     _btn_prg->setObjectName(theme::PRG_BUTTON);
     QPushButton* prefs = _button(QStringLiteral("Preferences"), "gear");
