@@ -79,4 +79,8 @@ for package in libspng0 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
     fonts-dejavu-core fonts-noto-color-emoji; do
     echo "$depends" | grep -qF -- "$package" || fail "the package does not depend on $package"
 done
+# The package names the address the About dialog shows.
+home_page=$(sed -n 's/.*HOME_PAGE = "\([^"]*\)".*/\1/p' include/tessel/version.h)
+[ -n "$home_page" ] && [ "$(dpkg-deb -f "$deb" Homepage)" = "$home_page" ] ||
+    fail "the package's homepage is not $home_page"
 echo "install check: $(basename "$deb") holds the installed files and declares its dependencies"

@@ -1,5 +1,7 @@
 #include "about_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,9 +26,48 @@ const QString RIGHTS = QStringLiteral("© The KARVO - Mosaikon developers. All r
 const QString ARTWORK_CREDIT =
     QStringLiteral("Banner and icons: original artwork drawn for KARVO - Mosaikon");
 
+// What assistive technology sees of a LinkLabel: a link named by its address, whose press
+// action opens it, not a label whose text merely reads like one.
+class LinkAccessible : public QAccessibleWidget {
+  public:
+    explicit LinkAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return _link()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            _link()->open();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Return"), QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+  private:
+    LinkLabel* _link() const { return static_cast<LinkLabel*>(widget()); }
+};
+
+QAccessibleInterface* link_accessible(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(LinkLabel::staticMetaObject.className()))
+        return new LinkAccessible(static_cast<LinkLabel*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(address, parent) {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(&link_accessible);
+        return true;
+    }();
+    (void)factory_installed;
     setProperty(theme::ROLE, theme::ROLE_LINK);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -34,20 +75,20 @@ LinkLabel::LinkLabel(const QString& address, QWidget* parent) : QLabel(address, 
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _open();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
     QLabel::mouseReleaseEvent(event);
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
         event->key() == Qt::Key_Space) {
-        _open();
+        open();
         return;
     }
     QLabel::keyPressEvent(event);
 }
 
-void LinkLabel::_open() const {
+void LinkLabel::open() const {
     QDesktopServices::openUrl(QUrl(text()));
 }
 

@@ -9,18 +9,18 @@ namespace tessel::gui {
 
 // A web address shown as underlined text; a click with the first mouse button, or Enter or
 // Space while it has the focus, opens it in the system's web browser. A browser that cannot
-// be started is not reported.
+// be started is not reported. Assistive technology sees a link with a press action.
 class LinkLabel : public QLabel {
     Q_OBJECT
   public:
     explicit LinkLabel(const QString& address, QWidget* parent = nullptr);
 
+    // Opens the address in the system's web browser.
+    void open() const;
+
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-  private:
-    void _open() const;
 };
 
 // The About dialog: the program's banner (when there is one), name, version, description,

@@ -2,6 +2,7 @@
 // source syntax of the map tabs and the optimised character set.
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -340,6 +341,15 @@ void DialogsTest::aboutShowsBannerTextsAndOpensTheLink() {
     QVERIFY(opened.urls.isEmpty());
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(opened.urls, QList<QUrl>{QUrl(HOME_PAGE)});
+    // Assistive technology meets a link named by its address, whose press action opens it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+    QCOMPARE(accessible->role(), QAccessible::Link);
+    QCOMPARE(accessible->text(QAccessible::Name), QString(HOME_PAGE));
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    QVERIFY(actions != nullptr);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened.urls, QList<QUrl>({QUrl(HOME_PAGE), QUrl(HOME_PAGE)}));
     QVERIFY(QUrl(HOME_PAGE).host().endsWith(".example.org"));
 }
 
