@@ -64,6 +64,10 @@ App::App(Services services)
     _poll_timer.setSingleShot(true);
     _poll_timer.setInterval(POLL_INTERVAL_MS);
     connect(&_poll_timer, &QTimer::timeout, this, &App::_poll_convert);
+    _auto_timer.setSingleShot(true);
+    _auto_timer.setTimerType(Qt::PreciseTimer);  // the pause is what it says, not 5 % less
+    _auto_timer.setInterval(AUTO_CONVERT_DELAY_MS);
+    connect(&_auto_timer, &QTimer::timeout, this, &App::_auto_convert);
 }
 
 // A conversion still running stops at its next block; the worker is joined before the
@@ -122,6 +126,7 @@ void App::_connect_panels() {
     connect(_settings, &SettingsPanel::preferences_requested, this, &App::_show_prefs);
     connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);
     connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_show_grid_choice);
+    connect(_settings, &SettingsPanel::settings_changed, this, &App::_on_settings_changed);
 
     connect(_preview, &PreviewNotebook::save_requested, this, &App::_on_save);
     connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_show_grid_choice);
@@ -171,13 +176,22 @@ void App::_show_prefs() {
     Preferences& preferences = _state.preferences;
     auto* dialog =
         new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background), this);
-    connect(dialog, &PreferencesDialog::compress_d800_changed, this,
-            [&preferences](bool on) { preferences.compress_d800 = on; });
-    connect(dialog, &PreferencesDialog::inline_sheet_changed, this,
-            [&preferences](bool on) { preferences.inline_sheet = on; });
+    // The sheet's shape is made by the conversion, the map texts' packing and syntax by its
+    // worker: converting automatically, they convert again.
+    connect(dialog, &PreferencesDialog::compress_d800_changed, this, [this, &preferences](bool on) {
+        preferences.compress_d800 = on;
+        _on_settings_changed();
+    });
+    connect(dialog, &PreferencesDialog::inline_sheet_changed, this, [this, &preferences](bool on) {
+        preferences.inline_sheet = on;
+        _on_settings_changed();
+    });
     connect(dialog, &PreferencesDialog::border_colour_changed, this, &App::_set_border_colour);
     connect(dialog, &PreferencesDialog::source_syntax_changed, this,
-            [&preferences](SourceSyntax syntax) { preferences.source_syntax = syntax; });
+            [this, &preferences](SourceSyntax syntax) {
+                preferences.source_syntax = syntax;
+                _on_settings_changed();
+            });
     _dialog = dialog;
     dialog->open_over(this);
 }

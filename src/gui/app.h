@@ -99,6 +99,15 @@ class App : public QWidget {
     // A conversion worker exists (running, or ended and not yet seen by the poll).
     bool _converting() const { return _worker != nullptr; }
 
+    // ---- Converting automatically (app_auto_convert.cpp) ----
+    static constexpr int AUTO_CONVERT_DELAY_MS = 150;  // the settings still this long
+    // A setting or preference a conversion reads changed: with "Convert automatically"
+    // ticked and a picture loaded, a running conversion stops and a new one starts once the
+    // settings have been still for AUTO_CONVERT_DELAY_MS.
+    void _on_settings_changed();
+    // A conversion waits for the settings to be still.
+    bool _auto_convert_pending() const { return _auto_timer.isActive(); }
+
     // ---- Previews (app_preview.cpp) ----
     bool _fits_c64_screen() const;
     bool _prg_allowed() const;
@@ -172,6 +181,11 @@ class App : public QWidget {
     void _show_conversion_running(bool running);
     // Stops a running conversion without showing anything of it; true if one ran.
     bool _cancel_conversion();
+    // Converts now, stopping a conversion still running and one waiting to start.
+    void _convert_again();
+    // The settings have been still: converts when "Convert automatically" is still ticked
+    // and the max chars field holds a number (one half typed waits for the next change).
+    void _auto_convert();
 
     // ---- Previews ----
     // Shows a new result everywhere: crop, canvases, toggles and tabs.
@@ -218,6 +232,7 @@ class App : public QWidget {
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _worker;  // while a worker exists
     QTimer _poll_timer;                         // one shot per poll
+    QTimer _auto_timer;  // one shot, restarted by every change while converting automatically
     std::optional<MapTexts> _prepared_texts;    // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;

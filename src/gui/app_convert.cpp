@@ -1,7 +1,7 @@
 // The conversion on a worker thread. The settings are copied on the UI thread; the worker
 // builds the result and touches nothing else; a 50 ms poll on the UI thread shows the
-// progress, and once the worker has ended takes its result over in one move (or reports its
-// error). While a worker exists, the window holds no result, so nothing reads one.
+// progress, and once the worker has ended (it calls for a poll then) takes its result over in
+// one move (or reports its error). While a worker exists, the window holds no result, so nothing reads one.
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,8 +57,11 @@ void App::_convert() {
     _prepared_texts.reset();
     _show_conversion_running(true);
     _settings->set_status(QStringLiteral("⏳  Converting…"));
-    _worker = std::make_unique<ConversionWorker>(_state.image, std::move(settings),
-                                                 _export_options(), _conversion_progress_hook);
+    // The poll also runs the moment the worker ends, so a result is shown without waiting for
+    // the next tick (a poll that finds a newer worker still running only shows its progress).
+    _worker = std::make_unique<ConversionWorker>(
+        _state.image, std::move(settings), _export_options(), _conversion_progress_hook,
+        [this] { QMetaObject::invokeMethod(this, &App::_poll_convert, Qt::QueuedConnection); });
     _poll_timer.start();
 }
 

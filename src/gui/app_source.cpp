@@ -51,6 +51,7 @@ void App::_load_image_path(const std::filesystem::path& path) {
     _show_crop();
     _sync_prg_button();
     _show_thumbnail(path);
+    if (_settings->auto_convert()) _convert_again();
 }
 
 void App::_show_thumbnail(const std::filesystem::path& path) {
@@ -79,7 +80,7 @@ void App::_refresh_source() {
     }
     _show_thumbnail(_state.image);
     _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_state.image)));
-    if (shows_result()) _convert();
+    if (shows_result() || _settings->auto_convert()) _convert_again();
 }
 
 // ---- Colour guesses ----

@@ -85,13 +85,15 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
 }
 
 ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                                   ExportOptions text_options, ProgressHook hook)
+                                   ExportOptions text_options, ProgressHook hook,
+                                   EndHook ended)
     : _img_path(std::move(img_path)),
       _settings(std::move(settings)),
       _text_options{.crop = std::nullopt,
                     .compress_d800 = text_options.compress_d800,
                     .syntax = text_options.syntax},
       _hook(std::move(hook)),
+      _ended(std::move(ended)),
       _progress(pack(0, 1)),
       _thread([this] { run(); }) {}
 
@@ -134,6 +136,7 @@ void ConversionWorker::run() noexcept {
         _outcome.where = stage(picture_read, progress());
     }
     _finished.store(true, std::memory_order_release);
+    if (_ended) _ended();
 }
 
 }  // namespace tessel::gui

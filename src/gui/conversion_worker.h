@@ -44,6 +44,8 @@ class ConversionWorker {
     };
     // Called on the worker's thread with every progress it publishes, before it goes on.
     using ProgressHook = std::function<void(int done, int total)>;
+    // Called on the worker's thread once, when finished() has become true.
+    using EndHook = std::function<void()>;
 
     // How the conversion ended. Exactly one of result, error, cancelled holds.
     struct Outcome {
@@ -57,9 +59,11 @@ class ConversionWorker {
     };
 
     // Starts converting the picture at img_path with settings (both copied); the map texts
-    // are written with text_options, without a crop. hook, if given, sees every progress.
+    // are written with text_options, without a crop. hook, if given, sees every progress;
+    // ended, if given, hears of the end (however it ended).
     ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                     ExportOptions text_options = {}, ProgressHook hook = {});
+                     ExportOptions text_options = {}, ProgressHook hook = {},
+                     EndHook ended = {});
     ~ConversionWorker();
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;
@@ -84,6 +88,7 @@ class ConversionWorker {
     const ConversionSettings _settings;
     const ExportOptions _text_options;
     const ProgressHook _hook;
+    const EndHook _ended;
     // (done << 32) | total, one word, so a reader never pairs the done of one update with the
     // total of another.
     std::atomic<std::uint64_t> _progress;

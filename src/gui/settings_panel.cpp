@@ -119,8 +119,10 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     connect(_btn_prg, &QPushButton::clicked, this, &SettingsPanel::prg_requested);
     connect(prefs, &QPushButton::clicked, this, &SettingsPanel::preferences_requested);
     connect(about, &QPushButton::clicked, this, &SettingsPanel::about_requested);
-    for (const auto& [button, gap] : {std::pair{_btn_convert, 4}, std::pair{_btn_prg, 4},
-                                      std::pair{prefs, 4}, std::pair{about, 6}}) {
+    column->addLayout(_build_convert_row());
+    column->addSpacing(4);
+    for (const auto& [button, gap] :
+         {std::pair{_btn_prg, 4}, std::pair{prefs, 4}, std::pair{about, 6}}) {
         column->addWidget(button);
         column->addSpacing(gap);
     }
@@ -140,6 +142,7 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     _lbl_status->setAccessibleDescription(QStringLiteral("Status"));
     column->addWidget(_lbl_status);
     column->addStretch(1);
+    _report_setting_changes();
 }
 
 QWidget* SettingsPanel::_build_settings_box() {

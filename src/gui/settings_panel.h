@@ -52,6 +52,8 @@ class SettingsPanel : public QWidget {
     // "Optimise character set", ticked (whether or not 1:1 leaves it anything to do).
     bool optimise() const;
     QColor grid_colour() const;  // of the grid lines and the hover highlight
+    // "Convert automatically", ticked.
+    bool auto_convert() const;
 
     // ---- What other operations change ----
     QPushButton* convert_button() const { return _btn_convert; }
@@ -81,6 +83,9 @@ class SettingsPanel : public QWidget {
     void preferences_requested();
     void about_requested();
     void grid_colour_changed();
+    // A setting a conversion reads changed: mode, a colour, the budget, dithering, 1:1 or
+    // optimise.
+    void settings_changed();
 
   private:
     struct ColourRow {
@@ -99,6 +104,9 @@ class SettingsPanel : public QWidget {
     void _add_max_chars_row(QGridLayout* grid, int row);
     void _add_dithering_row(QGridLayout* grid, int row);
     QPushButton* _button(const QString& text, const char* icon_name);
+    // Convert with "Convert automatically" beside it.
+    QLayout* _build_convert_row();
+    void _report_setting_changes();
 
     IconSource _icon;
     ImageBox* _image_box = nullptr;
@@ -113,6 +121,7 @@ class SettingsPanel : public QWidget {
     QButtonGroup* _grid_colour_group = nullptr;
     std::array<QPushButton*, 3> _guess_buttons{};  // by mode radio, one shown at a time
     QPushButton* _btn_convert = nullptr;
+    QCheckBox* _auto_convert = nullptr;
     QPushButton* _btn_prg = nullptr;
     QProgressBar* _progress = nullptr;
     QLabel* _lbl_status = nullptr;
