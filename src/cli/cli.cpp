@@ -35,6 +35,8 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -bg <0-15>       Background colour index (ignored if -g true)
   -mc0 <0-15>      MC0 colour index        (ignored if -g true)
   -mc1 <0-15>      MC1 colour index        (ignored if -g true)
+  -bg1 <0-15>      ECM BG1, likewise -bg2 and -bg3 (ignored if -g true;
+                   -bg is BG0)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
                    charset spans several C64 charsets: every export still

@@ -209,6 +209,16 @@ ReadSettings read_settings(const Arguments& args) {
                 return failed(std::move(read), "-bg / -mc0 / -mc1 must be integers 0-15.");
             *targets[k] = static_cast<int>(colour->value);
         }
+        // ECM's other three backgrounds; BG0 is -bg.
+        EcmBackgrounds backgrounds{conversion.bg, 0, 0, 0};
+        const char* ecm_options[] = {"-bg1", "-bg2", "-bg3"};
+        for (int k = 0; k < 3; ++k) {
+            const auto colour = parse_integer(args.value_or(ecm_options[k], "0"));
+            if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)
+                return failed(std::move(read), "-bg1 / -bg2 / -bg3 must be integers 0-15.");
+            backgrounds[k + 1] = static_cast<int>(colour->value);
+        }
+        if (conversion.mode == ScreenMode::ECM) conversion.ecm_bgs = backgrounds;
     }
 
     s.prefix = output_prefix(args.value_or("-o", s.input));

@@ -45,6 +45,7 @@ struct WindowState {
     std::optional<CropRect> crop;
     Preferences preferences;
     std::filesystem::path last_save_dir;  // the folder of the last file saved; empty at first
+    ConversionSettings result_settings;   // those the result was converted with
 };
 
 // The main window. It holds the window's state and the operations on it; the widgets belong
@@ -141,6 +142,11 @@ class App : public QWidget {
     // What the map tabs and the map exports are written with now: the crop rule, the D800
     // packing and the source syntax.
     ExportOptions _export_options() const;
+
+    // ---- The equivalent command line (app_command_line.cpp) ----
+    // The tesselrun command that writes the shown result's files, on the clipboard and the
+    // status line; without a result, warns "Not converted".
+    void _copy_command_line();
 
     // ---- Preferences and About ----
     void _show_prefs();

@@ -100,6 +100,7 @@ void App::_poll_convert() {
     // never arrives here, and would show nothing if it did.
     if (!outcome.result) return;
     _state.result = std::move(outcome.result);
+    _state.result_settings = worker->settings();
     _prepared_texts = std::move(outcome.texts);
     _sync_prg_button();
     _refresh_display();

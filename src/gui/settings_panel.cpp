@@ -122,7 +122,8 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     column->addLayout(_build_convert_row());
     column->addSpacing(4);
     for (const auto& [button, gap] :
-         {std::pair{_btn_prg, 4}, std::pair{prefs, 4}, std::pair{about, 6}}) {
+         {std::pair{_btn_prg, 4}, std::pair{_build_copy_command_button(), 4}, std::pair{prefs, 4},
+          std::pair{about, 6}}) {
         column->addWidget(button);
         column->addSpacing(gap);
     }

@@ -80,6 +80,7 @@ class SettingsPanel : public QWidget {
     void guess_requested(ScreenMode mode);
     void convert_requested();
     void prg_requested();
+    void copy_command_requested();
     void preferences_requested();
     void about_requested();
     void grid_colour_changed();
@@ -106,6 +107,7 @@ class SettingsPanel : public QWidget {
     QPushButton* _button(const QString& text, const char* icon_name);
     // Convert with "Convert automatically" beside it.
     QLayout* _build_convert_row();
+    QPushButton* _build_copy_command_button();
     void _report_setting_changes();
 
     IconSource _icon;

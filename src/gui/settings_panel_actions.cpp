@@ -1,5 +1,6 @@
-// The settings panel's action row and what it reports of its settings: Convert with
-// "Convert automatically" beside it, and a signal for every change a conversion reads.
+// The settings panel's action buttons and what it reports of its settings: Convert with
+// "Convert automatically" beside it, "Copy command line", and a signal for every change a
+// conversion reads.
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QSpinBox>
 
 #include "settings_panel.h"
+#include "shortcuts.h"
 
 namespace tessel::gui {
 
@@ -36,6 +38,15 @@ void SettingsPanel::_report_setting_changes() {
     connect(_dither, &QComboBox::currentIndexChanged, this, changed);
     for (QCheckBox* box : {_unrestricted, _one_to_one, _optimise})
         connect(box, &QCheckBox::toggled, this, changed);
+}
+
+QPushButton* SettingsPanel::_build_copy_command_button() {
+    QPushButton* button = _button(QStringLiteral("Copy command line"), nullptr);
+    button->setAccessibleDescription(
+        QStringLiteral("Copies the tesselrun command that writes this result's files"));
+    shortcuts::give(button, shortcuts::COPY_COMMAND_LINE);
+    connect(button, &QPushButton::clicked, this, &SettingsPanel::copy_command_requested);
+    return button;
 }
 
 bool SettingsPanel::auto_convert() const {

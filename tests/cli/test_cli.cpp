@@ -222,6 +222,8 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-g", "false", "-bg", "16"}, colours},
         {{"-g", "NO", "-mc1", "-1"}, colours},
         {{"-g", "0", "-mc0", "x"}, colours},
+        {{"-g", "false", "-s", "ecm", "-bg2", "16"},
+         "Error: -bg1 / -bg2 / -bg3 must be integers 0-15.\n"},
         {{"-c64-border", "x"}, "Error: -c64-border must be an integer 0-15.\n"},
         // The order: the first failing check speaks, whatever the option order.
         {{"-d", "bayer", "-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},

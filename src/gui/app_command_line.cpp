@@ -1,0 +1,38 @@
+// The equivalent command line: the tesselrun command that writes the files of the result
+// shown, with the crop and the preferences in force, built from the window's state.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <system_error>
+
+#include "app.h"
+#include "command_line.h"
+#include "settings_panel.h"
+
+namespace tessel::gui {
+
+void App::_copy_command_line() {
+    if (!_need_conversion()) return;
+    const Preferences& preferences = _state.preferences;
+    CommandLineInput input{.image = _state.image,
+                           .settings = _state.result_settings,
+                           .crop = _crop_rule(),
+                           .compress_d800 = preferences.compress_d800,
+                           .syntax = preferences.source_syntax,
+                           .prg = _prg_allowed(),
+                           .prg_border = std::nullopt,
+                           .output = {}};
+    if (const int border = _resolve_border_colour(); border != _state.result->background())
+        input.prg_border = border;
+    // The files go where the window saves them: the folder last saved to, else the picture's.
+    std::error_code error;
+    const std::filesystem::path& folder = _state.last_save_dir;
+    if (!folder.empty() && folder != _state.image.parent_path() &&
+        std::filesystem::is_directory(folder, error))
+        input.output = folder / _state.image.filename();
+    const QString command = QString::fromStdString(command_line(input));
+    QGuiApplication::clipboard()->setText(command);
+    _settings->set_status(QStringLiteral("📋  Copied: %1").arg(command));
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,119 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tessel/c64.h"
+
+namespace tessel::gui {
+
+namespace {
+
+bool bare_safe(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+}
+
+class Words {
+  public:
+    void add(std::string_view option) { _words.emplace_back(option); }
+    void add(std::string_view option, std::string value) {
+        add(option);
+        _words.push_back(std::move(value));
+    }
+    void add(std::string_view option, int value) { add(option, std::to_string(value)); }
+    void add_if(bool wanted, std::string_view option) {
+        if (wanted) add(option);
+    }
+
+    std::string joined() const {
+        std::string line;
+        for (const std::string& word : _words) {
+            if (!line.empty()) line.push_back(' ');
+            line.append(shell_quoted(word));
+        }
+        return line;
+    }
+
+  private:
+    std::vector<std::string> _words;
+};
+
+// The window's colours are always given: the command line would guess its own.
+void add_colours(Words& words, const ConversionSettings& s) {
+    words.add("-g", "false");
+    const auto add_colour = [&words](std::string_view option, int colour) {
+        if (colour != 0) words.add(option, colour);
+    };
+    add_colour("-bg", s.bg);
+    if (s.mode == ScreenMode::MC) {
+        add_colour("-mc0", s.mc0);
+        add_colour("-mc1", s.mc1);
+    }
+    if (s.mode == ScreenMode::ECM && s.ecm_bgs) {
+        add_colour("-bg1", (*s.ecm_bgs)[1]);
+        add_colour("-bg2", (*s.ecm_bgs)[2]);
+        add_colour("-bg3", (*s.ecm_bgs)[3]);
+    }
+}
+
+void add_budget(Words& words, const ConversionSettings& s) {
+    if (s.max_chars >= c64::MAX_CHARS)
+        words.add("-unrestricted");
+    else if (s.max_chars != set_capacity(s.mode))
+        words.add("-nchars", s.max_chars);
+}
+
+template <typename Info, std::size_t N, typename Value>
+std::string word_of(const std::array<Info, N>& table, Value Info::*key, Value value) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Info& info) { return info.*key == value; });
+    return std::string(found->word);
+}
+
+}  // namespace
+
+std::string shell_quoted(std::string_view word) {
+    if (!word.empty() && std::all_of(word.begin(), word.end(), bare_safe))
+        return std::string(word);
+    std::string quoted(1, '\'');
+    for (const char c : word) {
+        if (c == '\'')
+            quoted.append("'\\''");
+        else
+            quoted.push_back(c);
+    }
+    quoted.push_back('\'');
+    return quoted;
+}
+
+std::string command_line(const CommandLineInput& input) {
+    const ConversionSettings& s = input.settings;
+    Words words;
+    words.add("tesselrun");
+    words.add("-i", input.image.string());
+    if (s.mode != ScreenMode::MC) words.add("-s", std::string(screen_mode_name(s.mode)));
+    add_colours(words, s);
+    add_budget(words, s);
+    if (s.dither != DitherMethod::None)
+        words.add("-d", word_of(DITHER_METHODS, &DitherMethodInfo::method, s.dither));
+    words.add_if(s.one_to_one, "-1to1");
+    words.add_if(s.optimise && !s.one_to_one, "-optimise");  // no effect in 1:1
+    words.add_if(s.inline_sheet, "-inline");
+    if (input.crop) {
+        const CropRect& c = *input.crop;
+        words.add("-crop", std::to_string(c.left) + "," + std::to_string(c.right) + "," +
+                               std::to_string(c.top) + "," + std::to_string(c.bottom));
+    }
+    words.add_if(input.compress_d800, "-compress");
+    if (input.syntax != SourceSyntax::KickAssembler) {
+        words.add("-f", "t");
+        words.add("-asm", word_of(SOURCE_SYNTAXES, &SourceSyntaxInfo::syntax, input.syntax));
+    }
+    words.add_if(input.prg, "-c64");
+    if (input.prg && input.prg_border) words.add("-c64-border", *input.prg_border);
+    if (!input.output.empty()) words.add("-o", input.output.string());
+    return words.joined();
+}
+
+}  // namespace tessel::gui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tessel/crop.h"
+#include "tessel/settings.h"
+
+// The tesselrun command that writes the files of a result shown in the window. A pure
+// function of what it is given, in the command line's words; a setting the command line
+// learns later is one more line in command_line().
+
+namespace tessel::gui {
+
+// What the command reproduces.
+struct CommandLineInput {
+    std::filesystem::path image;
+    ConversionSettings settings;  // those the result was converted with
+    std::optional<CropRect> crop;  // in force on the exports
+    bool compress_d800 = false;
+    // KickAssembler, the command line's default, writes binary maps; another syntax, chosen
+    // for its sources, writes them as source in that syntax.
+    SourceSyntax syntax = SourceSyntax::KickAssembler;
+    bool prg = false;  // the result can be a C64 executable: the command writes it too
+    // The executable's border when it is not the result's background.
+    std::optional<int> prg_border;
+    // Where the files go: a path whose name, without its extension, begins their names (as
+    // the command line reads -o); empty: beside the picture.
+    std::filesystem::path output;
+};
+
+// The command, each word quoted for a POSIX shell where it needs to be; only the options
+// that differ from the command line's defaults are named.
+std::string command_line(const CommandLineInput& input);
+
+// The word as a POSIX shell reads it back: bare when it holds only characters no shell
+// treats specially, else in single quotes (a quote inside as '\'').
+std::string shell_quoted(std::string_view word);
+
+}  // namespace tessel::gui

@@ -1,0 +1,233 @@
+// "Copy command line": the tesselrun command on the clipboard, run by a POSIX shell with the
+// real tesselrun, writes files byte-identical to the window's own saves of the same result,
+// over settings, crops, preferences and a picture path a shell would split or misread.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSpinBox>
+#include <QtTest>
+#include <functional>
+
+#include "gui/command_line.h"
+#include "gui/crop_bar.h"
+#include "gui/settings_panel.h"
+#include "gui_fixtures.h"
+#include "gui_test_support.h"
+#include "result_window.h"
+
+namespace tessel::gui::test {
+
+namespace {
+
+QComboBox* combo(QWidget* root, const QString& description) {
+    return by_description<QComboBox>(root, description);
+}
+
+// The preferences chosen in their dialog: check boxes by text, the border colour (-1: same as
+// background) and the source syntax by their entries.
+struct Choices {
+    QStringList ticked;
+    int border = -1;
+    int syntax = 0;  // in SOURCE_SYNTAXES
+};
+
+void choose_preferences(App& app, const Choices& choices) {
+    app._show_prefs();
+    QWidget* dialog = app.open_dialog();
+    for (const QString& text : choices.ticked)
+        by_text(dialog, text)->click();
+    combo(dialog, "Border colour")->setCurrentIndex(choices.border + 1);
+    combo(dialog, "Source syntax")->setCurrentIndex(choices.syntax);
+    by_text(dialog, "Close")->click();
+}
+
+struct Case {
+    const char* name;
+    QSize picture;
+    std::function<void(App&)> settings;  // made before converting
+    std::optional<CropRect> crop;
+    Choices preferences;
+    bool saved_elsewhere = false;  // a file was saved to another folder first
+    // The command after "tesselrun -i {picture}"; empty: not checked word for word.
+    QString options;
+};
+
+const Case CASES[] = {
+    {"defaults", {64, 48}, [](App&) {}, std::nullopt, {}, false, "-g false -mc0 1 -mc1 2 -c64"},
+    {"HI, colour, budget, dithering, optimise",
+     {64, 48},
+     [](App& app) {
+         by_text(app.settings(), "Hi Res")->click();
+         combo(app.settings(), "Background")->setCurrentIndex(6);
+         app.settings()->findChild<QSpinBox*>()->setValue(40);
+         combo(app.settings(), "Dithering")->setCurrentIndex(1);
+         by_text(app.settings(), "Optimise character set (slower)")->click();
+     },
+     std::nullopt,
+     {},
+     false,
+     "-s HI -g false -bg 6 -nchars 40 -d floyd -optimise -c64"},
+    {"ECM backgrounds, crop, border",
+     {64, 48},
+     [](App& app) {
+         by_text(app.settings(), "ECM")->click();
+         for (const auto& [description, colour] :
+              {std::pair{"Background", 6}, {"BG1", 2}, {"BG2", 5}, {"BG3", 7}})
+             combo(app.settings(), description)->setCurrentIndex(colour);
+     },
+     CropRect{1, 5, 1, 4},
+     {{}, 3, 0},
+     false,
+     "-s ECM -g false -bg 6 -bg1 2 -bg2 5 -bg3 7 -crop 1,5,1,4 -c64 -c64-border 3"},
+    // Optimise ticked has no effect with 1:1, and the command leaves it out.
+    {"1:1, packed D800, ACME source",
+     {64, 48},
+     [](App& app) {
+         by_text(app.settings(), "Optimise character set (slower)")->click();
+         by_text(app.settings(), "1:1 conversion (no char reuse)")->click();
+         combo(app.settings(), "MC0")->setCurrentIndex(9);
+     },
+     CropRect{0, 3, 2, 5},
+     {{"Compress D800 map", "Inline char map export"}, -1, 1},
+     false,
+     "-g false -mc0 9 -mc1 2 -1to1 -crop 0,3,2,5 -compress -f t -asm acme -c64"},
+    {"unrestricted over 256 characters, C header, saved elsewhere",
+     {192, 96},
+     [](App& app) { by_text(app.settings(), "unrestricted")->click(); },
+     CropRect{2, 20, 0, 11},
+     {{}, -1, 4},
+     true,
+     {}},
+};
+
+// What the window saves for the command's files: the target and the file's name end.
+struct Export {
+    SaveTarget target;
+    QString name_end;
+};
+
+QList<Export> exports_of(bool source, const QString& extension, bool prg) {
+    QList<Export> exports;
+    if (source)
+        exports = {{SaveTarget::CharsetAsm, "_charset" + extension},
+                   {SaveTarget::MapAsm, "_charmap" + extension},
+                   {SaveTarget::D800Asm, "_d800" + extension}};
+    else
+        exports = {{SaveTarget::CharsetBin, "_charset.bin"},
+                   {SaveTarget::MapBin, "_charmap.bin"},
+                   {SaveTarget::D800Bin, "_d800.bin"}};
+    if (prg) exports << Export{SaveTarget::Prg, ".prg"};
+    return exports;
+}
+
+QByteArray bytes_of(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Runs the command as a user pasting it into a shell would, with the tesselrun of this build
+// found on the path; returns what it printed, or an empty string on success.
+QString run_in_shell(const QString& command, const QString& folder) {
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QFileInfo(TESSELRUN_PATH).absolutePath() + ":" +
+                                   environment.value("PATH"));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(folder);
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start("/bin/sh", {"-c", command});
+    if (!shell.waitForFinished(60000)) return "did not finish";
+    const QString output = QString::fromUtf8(shell.readAll());
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString()
+                                                                               : output;
+}
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { quiet_offscreen_warnings(); }
+    void theCommandWritesTheWindowsFiles_data();
+    void theCommandWritesTheWindowsFiles();
+    void withoutAResultNothingIsCopied();
+};
+
+void CommandLineTest::theCommandWritesTheWindowsFiles_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < static_cast<int>(std::size(CASES)); ++i)
+        QTest::addRow("%s", CASES[i].name) << i;
+}
+
+void CommandLineTest::theCommandWritesTheWindowsFiles() {
+    QFETCH(int, index);
+    const Case& c = CASES[index];
+    const Pictures pictures;
+    // A folder and a name with a blank, quotes, a dollar and letters beyond ASCII.
+    const QString picture =
+        pictures.write("my pictures/it's \"ä\" $HOME.png", distinct_blocks(c.picture));
+    const QString stem = QFileInfo(picture).completeBaseName();
+    const QString saves = QFileInfo(pictures.path("window saves/x")).absolutePath();
+    QVERIFY(QDir().mkpath(saves));
+    const Window window = open_window();
+    App& app = *window.app;
+    load(app, picture);
+    c.settings(app);
+    app._convert();
+    QVERIFY(conversion_ended(app) && app.shows_result());
+    if (c.crop) {
+        app.preview()->crop_bar()->set_bounds(*c.crop);
+        app._on_crop_change();
+    }
+    choose_preferences(app, c.preferences);
+    if (c.saved_elsewhere) {
+        window.dialogs->file = saves + "/first.png";
+        app._on_save(SaveTarget::OutputPng);
+    }
+
+    QApplication::clipboard()->clear();
+    by_text(app.settings(), "Copy command line")->click();
+    const QString command = QApplication::clipboard()->text();
+    QCOMPARE(app.settings()->status(), "📋  Copied: " + command);
+    const QString start =
+        "tesselrun -i " + QString::fromStdString(shell_quoted(to_path(picture).string()));
+    QVERIFY2(command.startsWith(start + " "), qPrintable(command));
+    if (!c.options.isEmpty()) QCOMPARE(command, start + " " + c.options);
+
+    const bool source = c.preferences.syntax != 0;
+    const QString extension = c.preferences.syntax == 4 ? ".h" : ".asm";
+    const QList<Export> exports = exports_of(source, extension, app._prg_allowed());
+    for (const Export& e : exports) {
+        window.dialogs->file = saves + "/window" + e.name_end;
+        app._on_save(e.target);
+    }
+    QCOMPARE(window.dialogs->calls.size(), exports.size() + (c.saved_elsewhere ? 1 : 0));
+    QVERIFY(std::none_of(window.dialogs->calls.begin(), window.dialogs->calls.end(),
+                         [](const DialogCall& call) { return call.kind == "error"; }));
+
+    const QString ran = run_in_shell(command, pictures.path(""));
+    QVERIFY2(ran.isEmpty(), qPrintable(ran));
+    const QString written = c.saved_elsewhere ? saves : QFileInfo(picture).absolutePath();
+    for (const Export& e : exports)
+        QCOMPARE(bytes_of(written + "/" + stem + e.name_end),
+                 bytes_of(saves + "/window" + e.name_end));
+}
+
+void CommandLineTest::withoutAResultNothingIsCopied() {
+    const Window window = open_window();
+    App& app = *window.app;
+    QApplication::clipboard()->setText("before");
+    app._copy_command_line();
+    QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+    QCOMPARE(window.dialogs->calls.size(), 1);
+    QCOMPARE(window.dialogs->calls[0].title, QString("Not converted"));
+}
+
+}  // namespace tessel::gui::test
+
+QTEST_MAIN(tessel::gui::test::CommandLineTest)
+#include "test_command_line.moc"
