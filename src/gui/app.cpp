@@ -68,6 +68,8 @@ App::App(Services services)
     _auto_timer.setTimerType(Qt::PreciseTimer);  // the pause is what it says, not 5 % less
     _auto_timer.setInterval(AUTO_CONVERT_DELAY_MS);
     connect(&_auto_timer, &QTimer::timeout, this, &App::_auto_convert);
+    connect(&_file_watch, &FileWatch::changed, this, &App::_on_file_changed);
+    connect(&_file_watch, &FileWatch::disappeared, this, &App::_on_file_gone);
 }
 
 // A conversion still running stops at its next block; the worker is joined before the
@@ -188,6 +190,8 @@ void App::_show_prefs() {
         _on_settings_changed();
     });
     connect(dialog, &PreferencesDialog::border_colour_changed, this, &App::_set_border_colour);
+    connect(dialog, &PreferencesDialog::reload_on_change_changed, this,
+            [&preferences](bool on) { preferences.reload_on_change = on; });
     connect(dialog, &PreferencesDialog::source_syntax_changed, this,
             [this, &preferences](SourceSyntax syntax) {
                 preferences.source_syntax = syntax;

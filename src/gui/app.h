@@ -19,6 +19,7 @@
 #include "block_tooltip.h"
 #include "conversion_worker.h"
 #include "dialogs.h"
+#include "file_watch.h"
 #include "icon_cache.h"
 #include "preferences_dialog.h"
 #include "preview_notebook.h"
@@ -94,6 +95,8 @@ class App : public QWidget {
     // The first local file of a drop; further files are ignored.
     void _on_drop(const QList<QUrl>& urls);
     void _guess_colours(ScreenMode mode);
+    // Watches the source image's file for other programs' saves.
+    const FileWatch& file_watch() const { return _file_watch; }
 
     // ---- Conversion (app_convert.cpp) ----
     void _convert();
@@ -174,6 +177,14 @@ class App : public QWidget {
     // Warns "No image" with text and returns false while no source image is loaded.
     bool _need_image(const QString& text);
     void _refresh_source();
+    // The picture read again after it was checked: thumbnail, status line, and a conversion
+    // when one is shown, running or wanted automatically.
+    void _reread_source();
+    // The file changed on disk (with "Reload when the file changes"): reloaded as Refresh
+    // does, an unreadable file only warned of on the status line.
+    void _on_file_changed();
+    // The file is gone: a warning on the status line; the picture stays as loaded.
+    void _on_file_gone();
 
     // ---- Conversion ----
     // The settings a conversion starts with, read now; throws std::invalid_argument when the
@@ -238,6 +249,7 @@ class App : public QWidget {
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _worker;  // while a worker exists
     QTimer _poll_timer;                         // one shot per poll
+    FileWatch _file_watch;
     QTimer _auto_timer;  // one shot, restarted by every change while converting automatically
     std::optional<MapTexts> _prepared_texts;    // the last result's, made by its worker
 

@@ -41,6 +41,7 @@ void App::_load_image_path(const std::filesystem::path& path) {
     // result is never shown for this one.
     const bool cancelled = _cancel_conversion();
     _state.image = path;
+    _file_watch.watch(path);
     _state.result.reset();
     _state.crop.reset();
     _settings->set_file_name(base_name(path));
@@ -78,9 +79,30 @@ void App::_refresh_source() {
         _dialogs->error(this, INVALID_IMAGE, *error);
         return;
     }
+    _reread_source();
+}
+
+void App::_reread_source() {
+    _file_watch.take_as_loaded();
     _show_thumbnail(_state.image);
     _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_state.image)));
-    if (shows_result() || _settings->auto_convert()) _convert_again();
+    if (shows_result() || _converting() || _settings->auto_convert()) _convert_again();
+}
+
+void App::_on_file_changed() {
+    if (!_state.preferences.reload_on_change) return;
+    if (const std::optional<QString> error = validate_image(_state.image)) {
+        _settings->set_status(QStringLiteral("⚠  %1 changed and cannot be read: %2")
+                                  .arg(base_name(_state.image), error->section('\n', 0, 0)));
+        return;
+    }
+    _reread_source();
+}
+
+void App::_on_file_gone() {
+    if (!_state.preferences.reload_on_change) return;
+    _settings->set_status(QStringLiteral("⚠  %1 is no longer on disk; the picture stays as loaded.")
+                              .arg(base_name(_state.image)));
 }
 
 // ---- Colour guesses ----

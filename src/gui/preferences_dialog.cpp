@@ -77,6 +77,9 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, int background,
     row = _add_check_box(grid, row, QStringLiteral("Inline char map export"),
                          QStringLiteral("  All chars in a single horizontal row (1 row × N cols)"),
                          current.inline_sheet, &PreferencesDialog::inline_sheet_changed);
+    row = _add_check_box(grid, row, QStringLiteral("Reload when the file changes"),
+                         QStringLiteral("  Reloads the picture when another program saves it"),
+                         current.reload_on_change, &PreferencesDialog::reload_on_change_changed);
     row = full_row(grid, row, rule());
     row = gap(grid, row, 12);
     row = _add_border_row(grid, row, current.border_colour);

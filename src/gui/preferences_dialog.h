@@ -19,6 +19,7 @@ struct Preferences {
     bool inline_sheet = false;               // the character sheet as one row
     int border_colour = SAME_AS_BACKGROUND;  // palette index of the C64 border
     SourceSyntax source_syntax = SourceSyntax::KickAssembler;
+    bool reload_on_change = true;  // the picture reloaded when its file changes on disk
 };
 
 // The Preferences dialog, built from the values in force when it opens. Every change is
@@ -35,6 +36,7 @@ class PreferencesDialog : public FramedDialog {
     void inline_sheet_changed(bool on);
     void border_colour_changed(int colour);  // a palette index or SAME_AS_BACKGROUND
     void source_syntax_changed(SourceSyntax syntax);
+    void reload_on_change_changed(bool on);
 
   private:
     int _add_check_box(QGridLayout* grid, int row, const QString& text, const QString& hint,
