@@ -251,7 +251,7 @@ class App : public QWidget {
     QTimer _poll_timer;                         // one shot per poll
     FileWatch _file_watch;
     QTimer _auto_timer;  // one shot, restarted by every change while converting automatically
-    std::optional<MapTexts> _prepared_texts;    // the last result's, made by its worker
+    std::optional<MapTexts> _prepared_texts;  // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
     PreviewNotebook* _preview = nullptr;

@@ -74,8 +74,7 @@ std::string word_of(const std::array<Info, N>& table, Value Info::*key, Value va
 }  // namespace
 
 std::string shell_quoted(std::string_view word) {
-    if (!word.empty() && std::all_of(word.begin(), word.end(), bare_safe))
-        return std::string(word);
+    if (!word.empty() && std::all_of(word.begin(), word.end(), bare_safe)) return std::string(word);
     std::string quoted(1, '\'');
     for (const char c : word) {
         if (c == '\'')

@@ -17,7 +17,7 @@ namespace tessel::gui {
 // What the command reproduces.
 struct CommandLineInput {
     std::filesystem::path image;
-    ConversionSettings settings;  // those the result was converted with
+    ConversionSettings settings;   // those the result was converted with
     std::optional<CropRect> crop;  // in force on the exports
     bool compress_d800 = false;
     // KickAssembler, the command line's default, writes binary maps; another syntax, chosen

@@ -85,8 +85,7 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
 }
 
 ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                                   ExportOptions text_options, ProgressHook hook,
-                                   EndHook ended)
+                                   ExportOptions text_options, ProgressHook hook, EndHook ended)
     : _img_path(std::move(img_path)),
       _settings(std::move(settings)),
       _text_options{.crop = std::nullopt,

@@ -62,8 +62,7 @@ class ConversionWorker {
     // are written with text_options, without a crop. hook, if given, sees every progress;
     // ended, if given, hears of the end (however it ended).
     ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                     ExportOptions text_options = {}, ProgressHook hook = {},
-                     EndHook ended = {});
+                     ExportOptions text_options = {}, ProgressHook hook = {}, EndHook ended = {});
     ~ConversionWorker();
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;

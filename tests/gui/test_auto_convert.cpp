@@ -60,8 +60,7 @@ const Change CHANGES[] = {
          s.mode = ScreenMode::ECM;
          s.max_chars = 64;
      }},
-    {"colour by the keyboard",
-     [](App& app) { QTest::keyClick(combo(app, "MC1"), Qt::Key_Down); },
+    {"colour by the keyboard", [](App& app) { QTest::keyClick(combo(app, "MC1"), Qt::Key_Down); },
      [](ConversionSettings& s) { s.mc1 = 3; }},
     {"max chars typed",
      [](App& app) {
@@ -75,9 +74,12 @@ const Change CHANGES[] = {
     {"dithering", [](App& app) { combo(app, "Dithering")->setCurrentIndex(1); },
      [](ConversionSettings& s) { s.dither = DitherMethod::FloydSteinberg; }},
     {"1:1",
-     [](App& app) { accessibility_toggle(by_text(app.settings(), "1:1 conversion (no char reuse)")); },
+     [](App& app) {
+         accessibility_toggle(by_text(app.settings(), "1:1 conversion (no char reuse)"));
+     },
      [](ConversionSettings& s) { s.one_to_one = true; }},
-    {"optimise", [](App& app) { by_text(app.settings(), "Optimise character set (slower)")->click(); },
+    {"optimise",
+     [](App& app) { by_text(app.settings(), "Optimise character set (slower)")->click(); },
      [](ConversionSettings& s) { s.optimise = true; }},
     {"inline sheet preference", [](App& app) { set_preference(app, "Inline char map export"); },
      [](ConversionSettings& s) { s.inline_sheet = true; }},

@@ -133,16 +133,15 @@ QByteArray bytes_of(const QString& path) {
 QString run_in_shell(const QString& command, const QString& folder) {
     QProcess shell;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", QFileInfo(TESSELRUN_PATH).absolutePath() + ":" +
-                                   environment.value("PATH"));
+    environment.insert("PATH",
+                       QFileInfo(TESSELRUN_PATH).absolutePath() + ":" + environment.value("PATH"));
     shell.setProcessEnvironment(environment);
     shell.setWorkingDirectory(folder);
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start("/bin/sh", {"-c", command});
     if (!shell.waitForFinished(60000)) return "did not finish";
     const QString output = QString::fromUtf8(shell.readAll());
-    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString()
-                                                                               : output;
+    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString() : output;
 }
 
 }  // namespace

@@ -58,8 +58,7 @@ RgbImage converted(const Pictures& pictures, const QImage& picture) {
     settings.mc0 = 1;
     settings.mc1 = 2;
     settings.ecm_bgs = EcmBackgrounds{0, 1, 2, 3};
-    return Converter::build(to_path(pictures.write("expected.png", picture)), settings)
-        .output_img;
+    return Converter::build(to_path(pictures.write("expected.png", picture)), settings).output_img;
 }
 
 bool shows(const App& app, const RgbImage& output) {
@@ -126,7 +125,8 @@ void FileWatchTest::aSaveReloadsAndConvertsOnce() {
         QTRY_VERIFY(shows(app, converted(scene.pictures, picture)));
         QTRY_VERIFY(at_rest(app));
         QCOMPARE(scene.conversions.load(), 1 + save);
-        QCOMPARE(app.settings()->status().left(12), QString("✔  Done — %1").arg(64 + 8 * save).left(12));
+        QCOMPARE(app.settings()->status().left(12),
+                 QString("✔  Done — %1").arg(64 + 8 * save).left(12));
         QCOMPARE(app.settings()->thumbnail()->picture().isNull(), false);
     }
     QVERIFY(scene.window.dialogs->calls.isEmpty());

@@ -26,9 +26,12 @@ class ShortcutsTest : public QObject {
 void ShortcutsTest::tooltipsNameTheKeys_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tooltip");
-    QTest::newRow("open") << "Open PNG…" << "Open PNG… (Ctrl+O)";
-    QTest::newRow("refresh") << "Refresh" << "Refresh (F5)";
-    QTest::newRow("convert") << "Convert" << "Convert (Ctrl+Return)";
+    QTest::newRow("open") << "Open PNG…"
+                          << "Open PNG… (Ctrl+O)";
+    QTest::newRow("refresh") << "Refresh"
+                             << "Refresh (F5)";
+    QTest::newRow("convert") << "Convert"
+                             << "Convert (Ctrl+Return)";
 }
 
 void ShortcutsTest::tooltipsNameTheKeys() {
@@ -52,14 +55,19 @@ void ShortcutsTest::keysWorkTheirButtons_data() {
     QTest::addColumn<QString>("asked");     // the dialog it asked, "" for none
     QTest::addColumn<QString>("picture");   // the picture loaded at the end
     QTest::newRow("Ctrl+O opens") << int(Qt::Key_O) << int(Qt::ControlModifier) << false << ""
-                                  << "open" << "other.png";
-    QTest::newRow("F5 without a picture warns")
-        << int(Qt::Key_F5) << 0 << false << "" << "warning" << "";
+                                  << "open"
+                                  << "other.png";
+    QTest::newRow("F5 without a picture warns") << int(Qt::Key_F5) << 0 << false << ""
+                                                << "warning"
+                                                << "";
     QTest::newRow("F5 reloads and converts again")
-        << int(Qt::Key_F5) << 0 << true << "✔  Done — 16×8" << ""
+        << int(Qt::Key_F5) << 0 << true << "✔  Done — 16×8"
+        << ""
         << "picture.png";
     QTest::newRow("Ctrl+Return without a picture warns")
-        << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << "" << "warning" << "";
+        << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << ""
+        << "warning"
+        << "";
 }
 
 void ShortcutsTest::keysWorkTheirButtons() {
