@@ -16,6 +16,7 @@ set(TESSEL_ASSET_FILES
     icons/folder.png
     icons/refresh.png
     icons/crop.png
+    icons/copy.png
 )
 
 function(tessel_embed_assets output)

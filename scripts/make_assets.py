@@ -408,6 +408,14 @@ def icon_crop(c):
     c.paint(union(rect(0.8, 4.0, 14.0, 6.2), rect(11.8, 4.0, 14.0, 17.2)), LAVENDER)
 
 
+def icon_copy(c):
+    # Two sheets of text, the copy in front of the original.
+    c.paint(rounded_rect(1.6, 1.6, 11.4, 12.4, 1.2), LAVENDER)
+    c.paint(rounded_rect(6.2, 5.6, 16.4, 16.4, 1.2), WHITE)
+    for y in (8.4, 10.8, 13.2):
+        c.paint(rect(8.2, y, 14.4, y + 0.9), FOCUS)
+
+
 ICONS = {
     "play": icon_play,
     "bulb": icon_bulb,
@@ -418,6 +426,7 @@ ICONS = {
     "folder": icon_folder,
     "refresh": icon_refresh,
     "crop": icon_crop,
+    "copy": icon_copy,
 }
 
 

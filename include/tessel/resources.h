@@ -21,7 +21,7 @@ class Resources {
 
     // The button icon names, in table order.
     static constexpr std::string_view BUTTON_ICON_NAMES[] = {
-        "play", "bulb", "gear", "info", "joystick", "save", "folder", "refresh", "crop",
+        "play", "bulb", "gear", "info", "joystick", "save", "folder", "refresh", "crop", "copy",
     };
 };
 

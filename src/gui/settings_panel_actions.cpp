@@ -41,7 +41,7 @@ void SettingsPanel::_report_setting_changes() {
 }
 
 QPushButton* SettingsPanel::_build_copy_command_button() {
-    QPushButton* button = _button(QStringLiteral("Copy command line"), nullptr);
+    QPushButton* button = _button(QStringLiteral("Copy command line"), "copy");
     button->setAccessibleDescription(
         QStringLiteral("Copies the tesselrun command that writes this result's files"));
     shortcuts::give(button, shortcuts::COPY_COMMAND_LINE);

@@ -148,7 +148,8 @@ void WindowTest::startState_data() {
     row("labels shown",
         "(no file selected)|Mode:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
     row("buttons shown",
-        "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|Preferences|About");
+        "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|Copy command line|"
+        "Preferences|About");
     row("max chars", "256");
     row("max chars range", "1..2048");
     row("max chars editable", "yes");
@@ -312,7 +313,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 19);  // 9 in the panel, 8 save buttons, 2 in the crop bar
+    QCOMPARE(buttons.size(), 20);  // 10 in the panel, 8 save buttons, 2 in the crop bar
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
@@ -328,9 +329,9 @@ void WindowTest::missingIconsLeaveTextOnlyButtonsAndAreNotRetried() {
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
         QVERIFY(!button->text().isEmpty());
     }
-    const std::map<std::string, int> once = {{"bulb", 1},    {"crop", 1},     {"gear", 1},
-                                             {"info", 1},    {"joystick", 1}, {"play", 1},
-                                             {"refresh", 1}, {"save", 1}};
+    const std::map<std::string, int> once = {{"bulb", 1}, {"copy", 1},    {"crop", 1},
+                                             {"gear", 1}, {"info", 1},    {"joystick", 1},
+                                             {"play", 1}, {"refresh", 1}, {"save", 1}};
     QCOMPARE(asked, once);
     // A text-only button still works.
     by_text(window.app.get(), "Convert")->click();
