@@ -17,6 +17,7 @@
 #include "tessel/conversion_result.h"
 #include "tessel/crop.h"
 #include "tessel/image.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 #include "tessel/source_picture.h"
 #include "tessel/source_text.h"
@@ -105,29 +106,42 @@ class Converter {
                  std::optional<EcmBackgrounds> ecm_bgs = std::nullopt, bool inline_sheet = false,
                  bool one_to_one = false, const ProgressCallback& progress_callback = {});
 
-    // The picture as 8-bit RGB; transparency is composited over palette colour alpha_fill.
-    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0);
+    // The picture as 8-bit RGB; transparency is composited over colour alpha_fill of the
+    // palette.
+    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0,
+                             const Palette& palette = Palette());
 
-    // ---- Colour guessing: reads only the picture ----
+    // ---- Colour guessing: reads only the picture, each pixel as its nearest colour of the
+    // palette ----
 
-    static McGuess guess_mc_colours(const SourcePicture& picture);
-    static HiGuess guess_hi_colours(const SourcePicture& picture);
-    static EcmGuess guess_ecm_colours(const SourcePicture& picture);
-    static McGuess guess_mc_colours(const std::filesystem::path& img_path);
-    static HiGuess guess_hi_colours(const std::filesystem::path& img_path);
-    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path);
+    static McGuess guess_mc_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const SourcePicture& picture,
+                                      const Palette& palette = Palette());
+    static McGuess guess_mc_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path,
+                                      const Palette& palette = Palette());
 
     // ---- Steps of a conversion, public for tests; blocks hold whole numbers 0..255, as
     // pictures give ----
 
     static std::pair<Pattern, ColourInfo> _process_hi(const RgbBlock& block, int bg,
-                                                      DitherMethod method);
+                                                      DitherMethod method,
+                                                      const Palette& palette = Palette());
     static std::pair<Pattern, ColourInfo> _process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& ecm_bgs,
-                                                       DitherMethod method);
+                                                       DitherMethod method,
+                                                       const Palette& palette = Palette());
     static std::pair<Pattern, ColourInfo> _process_mc(const RgbBlock& block, int bg, int mc0,
-                                                      int mc1, DitherMethod method);
-    static int _best_d800(const RgbBlock& block, std::span<const int> shared);
+                                                      int mc1, DitherMethod method,
+                                                      const Palette& palette = Palette());
+    static int _best_d800(const RgbBlock& block, std::span<const int> shared,
+                          const Palette& palette = Palette());
 
     // ---- Views of the result (all refuse without one) ----
 

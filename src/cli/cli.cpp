@@ -36,6 +36,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -bg <0-15>       Background colour index (ignored if -g true)
   -mc0 <0-15>      MC0 colour index        (ignored if -g true)
   -mc1 <0-15>      MC1 colour index        (ignored if -g true)
+  -palette <p>     C64 palette: pepto | pepto-ntsc | colodore | vice-colodore |
+                   deekay | ptoing, or a palette file (.vpl, .gpl, .txt)
+                   (default: pepto)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
                    charset spans several C64 charsets: every export still
@@ -99,7 +102,7 @@ std::string mode_name(const RunSettings& s) {
 // Guesses the shared colours into the settings; returns the four ECM backgrounds.
 EcmBackgrounds guess_colours(RunSettings& s, const SourcePicture& picture) {
     if (s.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(picture);
+        const McGuess g = Converter::guess_mc_colours(picture, s.palette);
         s.bg = g.bg;
         s.mc0 = g.mc0;
         s.mc1 = g.mc1;
@@ -111,13 +114,13 @@ EcmBackgrounds guess_colours(RunSettings& s, const SourcePicture& picture) {
     s.mc0 = 0;
     s.mc1 = 0;
     if (s.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(picture);
+        const HiGuess g = Converter::guess_hi_colours(picture, s.palette);
         s.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
         return {s.bg, 0, 0, 0};
     }
-    const EcmGuess g = Converter::guess_ecm_colours(picture);
+    const EcmGuess g = Converter::guess_ecm_colours(picture, s.palette);
     s.bg = g.bg0;
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
         " BG2=" + std::to_string(g.bg2) + " BG3=" + std::to_string(g.bg3) + "  (" +
@@ -137,6 +140,7 @@ ConversionSettings conversion_settings(const RunSettings& s, const EcmBackground
     settings.inline_sheet = s.inline_sheet;
     settings.one_to_one = s.one_to_one;
     settings.optimise = s.optimise;
+    settings.palette = s.palette;
     return settings;
 }
 
@@ -205,11 +209,14 @@ void write_prg(const Converter& converter, const RunSettings& s) {
 int run_settings(RunSettings& s) {
     // The picture is decoded once, by the first step that needs it.
     std::optional<SourcePicture> picture;
+    const auto load_picture = [&s] {
+        return SourcePicture::load(s.input, SourcePicture::Extras::PaletteIndices, s.palette);
+    };
     EcmBackgrounds ecm_bgs{s.bg, 0, 0, 0};
     if (s.guess) {
         say("Guessing colours for " + mode_name(s) + " mode…");
         try {
-            picture = SourcePicture::load(s.input);
+            picture = load_picture();
             ecm_bgs = guess_colours(s, *picture);
         } catch (const Error& e) {
             return fail(e.what());
@@ -218,14 +225,15 @@ int run_settings(RunSettings& s) {
 
     say("Converting (" + mode_name(s) + ", dither=" + std::string(dither_method_name(s.method)) +
         ", max_chars=" + std::to_string(s.budget) + (s.one_to_one ? ", 1:1" : "") +
-        (s.optimise && !s.one_to_one ? ", optimise" : "") + ")…");
+        (s.optimise && !s.one_to_one ? ", optimise" : "") +
+        (s.palette.is_default() ? "" : ", palette=" + s.palette.name()) + ")…");
     std::cout << std::flush;
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;
     Converter converter;
     try {
-        if (!picture) picture = SourcePicture::load(s.input);
+        if (!picture) picture = load_picture();
         converter.adopt(Converter::build(
             std::move(*picture), conversion_settings(s, ecm_bgs),
             terminal ? progress_line(shown_percent) : Converter::ProgressCallback{}));

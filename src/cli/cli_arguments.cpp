@@ -7,7 +7,9 @@
 #include <array>
 #include <limits>
 
+#include "tessel/errors.h"
 #include "tessel/image_file.h"
+#include "tessel/palette_file.h"
 
 namespace tessel::cli {
 
@@ -110,6 +112,26 @@ std::string output_prefix(const std::string& path) {
     if (name == std::string::npos) return path;
     const std::size_t dot = path.rfind('.');
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
+}
+
+// The palette of a name in any letter case, else of a readable palette file; nothing when
+// the word is neither. Throws PaletteError for a file that is no palette.
+std::optional<Palette> read_palette(const std::string& word) {
+    if (auto named = named_palette(word)) return named;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(word, error)) return std::nullopt;
+    try {
+        return load_palette_file(word);
+    } catch (const FileError&) {
+        return std::nullopt;  // not readable
+    }
+}
+
+std::string palette_choices() {
+    std::string names;
+    for (const NamedPalette& named : NAMED_PALETTES)
+        names += std::string(named.name) + ", ";
+    return names + "or a palette file (.vpl, .gpl, .txt)";
 }
 
 ReadSettings failed(ReadSettings read, std::string error) {
@@ -228,6 +250,16 @@ ReadSettings read_settings(const Arguments& args) {
             if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)
                 return failed(std::move(read), "-bg / -mc0 / -mc1 must be integers 0-15.");
             *targets[k] = static_cast<int>(colour->value);
+        }
+    }
+
+    if (const auto word = args.value("-palette")) {
+        try {
+            const auto palette = read_palette(*word);
+            if (!palette) return failed(std::move(read), "-palette must be one of: " + palette_choices());
+            s.palette = *palette;
+        } catch (const PaletteError& e) {
+            return failed(std::move(read), e.what());
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/crop.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 
 namespace tessel::cli {
@@ -39,6 +40,7 @@ struct RunSettings {
     std::optional<CropRect> crop;                       // as typed
     bool guess = true;
     int bg = 0, mc0 = 0, mc1 = 0;
+    Palette palette;
     std::string prefix;
     int c64_border = -1;  // below 0: the background
     bool one_to_one = false;

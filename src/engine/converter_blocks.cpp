@@ -7,7 +7,6 @@
 
 #include "block_processing.h"
 #include "cpu_features.h"
-#include "nearest_colour.h"
 #include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
@@ -17,16 +16,17 @@ namespace tessel {
 
 namespace {
 
-float squared_distance(float r, float g, float b, int colour) {
-    const float dr = r - Palette::RGB[colour][0];
-    const float dg = g - Palette::RGB[colour][1];
-    const float db = b - Palette::RGB[colour][2];
+float squared_distance(float r, float g, float b, const std::array<float, 3>& colour) {
+    const float dr = r - colour[0];
+    const float dg = g - colour[1];
+    const float db = b - colour[2];
     return dr * dr + dg * dg + db * db;
 }
 
 // The colour-RAM colour that, offered beside the shared colours, leaves the left pixel of
 // each pair of the block closest to one of them; written once, built for two instruction sets.
-[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared) {
+[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared,
+                                               const Palette& palette) {
     // Only the left pixel of each pair counts, from the source block.
     constexpr int LEFT_PIXELS = BLOCK_PIXELS / 2;
     std::array<float, LEFT_PIXELS> r, g, b;
@@ -38,10 +38,12 @@ float squared_distance(float r, float g, float b, int colour) {
     }
     std::array<float, LEFT_PIXELS> nearest_shared;
     nearest_shared.fill(std::numeric_limits<float>::infinity());
-    for (int colour : shared)
+    for (int colour : shared) {
+        const std::array<float, 3> rgb = palette.rgb(colour);
         for (int p = 0; p < LEFT_PIXELS; ++p)
             nearest_shared[p] =
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb));
+    }
 
     // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
     // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
@@ -50,10 +52,11 @@ float squared_distance(float r, float g, float b, int colour) {
     int best_sum = 0;
     for (int candidate : Palette::D800_INDICES) {
         if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
+        const std::array<float, 3> rgb = palette.rgb(candidate);
         int sum = 0;
         for (int p = 0; p < LEFT_PIXELS; ++p)
             sum += static_cast<int>(
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb)));
         if (best < 0 || sum < best_sum) {  // ties go to the lowest index
             best = candidate;
             best_sum = sum;
@@ -63,8 +66,9 @@ float squared_distance(float r, float g, float b, int colour) {
 }
 
 #if TESSEL_AVX2_LOOPS
-TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared) {
-    return best_d800_of(block, shared);
+TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared,
+                                      const Palette& palette) {
+    return best_d800_of(block, shared, palette);
 }
 #endif
 
@@ -73,7 +77,7 @@ TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int
 // a block, are whole numbers: as integers they are exactly the quantiser's float32 values.
 class PaletteDistances {
   public:
-    explicit PaletteDistances(const RgbBlock& block) {
+    PaletteDistances(const RgbBlock& block, const Palette& palette) : _palette(palette) {
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
             const auto& px = block[p / BLOCK_SIZE][p % BLOCK_SIZE];
             _r[p] = static_cast<int>(px[0]);
@@ -99,9 +103,8 @@ class PaletteDistances {
     const Plane& _distances(int colour) {
         Plane& d = _d[colour];
         if (!(_known >> colour & 1)) {
-            const int cr = static_cast<int>(Palette::RGB[colour][0]);
-            const int cg = static_cast<int>(Palette::RGB[colour][1]);
-            const int cb = static_cast<int>(Palette::RGB[colour][2]);
+            const Rgb8& c = _palette.rgb8(colour);
+            const int cr = c[0], cg = c[1], cb = c[2];
             for (int p = 0; p < BLOCK_PIXELS; ++p) {
                 const int dr = _r[p] - cr, dg = _g[p] - cg, db = _b[p] - cb;
                 d[p] = dr * dr + dg * dg + db * db;
@@ -111,6 +114,7 @@ class PaletteDistances {
         return d;
     }
 
+    const Palette& _palette;
     Plane _r, _g, _b;
     std::array<Plane, Palette::SIZE> _d;
     unsigned _known = 0;  // bit k: _d[k] is worked out
@@ -118,13 +122,13 @@ class PaletteDistances {
 
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
-IndexBlock nearest_of_all(const RgbBlock& block) {
+IndexBlock nearest_of_all(const RgbBlock& block, const Palette& palette) {
     std::array<std::uint8_t, BLOCK_PIXELS * 3> rgb;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         for (int ch = 0; ch < 3; ++ch)
             rgb[p * 3 + ch] = static_cast<std::uint8_t>(block[p / BLOCK_SIZE][p % BLOCK_SIZE][ch]);
     std::array<std::uint8_t, BLOCK_PIXELS> nearest;
-    NearestColour::of_pixels(rgb, nearest);
+    palette.nearest_of_pixels(rgb, nearest);
     IndexBlock pixels;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = nearest[p];
@@ -192,8 +196,8 @@ ChosenColours choose_hi(const IndexBlock& nearest, int bg_colour) {
 }
 
 ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
-                         const EcmBackgrounds& backgrounds) {
-    PaletteDistances distances(block);
+                         const EcmBackgrounds& backgrounds, const Palette& palette) {
+    PaletteDistances distances(block, palette);
     const ColourCounts counts(nearest);
     int chosen = 0;
     int chosen_fg = 0;
@@ -215,9 +219,10 @@ ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
     return result;
 }
 
-ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour) {
+ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour,
+                        const Palette& palette) {
     const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
-    const int d = Converter::_best_d800(block, shared);
+    const int d = Converter::_best_d800(block, shared, palette);
     ChosenColours chosen{UniqueColours{bg_colour, mc0_colour, mc1_colour, d}, {}};
     chosen.ci.bg = bg_colour;
     chosen.ci.mc0 = mc0_colour;
@@ -252,23 +257,27 @@ std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen, I
 }  // namespace
 
 std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
-                                                      DitherMethod method) {
-    const ChosenColours chosen = choose_hi(nearest_of_all(block), bg_colour);
-    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
+                                                      DitherMethod method,
+                                                      const Palette& palette) {
+    const ChosenColours chosen = choose_hi(nearest_of_all(block, palette), bg_colour);
+    return encode_two_colours(chosen, Dithering::apply(block, palette, chosen.allowed, method));
 }
 
 std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
                                                        const EcmBackgrounds& backgrounds,
-                                                       DitherMethod method) {
-    const ChosenColours chosen = choose_ecm(block, nearest_of_all(block), backgrounds);
-    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
+                                                       DitherMethod method,
+                                                       const Palette& palette) {
+    const ChosenColours chosen =
+        choose_ecm(block, nearest_of_all(block, palette), backgrounds, palette);
+    return encode_two_colours(chosen, Dithering::apply(block, palette, chosen.allowed, method));
 }
 
 std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
                                                       int mc0_colour, int mc1_colour,
-                                                      DitherMethod method) {
-    const ChosenColours chosen = choose_mc(block, bg_colour, mc0_colour, mc1_colour);
-    return encode_multicolour(chosen, Dithering::apply(block, chosen.allowed, method));
+                                                      DitherMethod method,
+                                                      const Palette& palette) {
+    const ChosenColours chosen = choose_mc(block, bg_colour, mc0_colour, mc1_colour, palette);
+    return encode_multicolour(chosen, Dithering::apply(block, palette, chosen.allowed, method));
 }
 
 void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
@@ -281,15 +290,16 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         const RgbBlock& block = blocks[lane];
         switch (r.mode) {
             case ScreenMode::HI:
-                chosen[lane] =
-                    choose_hi(nearest.empty() ? nearest_of_all(block) : nearest[lane], r.bg);
+                chosen[lane] = choose_hi(
+                    nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane], r.bg);
                 break;
             case ScreenMode::ECM:
                 chosen[lane] = choose_ecm(
-                    block, nearest.empty() ? nearest_of_all(block) : nearest[lane], r.ecm_bgs);
+                    block, nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane],
+                    r.ecm_bgs, r.palette);
                 break;
             case ScreenMode::MC:
-                chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1);
+                chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1, r.palette);
                 break;
         }
     }
@@ -302,17 +312,18 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         allowed[lane] = chosen[own].allowed;
     }
     const std::array<IndexBlock, LANES> pixels =
-        Dithering::apply_lanes(lane_blocks, allowed, r.dither);
+        Dithering::apply_lanes(lane_blocks, r.palette, allowed, r.dither);
     for (int lane = 0; lane < count; ++lane)
         processed[lane] = r.mode == ScreenMode::MC ? encode_multicolour(chosen[lane], pixels[lane])
                                                    : encode_two_colours(chosen[lane], pixels[lane]);
 }
 
-int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
+int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared,
+                          const Palette& palette) {
 #if TESSEL_AVX2_LOOPS
-    if (cpu::has_avx2()) return best_d800_avx2(block, shared);
+    if (cpu::has_avx2()) return best_d800_avx2(block, shared, palette);
 #endif
-    return best_d800_of(block, shared);
+    return best_d800_of(block, shared, palette);
 }
 
 }  // namespace tessel

@@ -83,7 +83,7 @@ void App::_on_hover(QPoint pos, QPoint global, HoverSource source) {
     _set_hover(source, cells.cell_rect(cell));
     const ColourInfo& ci = result.block_ci[block];
     const RgbBlock8 pixels =
-        Palette::block_to_rgb(result.decode_char(result.charset[char_idx], ci));
+        result.palette.block_to_rgb(result.decode_char(result.charset[char_idx], ci));
     _show_tooltip(global, title, _colour_rows_for(ci), pixels);
 }
 
@@ -106,7 +106,7 @@ void App::_build_tooltip() {
 
 void App::_show_tooltip(QPoint global, const QString& title, const std::vector<ColourRow>& rows,
                         const RgbBlock8& block) {
-    _tip->show_block(global, title, rows, block);
+    _tip->show_block(global, title, rows, block, _converter.result().palette);
 }
 
 std::vector<ColourRow> App::_colour_rows_for(const ColourInfo& ci) const {

@@ -118,7 +118,8 @@ BlockTooltip::BlockTooltip(QWidget* parent)
 }
 
 void BlockTooltip::show_block(QPoint pointer, const QString& title,
-                              const std::vector<ColourRow>& rows, const RgbBlock8& block) {
+                              const std::vector<ColourRow>& rows, const RgbBlock8& block,
+                              const Palette& palette) {
     _title->setText(title);
     _zoom->set_block(block);
     for (int i = 0; i < MAX_ROWS; ++i) {
@@ -128,8 +129,8 @@ void BlockTooltip::show_block(QPoint pointer, const QString& title,
             continue;
         }
         const int index = std::clamp(rows[i].index, 0, Palette::SIZE - 1);
-        row.swatch->set_colour(
-            QColor(QLatin1String(Palette::HEX[index].data(), Palette::HEX[index].size())));
+        const Rgb8& rgb = palette.rgb8(index);
+        row.swatch->set_colour(QColor(rgb[0], rgb[1], rgb[2]));
         row.label->setText(colour_row_text(rows[i]));
         row.frame->show();
     }

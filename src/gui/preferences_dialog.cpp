@@ -55,7 +55,7 @@ QLabel* row_label(const QString& text, QComboBox* combo) {
 }
 
 QColor palette_colour(int index) {
-    return QColor(QString::fromUtf8(Palette::HEX[index]));
+    return QColor(QString::fromStdString(Palette().hex(index)));
 }
 
 }  // namespace

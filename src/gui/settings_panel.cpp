@@ -312,7 +312,7 @@ Swatch* SettingsPanel::_make_swatch(QGridLayout* grid, int row) {
 
 void SettingsPanel::_update_swatch(Swatch* swatch, const QComboBox* combo) {
     const int index = std::clamp(combo->currentIndex(), 0, Palette::SIZE - 1);
-    swatch->set_colour(QColor(QString::fromUtf8(Palette::HEX[index])));
+    swatch->set_colour(QColor(QString::fromStdString(Palette().hex(index))));
 }
 
 // ---- Settings ----

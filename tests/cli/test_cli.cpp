@@ -584,7 +584,7 @@ TEST(CliExports, CropCutsMapsAndPictureButNotTheCharset) {
         const DecodedPng picture = read_picture(dir / "pic_output.png");
         EXPECT_EQ(picture.width, c.picture_w);
         EXPECT_EQ(picture.height, c.picture_h);
-        const auto& rgb = Palette::RGB[c.first_colour];
+        const auto& rgb = DEFAULT_PALETTE.rgb(c.first_colour);
         EXPECT_EQ(picture.pixels[0], rgb[0]);
         EXPECT_EQ(picture.pixels[1], rgb[1]);
         EXPECT_EQ(picture.pixels[2], rgb[2]);

@@ -106,7 +106,7 @@ using KeepBlock = std::function<bool(int col, int row)>;
 RgbImage expected_screen(
     const RgbImage& picture, int background,
     const KeepBlock& keep = [](int, int) { return true; }) {
-    const auto& rgb = Palette::RGB[background];
+    const auto& rgb = tessel::test::DEFAULT_PALETTE.rgb(background);
     RgbImage screen = tessel::test::make_image(SCREEN_W, SCREEN_H, [&](int, int) {
         return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb[0]),
                                            static_cast<std::uint8_t>(rgb[1]),
@@ -528,7 +528,7 @@ TEST(PrgViewerMachine, RendersTextModesAsTheVicII) {
         const RgbImage screen = c64.render_screen();
         const std::vector<int> pixels = colour_digits(cc.pixels);
         for (int px = 0; px < 8; ++px) {
-            const auto& want = Palette::RGB[pixels[px]];
+            const auto& want = tessel::test::DEFAULT_PALETTE.rgb(pixels[px]);
             const std::uint8_t* got = screen.at(cc.col * 8 + px, cc.row * 8 + 5);
             EXPECT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
                 << "pixel " << px << " is " << rgb_text(screen, cc.col * 8 + px, cc.row * 8 + 5)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/test_support.h"
 #include "tessel/palette.h"
 
 namespace tessel::test {
@@ -285,7 +286,7 @@ RgbImage C64::render_screen() const {
                         set ? (multicolour ? cell_colour & 0x07 : cell_colour) : colour(background);
                 }
             }
-            const auto& rgb = Palette::RGB[index];
+            const Rgb8& rgb = DEFAULT_PALETTE.rgb8(index);
             std::uint8_t* pixel = image.at(x, y);
             for (int ch = 0; ch < 3; ++ch)
                 pixel[ch] = static_cast<std::uint8_t>(rgb[ch]);
