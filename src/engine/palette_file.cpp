@@ -110,9 +110,16 @@ class Reader {
         const std::string_view line = _text.substr(0, end);
         _text.remove_prefix(end == std::string_view::npos ? _text.size() : end + 1);
         ++_line;
-        for (char c : line)
-            if (is_binary(c)) fail("binary data, not a palette");
         return line;
+    }
+
+    // Refuses a file with control characters, at the first line holding one, before its
+    // form is read: a binary file is no palette whatever its first line says.
+    void check_text() const {
+        const auto binary = std::find_if(_text.begin(), _text.end(), is_binary);
+        if (binary == _text.end()) return;
+        fail_at(1 + static_cast<int>(std::count(_text.begin(), binary, '\n')),
+                "binary data, not a palette");
     }
 
     // Takes the colour; more than a palette holds is refused unless the form uses only the
@@ -225,6 +232,7 @@ Form form_of(std::span<const std::uint8_t> bytes, const std::filesystem::path& p
 Palette parse_palette_file(std::span<const std::uint8_t> bytes,
                            const std::filesystem::path& path) {
     Reader reader(bytes, path);
+    reader.check_text();
     switch (form_of(bytes, path)) {
         case Form::Vice:
             read_vice(reader);
