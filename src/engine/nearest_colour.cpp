@@ -53,30 +53,32 @@ TESSEL_TARGET_AVX2 void nearest_avx2(const Lanes& lanes, const std::uint8_t* rgb
 }
 #endif
 
-// The tables made so far. They are never freed, so a reference handed out stays valid.
+// The tables of the palettes asked for last, the latest first.
 struct Registry {
+    static constexpr std::size_t KEPT = 8;
     std::mutex mutex;
-    std::vector<std::unique_ptr<const NearestColour>> tables;
+    std::vector<std::shared_ptr<const NearestColour>> tables;
 };
 
 }  // namespace
 
-const NearestColour& NearestColour::of(const Palette::Colours& colours) {
+std::shared_ptr<const NearestColour> NearestColour::of(const Palette::Colours& colours) {
     // Nearly every call asks for the same palette as this thread's last one: no lock then.
-    thread_local const NearestColour* last = nullptr;
-    if (last && last->_colours == colours) return *last;
+    thread_local std::shared_ptr<const NearestColour> last;
+    if (last && last->_colours == colours) return last;
     static Registry* const registry = new Registry;  // left to the end of the process
     std::lock_guard lock(registry->mutex);
-    const auto found = std::find_if(
-        registry->tables.begin(), registry->tables.end(),
-        [&](const std::unique_ptr<const NearestColour>& t) { return t->_colours == colours; });
-    if (found != registry->tables.end()) {
-        last = found->get();
-    } else {
-        registry->tables.push_back(std::make_unique<const NearestColour>(colours));
-        last = registry->tables.back().get();
+    auto& tables = registry->tables;
+    auto found = std::find_if(tables.begin(), tables.end(),
+                              [&](const auto& table) { return table->_colours == colours; });
+    if (found == tables.end()) {
+        if (tables.size() == Registry::KEPT) tables.pop_back();
+        tables.push_back(std::make_shared<const NearestColour>(colours));
+        found = tables.end() - 1;
     }
-    return *last;
+    std::rotate(tables.begin(), found, found + 1);
+    last = tables.front();
+    return last;
 }
 
 NearestColour::NearestColour(const Palette::Colours& colours) : _colours(colours), _lanes{} {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "tessel/palette.h"
@@ -26,9 +27,11 @@ namespace tessel {
 // same by whichever thread meets the cell first, so threads may write it concurrently.
 class NearestColour {
   public:
-    // The table of these colours, made when first asked for and kept for the life of the
-    // process (a program meets few palettes; a table is about 70 KB). Safe from any thread.
-    static const NearestColour& of(const Palette::Colours& colours);
+    // The table of these colours, safe from any thread. It is made when first asked for and
+    // shared by everyone asking for the same colours; the tables of the last few palettes
+    // asked for are kept (each about 70 KB), so that a conversion, which asks again and again,
+    // finds its own table ready.
+    static std::shared_ptr<const NearestColour> of(const Palette::Colours& colours);
 
     // The nearest colour of every pixel of 8-bit RGB data (three bytes per pixel), into out:
     // on CPUs with AVX2 eight pixels at a time against all sixteen colours, else through the

@@ -84,7 +84,7 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
 
 void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb,
                                 std::span<std::uint8_t> out) const {
-    NearestColour::of(_colours).of_pixels(rgb, out);
+    NearestColour::of(_colours)->of_pixels(rgb, out);
 }
 
 std::optional<Palette> named_palette(std::string_view name) {

@@ -106,12 +106,12 @@ class PaletteMapper {
         const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
         const std::span out(_indices.data() + first, n);
         if (_channels == 3) {
-            _nearest.of_pixels({pixels + first * 3, n * 3}, out);
+            _nearest->of_pixels({pixels + first * 3, n * 3}, out);
             return;
         }
         std::vector<std::uint8_t> rgb(n * 3);
         composite(pixels + first * 4, n, _black, rgb.data());
-        _nearest.of_pixels(rgb, out);
+        _nearest->of_pixels(rgb, out);
     }
 
     void _stop_helper() noexcept {
@@ -123,7 +123,7 @@ class PaletteMapper {
         _helper.join();
     }
 
-    const NearestColour& _nearest;
+    const std::shared_ptr<const NearestColour> _nearest;
     const Rgb8 _black;
     const int _width;
     const int _height;

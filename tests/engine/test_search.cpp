@@ -431,7 +431,8 @@ int plain_nearest(int r, int g, int b, const Palette& palette) {
 TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
     for (const Palette& palette : palettes()) {
         SCOPED_TRACE(palette.name());
-        const NearestColour& nearest = NearestColour::of(palette.colours());
+        const auto table = NearestColour::of(palette.colours());
+        const NearestColour& nearest = *table;
         const auto plain = [&](int r, int g, int b) { return plain_nearest(r, g, b, palette); };
         // Both sides of every cell border, in all three channels at once.
         std::vector<int> edges;
@@ -460,11 +461,21 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
 
 TEST(NearestColourLookup, EachPaletteHasItsOwnTableAndEqualColoursShareOne) {
     const Palette colodore = *named_palette("colodore");
-    EXPECT_NE(&NearestColour::of(Palette().colours()), &NearestColour::of(colodore.colours()));
+    const auto held = NearestColour::of(colodore.colours());
+    EXPECT_EQ(held->colours(), colodore.colours());
+    EXPECT_NE(NearestColour::of(Palette().colours()), held);
     // The same colours under another name: the same table.
-    const Palette renamed(colodore.colours(), "mine.vpl");
-    EXPECT_EQ(&NearestColour::of(renamed.colours()), &NearestColour::of(colodore.colours()));
-    EXPECT_EQ(NearestColour::of(colodore.colours()).colours(), colodore.colours());
+    EXPECT_EQ(NearestColour::of(Palette(colodore.colours(), "mine.vpl").colours()), held);
+    // Many palettes later the table is made anew, while the one still held keeps working.
+    for (int k = 1; k <= 20; ++k) {
+        Palette::Colours colours{};
+        colours[0] = {static_cast<std::uint8_t>(k), 0, 0};
+        NearestColour::of(colours);
+    }
+    EXPECT_NE(NearestColour::of(colodore.colours()), held);
+    std::uint8_t found = 0;
+    held->of_pixels(colodore.rgb8(13), std::span(&found, 1));
+    EXPECT_EQ(found, 13);
 }
 
 // Whole numbers compare exactly as the float32 distances do.
