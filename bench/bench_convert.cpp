@@ -29,8 +29,8 @@
 #include <string>
 
 #include "engine/png.h"
-#include "tessel/file_io.h"
 #include "tessel/converter.h"
+#include "tessel/file_io.h"
 #include "tessel/palette_file.h"
 
 #ifdef __linux__
@@ -248,8 +248,8 @@ void BM_Palette(benchmark::State& state, Picture picture, ScreenMode mode, Dithe
     for (auto _ : state) {
         for (int k = 0; k < 3; ++k) {
             const int which = (turn + k) % 3;
-            fastest[which] =
-                std::min(fastest[which], palette_run(picture, mode, method, PALETTE_SOURCES[which]));
+            fastest[which] = std::min(fastest[which],
+                                      palette_run(picture, mode, method, PALETTE_SOURCES[which]));
         }
         ++turn;
     }

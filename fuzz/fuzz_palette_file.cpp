@@ -63,8 +63,7 @@ void convert_in(const tessel::Palette& palette, std::uint8_t selector) {
     const tessel::ConversionResult r = tessel::Converter::build(picture(), settings);
     for (const tessel::RgbImage* image : {&r.output_img, &r.charset_img})
         for (std::size_t i = 0; i + 2 < image->pixels.size(); i += 3) {
-            const tessel::Rgb8 pixel{image->pixels[i], image->pixels[i + 1],
-                                     image->pixels[i + 2]};
+            const tessel::Rgb8 pixel{image->pixels[i], image->pixels[i + 1], image->pixels[i + 2]};
             bool known = false;
             for (const tessel::Rgb8& colour : palette.colours())
                 known = known || colour == pixel;

@@ -256,7 +256,8 @@ ReadSettings read_settings(const Arguments& args) {
     if (const auto word = args.value("-palette")) {
         try {
             const auto palette = read_palette(*word);
-            if (!palette) return failed(std::move(read), "-palette must be one of: " + palette_choices());
+            if (!palette)
+                return failed(std::move(read), "-palette must be one of: " + palette_choices());
             s.palette = *palette;
         } catch (const PaletteError& e) {
             return failed(std::move(read), e.what());

@@ -14,8 +14,7 @@ namespace tessel {
 
 namespace {
 
-void draw_block(RgbImage& image, int x0, int y0, const Palette& palette,
-                const IndexBlock& pixels) {
+void draw_block(RgbImage& image, int x0, int y0, const Palette& palette, const IndexBlock& pixels) {
     const RgbBlock8 rgb = palette.block_to_rgb(pixels);
     for (int r = 0; r < BLOCK_SIZE; ++r)
         std::memcpy(image.at(x0, y0 + r), rgb[r].data(), BLOCK_SIZE * 3);

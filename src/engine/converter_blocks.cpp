@@ -257,8 +257,7 @@ std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen, I
 }  // namespace
 
 std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
-                                                      DitherMethod method,
-                                                      const Palette& palette) {
+                                                      DitherMethod method, const Palette& palette) {
     const ChosenColours chosen = choose_hi(nearest_of_all(block, palette), bg_colour);
     return encode_two_colours(chosen, Dithering::apply(block, palette, chosen.allowed, method));
 }
@@ -274,8 +273,7 @@ std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
 
 std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
                                                       int mc0_colour, int mc1_colour,
-                                                      DitherMethod method,
-                                                      const Palette& palette) {
+                                                      DitherMethod method, const Palette& palette) {
     const ChosenColours chosen = choose_mc(block, bg_colour, mc0_colour, mc1_colour, palette);
     return encode_multicolour(chosen, Dithering::apply(block, palette, chosen.allowed, method));
 }

@@ -186,14 +186,12 @@ EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palett
     return guess;
 }
 
-McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path,
-                                    const Palette& palette) {
+McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path, const Palette& palette) {
     return guess_mc_colours(
         SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
-HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path,
-                                    const Palette& palette) {
+HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path, const Palette& palette) {
     return guess_hi_colours(
         SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }

@@ -87,9 +87,9 @@ NearestColour::NearestColour(const Palette::Colours& colours) : _colours(colours
         const auto& c = colours[k];
         const int scaled[3] = {-32 * c[0], -32 * c[1], -32 * c[2]};
         for (int lane = 0; lane < 8; ++lane) {
-            _lanes.rg[k][lane] = (scaled[0] & 0xFFFF) |
-                                 static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled[1])
-                                                           << 16);
+            _lanes.rg[k][lane] =
+                (scaled[0] & 0xFFFF) |
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled[1]) << 16);
             _lanes.b[k][lane] = scaled[2] & 0xFFFF;
             _lanes.base[k][lane] = 16 * (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) + k;
         }

@@ -168,7 +168,8 @@ void read_vice(Reader& reader) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const auto value = hex_number(fields[i], 1, 2);
             if (!value)
-                reader.fail(quoted(fields[i]) + " is not a hexadecimal number of one or two digits");
+                reader.fail(quoted(fields[i]) +
+                            " is not a hexadecimal number of one or two digits");
             if (i < 3) colour[i] = static_cast<std::uint8_t>(*value);
         }
         reader.add(colour, false);
@@ -229,8 +230,7 @@ Form form_of(std::span<const std::uint8_t> bytes, const std::filesystem::path& p
 
 }  // namespace
 
-Palette parse_palette_file(std::span<const std::uint8_t> bytes,
-                           const std::filesystem::path& path) {
+Palette parse_palette_file(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
     Reader reader(bytes, path);
     reader.check_text();
     switch (form_of(bytes, path)) {

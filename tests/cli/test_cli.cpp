@@ -765,7 +765,7 @@ std::string gimp_palette(const Palette& palette) {
 // nearest to other indices in pepto's and colodore's colours (grey 136 is pepto's light gray
 // 15 but colodore's gray 12), beside plain palette colours.
 fs::path write_palette_picture(const fs::path& path) {
-    const Rgb8 colours[] = {{136, 136, 136}, {150, 110, 100}, {95, 85, 60}, {60, 60, 60},
+    const Rgb8 colours[] = {{136, 136, 136}, {150, 110, 100}, {95, 85, 60},  {60, 60, 60},
                             {255, 255, 255}, {200, 40, 60},   {90, 160, 170}};
     return write_png(path, make_image(32, 16, [&](int x, int y) {
                          const int block = y / 8 * 4 + x / 8;
@@ -815,12 +815,12 @@ TEST(CliPalette, ConvertsInTheChosenPalettesColours) {
             expect_only_palette_colours(dir / (out + "_sheet.png"), c.colours);
             ASSERT_EQ(run_cli(concat(args, {"-f", "t"}), dir.path()).exit_code, 0);
             const std::string text = read_text(dir / (out + "_d800.asm"));
-            EXPECT_EQ(text.find("//  Palette"), c.header.empty() ? std::string::npos
-                                                                 : text.find(c.header));
+            EXPECT_EQ(text.find("//  Palette"),
+                      c.header.empty() ? std::string::npos : text.find(c.header));
         }
         // The same colours give the same files; pepto's and colodore's differ.
-        for (const char* file : {"_charset.bin", "_charmap.bin", "_d800.bin", "_output.png",
-                                 "_sheet.png"}) {
+        for (const char* file :
+             {"_charset.bin", "_charmap.bin", "_d800.bin", "_output.png", "_sheet.png"}) {
             EXPECT_EQ(read_bytes(dir / ("mine_vpl" + std::string(file))),
                       read_bytes(dir / ("colodore" + std::string(file))))
                 << file;
@@ -833,11 +833,10 @@ TEST(CliPalette, ConvertsInTheChosenPalettesColours) {
         EXPECT_NE(read_bytes(dir / "colodore_d800.bin"), read_bytes(dir / "default_d800.bin"));
     }
     // In HI on black, the solid grey block's foreground is the nearest colour to grey 136.
-    ASSERT_EQ(run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi"}, dir.path())
-                  .exit_code,
-              0);
-    ASSERT_EQ(run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi_colodore",
-                       "-palette", "colodore"},
+    ASSERT_EQ(
+        run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi"}, dir.path()).exit_code, 0);
+    ASSERT_EQ(run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi_colodore", "-palette",
+                       "colodore"},
                       dir.path())
                   .exit_code,
               0);
@@ -873,7 +872,8 @@ TEST(CliPalette, MalformedPaletteFileIsRefusedNamingFileAndLine) {
         const RunResult r = run_cli({"-i", "pic.png", "-img", "-palette", c.file}, dir.path());
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"pic.png", c.file, "pic_charset.bin"}));
+        EXPECT_EQ(files_in(dir.path()),
+                  (std::set<std::string>{"pic.png", c.file, "pic_charset.bin"}));
         EXPECT_EQ(read_bytes(dir / "pic_charset.bin"), (Bytes{1, 2, 3}));
     }
 }

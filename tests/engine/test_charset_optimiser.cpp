@@ -65,7 +65,8 @@ RgbImage ecm_noise(int w, int h, tessel::EcmBackgrounds bgs, std::uint32_t seed)
         const bool plain = block >= 3 && (block - 3) % 11 == 0;
         const int bg = bgs[mix(x / 8, y / 8, seed) % 4];
         const int fg = fgs[mix(x / 8, y / 8, seed + 1) % fgs.size()];
-        const auto& rgb = tessel::test::DEFAULT_PALETTE.rgb(!plain && mix(x, y, seed) % 3 == 0 ? fg : bg);
+        const auto& rgb =
+            tessel::test::DEFAULT_PALETTE.rgb(!plain && mix(x, y, seed) % 3 == 0 ? fg : bg);
         const int noise = static_cast<int>(mix(y, x, seed + 2) % 41) - 20;
         return std::array<std::uint8_t, 3>{channel(static_cast<int>(rgb[0]) + noise),
                                            channel(static_cast<int>(rgb[1]) + noise),
@@ -80,7 +81,8 @@ RgbImage mc_some_own(int w, int h, int bg, int mc0, int mc1, std::uint32_t seed)
     return tessel::test::make_image(w, h, [=](int x, int y) {
         std::vector<int> colours = {bg, mc0, mc1};
         if (mix(x / 8, y / 8, seed) % 2) colours.push_back(own[mix(x / 8, y / 8, seed + 1) % 4]);
-        const auto& rgb = tessel::test::DEFAULT_PALETTE.rgb(colours[mix(x / 2, y, seed + 2) % colours.size()]);
+        const auto& rgb =
+            tessel::test::DEFAULT_PALETTE.rgb(colours[mix(x / 2, y, seed + 2) % colours.size()]);
         const int noise = static_cast<int>(mix(x, y, seed + 3) % 31) - 15;
         return std::array<std::uint8_t, 3>{channel(static_cast<int>(rgb[0]) + noise),
                                            channel(static_cast<int>(rgb[1]) + noise),
@@ -123,8 +125,7 @@ const std::vector<Case>& cases() {
         // Errors measured in another palette's colours.
         {"mc_colodore", MC, 6, 14, 1, std::nullopt, None, gradient_noise(120, 48, 13), 0,
          "colodore"},
-        {"ecm_deekay", ECM, 0, 0, 0, ECM_BGS, Diffuse, ecm_noise(64, 48, ECM_BGS, 14), 0,
-         "deekay"},
+        {"ecm_deekay", ECM, 0, 0, 0, ECM_BGS, Diffuse, ecm_noise(64, 48, ECM_BGS, 14), 0, "deekay"},
     };
     return all;
 }
@@ -164,9 +165,8 @@ RgbImage padded(const RgbImage& image, int fill, const Palette& palette) {
     return tessel::test::make_image(w, h, [&](int x, int y) {
         std::array<std::uint8_t, 3> rgb;
         for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] = x < image.width && y < image.height
-                          ? image.at(x, y)[ch]
-                          : palette.rgb8(fill)[ch];
+            rgb[ch] =
+                x < image.width && y < image.height ? image.at(x, y)[ch] : palette.rgb8(fill)[ch];
         return rgb;
     });
 }

@@ -80,7 +80,8 @@ IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, DitherMeth
 
 // Quantises by a method's exact name, as the front ends read it.
 IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, std::string_view name) {
-    return Dithering::apply(block, test::DEFAULT_PALETTE, allowed, parse_dither_method(name).value());
+    return Dithering::apply(block, test::DEFAULT_PALETTE, allowed,
+                            parse_dither_method(name).value());
 }
 
 // ---- method names and plain properties ----------------------------------------------------
@@ -373,7 +374,8 @@ TEST(DitherLanes, EachLaneIsExactlyTheBlockQuantisedAlone) {
         }
         for (const char* name : ALL_METHODS) {
             const DitherMethod method = parse_dither_method(name).value();
-            const auto together = Dithering::apply_lanes(lanes, test::DEFAULT_PALETTE, lane_allowed, method);
+            const auto together =
+                Dithering::apply_lanes(lanes, test::DEFAULT_PALETTE, lane_allowed, method);
             for (int lane = 0; lane < Dithering::LANES; ++lane)
                 ASSERT_EQ(together[lane], apply(blocks[lane], allowed[lane], method))
                     << name << " round " << round << " lane " << lane;

@@ -63,13 +63,12 @@ TEST(PaletteFile, ReadsEveryForm) {
                     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             return "# colour " + std::to_string(k) + "\r\n" + line + "\r";
         });
-    const std::string gimp = "GIMP Palette\nName: Test colours\nColumns: 4\n#\n" +
-                             lines(20, [](int k) {
-                                 const Rgb8 c = colour_k(k % 16);
-                                 return std::to_string(c[0]) + "\t" + std::to_string(c[1]) +
-                                        "  " + std::to_string(c[2]) +
-                                        (k % 3 ? "\tcolour " + std::to_string(k) : "");
-                             });
+    const std::string gimp =
+        "GIMP Palette\nName: Test colours\nColumns: 4\n#\n" + lines(20, [](int k) {
+            const Rgb8 c = colour_k(k % 16);
+            return std::to_string(c[0]) + "\t" + std::to_string(c[1]) + "  " +
+                   std::to_string(c[2]) + (k % 3 ? "\tcolour " + std::to_string(k) : "");
+        });
     const std::string list = "\xEF\xBB\xBF" + lines(16, [](int k) {
                                  const Rgb8 c = colour_k(k);
                                  std::string line(k == 8 ? "\n" : "");  // a blank line
@@ -79,12 +78,9 @@ TEST(PaletteFile, ReadsEveryForm) {
                                  return line;
                              });
     const FormCase cases[] = {
-        {"mine.vpl", vice},
-        {"MINE.VPL", vice},
-        {"mine.gpl", gimp},
+        {"mine.vpl", vice}, {"MINE.VPL", vice}, {"mine.gpl", gimp},
         {"gimp.txt", gimp},  // a GIMP palette by its first line, whatever the extension
-        {"mine.txt", list},
-        {"mine", list},
+        {"mine.txt", list}, {"mine", list},
     };
     Palette::Colours expected;
     for (int k = 0; k < Palette::SIZE; ++k)
@@ -150,12 +146,16 @@ TEST(PaletteFile, RefusesAMalformedFileNamingTheLine) {
          "line 18: expected R G B in decimal and a name, got \"1 2\"."},
         {"no header, GIMP", "a.gpl", lines(16, gimp_line),
          "line 1: a GIMP palette starts with \"GIMP Palette\"."},
-        {"bad line, list", "a.txt", "#123456\n#12345G\n", "line 2: expected #RRGGBB, got \"#12345G\"."},
+        {"bad line, list", "a.txt", "#123456\n#12345G\n",
+         "line 2: expected #RRGGBB, got \"#12345G\"."},
         {"no hash, list", "a.txt", "123456\n", "line 1: expected #RRGGBB, got \"123456\"."},
         {"a long line shortened", "a.txt", "#" + std::string(40, '7') + "\n",
          "line 1: expected #RRGGBB, got \"#777777777777777…\"."},
         {"binary", "a.vpl", png, "line 2: binary data, not a palette."},
-        {"binary list", "a.txt", std::string("#123456\n#12\0" "3456\n", 17),
+        {"binary list", "a.txt",
+         std::string("#123456\n#12\0"
+                     "3456\n",
+                     17),
          "line 2: binary data, not a palette."},
     };
     for (const MalformedCase& c : cases) {

@@ -296,8 +296,7 @@ TEST(SubstituteSearch, PatternsSharingNoRowFallBackToTheFirstCharacter) {
 
 // ---- Block processing against the plain steps ----
 
-RgbBlock random_block(std::mt19937& rng, const std::vector<int>& colours,
-                      const Palette& palette) {
+RgbBlock random_block(std::mt19937& rng, const std::vector<int>& colours, const Palette& palette) {
     // Mostly palette colours (exact ties happen) with some off-palette pixels.
     std::uniform_int_distribution<int> any(0, 255);
     std::uniform_int_distribution<std::size_t> which(0, colours.size() - 1);
@@ -356,13 +355,12 @@ std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
     ci.bg = bgs[chosen];
     ci.fg = chosen_fg;
     ci.bg_sel = chosen;
-    return {CharacterCodec::encode_hi(Dithering::apply(block, palette, allowed, method), ci.bg,
-                                      ci.fg),
-            ci};
+    return {
+        CharacterCodec::encode_hi(Dithering::apply(block, palette, allowed, method), ci.bg, ci.fg),
+        ci};
 }
 
-int plain_best_d800(const RgbBlock& block, const std::vector<int>& shared,
-                    const Palette& palette) {
+int plain_best_d800(const RgbBlock& block, const std::vector<int>& shared, const Palette& palette) {
     int best = -1;
     float best_sum = 0;
     for (int candidate = 0; candidate < 8; ++candidate) {
