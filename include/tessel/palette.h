@@ -73,9 +73,7 @@ class Palette {
     bool is_default() const;
 
     // The same name and colours.
-    friend bool operator==(const Palette& a, const Palette& b) {
-        return a._colours == b._colours && a._name == b._name;
-    }
+    friend bool operator==(const Palette&, const Palette&) = default;
 
     RgbBlock8 block_to_rgb(const IndexBlock& block) const;
 
