@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "qt_bridge.h"
 #include "swatch.h"
 #include "tessel/palette.h"
 #include "theme.h"
@@ -52,10 +53,6 @@ QLabel* row_label(const QString& text, QComboBox* combo) {
     QLabel* label = FramedDialog::text(text, theme::ROLE_DIALOG_TEXT);
     label->setBuddy(combo);
     return label;
-}
-
-QColor palette_colour(int index) {
-    return QColor(QString::fromStdString(Palette().hex(index)));
 }
 
 }  // namespace
@@ -149,7 +146,7 @@ int PreferencesDialog::_add_syntax_row(QGridLayout* grid, int row, SourceSyntax 
 }
 
 void PreferencesDialog::_show_border_colour(int colour) {
-    _swatch->set_colour(palette_colour(Palette::is_index(colour) ? colour : _background));
+    _swatch->set_colour(palette_colour(Palette(), Palette::is_index(colour) ? colour : _background));
 }
 
 }  // namespace tessel::gui

@@ -1,8 +1,20 @@
 #include "qt_bridge.h"
 
 #include <QFile>
+#include <algorithm>
+
+#include "tessel/palette.h"
 
 namespace tessel::gui {
+
+QRgb palette_rgb(const Palette& palette, int index) {
+    const Rgb8& rgb = palette.rgb8(std::clamp(index, 0, Palette::SIZE - 1));
+    return qRgb(rgb[0], rgb[1], rgb[2]);
+}
+
+QColor palette_colour(const Palette& palette, int index) {
+    return QColor(palette_rgb(palette, index));
+}
 
 QImage to_qimage(const RgbImage& image) {
     if (image.width <= 0 || image.height <= 0) return {};

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <filesystem>
 #include <memory>
 
 #include "tessel/image.h"
+#include "tessel/palette.h"
 
 // Conversions between the engine's types and the toolkit's.
 
 namespace tessel::gui {
+
+// The colour a palette entry is painted in, in the palette's colours; an index outside the
+// palette is pulled to the nearest entry.
+QRgb palette_rgb(const Palette& palette, int index);
+QColor palette_colour(const Palette& palette, int index);
 
 // The picture as a QImage of its own (Format_RGB32, the format QPainter draws fastest).
 QImage to_qimage(const RgbImage& image);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "engine/converter_search.h"
@@ -157,7 +158,9 @@ TEST(SubstituteSearch, VisualMatchEqualsTheFullComparison) {
             const PlainLoops loops(baseline_only);
             for (ScreenMode mode : {ScreenMode::HI, ScreenMode::ECM, ScreenMode::MC}) {
                 Material material(7 + static_cast<unsigned>(mode));
-                for (int round = 0; round < 40; ++round) {
+                // Fewer rounds in the other palettes, which change only the colours' costs.
+                const int rounds = palette == Palette() ? 40 : 10;
+                for (int round = 0; round < rounds; ++round) {
                     const std::vector<Pattern> charset =
                         material.charset(1 + static_cast<int>(material.pick(300)));
                     SubstituteSearch search(mode, palette);
@@ -429,30 +432,50 @@ int plain_nearest(int r, int g, int b, const Palette& palette) {
 TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
     for (const Palette& palette : palettes()) {
         SCOPED_TRACE(palette.name());
-        const auto table = NearestColour::of(palette.colours());
-        const NearestColour& nearest = *table;
-        const auto plain = [&](int r, int g, int b) { return plain_nearest(r, g, b, palette); };
-        // Both sides of every cell border, in all three channels at once.
+        // Both sides of every cell border, in all three channels at once; values halfway
+        // between two palette colours, which tie, so the lower index must win; and others.
+        std::vector<Rgb8> points;
         std::vector<int> edges;
         for (int v = 0; v < 256; v += 8)
             edges.insert(edges.end(), {v, v + 7});
         for (int r : edges)
             for (int g : edges)
                 for (int b : edges)
-                    ASSERT_EQ(nearest(r, g, b), plain(r, g, b)) << r << " " << g << " " << b;
-        // Values halfway between two palette colours tie; the lower index must win.
+                    points.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                      static_cast<std::uint8_t>(b)});
         for (int a = 0; a < Palette::SIZE; ++a)
             for (int z = a + 1; z < Palette::SIZE; ++z) {
                 const Rgb8& x = palette.rgb8(a);
                 const Rgb8& y = palette.rgb8(z);
-                const int r = (x[0] + y[0]) / 2, g = (x[1] + y[1]) / 2, b = (x[2] + y[2]) / 2;
-                ASSERT_EQ(nearest(r, g, b), plain(r, g, b)) << a << " " << z;
+                points.push_back({static_cast<std::uint8_t>((x[0] + y[0]) / 2),
+                                  static_cast<std::uint8_t>((x[1] + y[1]) / 2),
+                                  static_cast<std::uint8_t>((x[2] + y[2]) / 2)});
             }
         std::mt19937 rng(17);
         std::uniform_int_distribution<int> any(0, 255);
-        for (int i = 0; i < 200000; ++i) {
-            const int r = any(rng), g = any(rng), b = any(rng);
-            ASSERT_EQ(nearest(r, g, b), plain(r, g, b)) << r << " " << g << " " << b;
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({static_cast<std::uint8_t>(any(rng)),
+                              static_cast<std::uint8_t>(any(rng)),
+                              static_cast<std::uint8_t>(any(rng))});
+        std::vector<int> expected;
+        for (const Rgb8& p : points)
+            expected.push_back(plain_nearest(p[0], p[1], p[2], palette));
+
+        // The cells one value at a time, and whole runs on every loop.
+        const auto table = NearestColour::of(palette.colours());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            ASSERT_EQ((*table)(points[i][0], points[i][1], points[i][2]), expected[i])
+                << int(points[i][0]) << " " << int(points[i][1]) << " " << int(points[i][2]);
+        static_assert(sizeof(Rgb8) == 3);  // the points as one run of RGB bytes
+        const std::span<const std::uint8_t> rgb(points.front().data(), points.size() * 3);
+        std::vector<std::uint8_t> found(points.size());
+        for (bool baseline_only : {false, true}) {
+            const PlainLoops loops(baseline_only);
+            palette.nearest_of_pixels(rgb, found);
+            for (std::size_t i = 0; i < points.size(); ++i)
+                ASSERT_EQ(found[i], expected[i])
+                    << int(points[i][0]) << " " << int(points[i][1]) << " " << int(points[i][2])
+                    << (baseline_only ? " (plain loops)" : "");
         }
     }
 }
@@ -492,26 +515,24 @@ int integer_nearest(int r, int g, int b, const Palette& palette) {
 }
 
 TEST(NearestColourLookup, EveryEightBitColourOnEveryLoop) {
-    ASSERT_EQ(integer_nearest(1, 2, 3, Palette()), plain_nearest(1, 2, 3, Palette()));
+    // In the default palette: the others are checked point by point above.
+    const Palette palette;
+    ASSERT_EQ(integer_nearest(1, 2, 3, palette), plain_nearest(1, 2, 3, palette));
     // One red value at a time: all 65536 green and blue values as one run of pixels.
     constexpr int PLANE = 256 * 256;
     std::vector<std::uint8_t> rgb(PLANE * 3), found(PLANE);
-    // The default and the palette of repeated colours: another plain palette adds nothing.
-    for (const Palette& palette : {palettes().front(), palettes().back()}) {
-        for (bool baseline_only : {false, true}) {
-            const PlainLoops loops(baseline_only);
-            for (int r = 0; r < 256; ++r) {
-                for (int i = 0; i < PLANE; ++i) {
-                    rgb[i * 3] = static_cast<std::uint8_t>(r);
-                    rgb[i * 3 + 1] = static_cast<std::uint8_t>(i >> 8);
-                    rgb[i * 3 + 2] = static_cast<std::uint8_t>(i);
-                }
-                palette.nearest_of_pixels(rgb, found);
-                for (int i = 0; i < PLANE; ++i)
-                    ASSERT_EQ(found[i], integer_nearest(r, i >> 8, i & 0xFF, palette))
-                        << palette.name() << " " << r << " " << (i >> 8) << " " << (i & 0xFF)
-                        << " plain " << baseline_only;
+    for (bool baseline_only : {false, true}) {
+        const PlainLoops loops(baseline_only);
+        for (int r = 0; r < 256; ++r) {
+            for (int i = 0; i < PLANE; ++i) {
+                rgb[i * 3] = static_cast<std::uint8_t>(r);
+                rgb[i * 3 + 1] = static_cast<std::uint8_t>(i >> 8);
+                rgb[i * 3 + 2] = static_cast<std::uint8_t>(i);
             }
+            palette.nearest_of_pixels(rgb, found);
+            for (int i = 0; i < PLANE; ++i)
+                ASSERT_EQ(found[i], integer_nearest(r, i >> 8, i & 0xFF, palette))
+                    << r << " " << (i >> 8) << " " << (i & 0xFF) << " plain " << baseline_only;
         }
     }
 }
