@@ -10,6 +10,7 @@
 #include "tessel/errors.h"
 #include "tessel/image_file.h"
 #include "tessel/palette_file.h"
+#include "tessel/text.h"
 
 namespace tessel::cli {
 
@@ -29,30 +30,6 @@ constexpr std::array<DitherWord, 5> DITHER_MAP{{
     {"levenshtein", DitherMethod::Levenshtein},
 }};
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
     long long value = 0;  // saturated far beyond every range checked here
@@ -60,7 +37,7 @@ struct Integer {
 };
 
 std::optional<Integer> parse_integer(std::string_view typed) {
-    std::string_view text = strip(typed);
+    std::string_view text = strip_blanks(typed);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -184,14 +161,14 @@ ReadSettings read_settings(const Arguments& args) {
     s.input = *input;
     if (auto problem = input_problem(s.input)) return failed(std::move(read), std::move(*problem));
 
-    const std::string mode = upper(args.value_or("-s", "MC"));
+    const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
     if (!screen_mode)
         return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
     s.mode = *screen_mode;
     const bool ecm = s.mode == ScreenMode::ECM;
 
-    const std::string word = lower(args.value_or("-d", "none"));
+    const std::string word = ascii_lower(args.value_or("-d", "none"));
     const auto dither = std::find_if(DITHER_MAP.begin(), DITHER_MAP.end(),
                                      [&](const DitherWord& d) { return d.word == word; });
     if (dither == DITHER_MAP.end()) {
@@ -219,7 +196,7 @@ ReadSettings read_settings(const Arguments& args) {
     }
     if (ecm) s.budget = std::min(s.budget, c64::ECM_MAX_CHARS);
 
-    const std::string format = lower(args.value_or("-f", "b"));
+    const std::string format = ascii_lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t")
         return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
@@ -239,7 +216,7 @@ ReadSettings read_settings(const Arguments& args) {
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
-    const std::string guess = lower(args.value_or("-g", "true"));
+    const std::string guess = ascii_lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
     if (!s.guess) {

@@ -5,6 +5,7 @@
 
 #include "nearest_colour.h"
 #include "tessel/errors.h"
+#include "tessel/text.h"
 
 namespace tessel {
 
@@ -12,10 +13,6 @@ namespace {
 
 const NamedPalette& default_palette() {
     return NAMED_PALETTES.front();
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -90,7 +87,7 @@ void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb,
 std::optional<Palette> named_palette(std::string_view name) {
     for (const NamedPalette& named : NAMED_PALETTES)
         if (std::equal(name.begin(), name.end(), named.name.begin(), named.name.end(),
-                       [](char a, char b) { return lower(a) == b; }))
+                       [](char a, char b) { return ascii_lower(a) == b; }))
             return Palette(named.colours, std::string(named.name));
     return std::nullopt;
 }

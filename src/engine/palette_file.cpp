@@ -11,6 +11,7 @@
 
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
+#include "tessel/text.h"
 
 namespace tessel {
 
@@ -24,28 +25,16 @@ constexpr int MOST = 255;  // the largest channel value
 // Most characters of a field quoted in a message.
 constexpr std::size_t QUOTED_LENGTH = 16;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // Control characters other than white space mark a binary file.
 bool is_binary(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && !is_blank(c) && c != '\n') || byte == 0x7F;
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return (byte < 0x20 && !is_blank(c)) || byte == 0x7F;
 }
 
 std::vector<std::string_view> fields_of(std::string_view text) {
     std::vector<std::string_view> fields;
     while (true) {
-        text = strip(text);
+        text = strip_blanks(text);
         if (text.empty()) return fields;
         std::size_t end = 0;
         while (end < text.size() && !is_blank(text[end]))
@@ -53,12 +42,6 @@ std::vector<std::string_view> fields_of(std::string_view text) {
         fields.push_back(text.substr(0, end));
         text.remove_prefix(end);
     }
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 bool starts_with(std::string_view text, std::string_view start) {
@@ -189,10 +172,10 @@ int decimal_channel(Reader& reader, std::string_view field) {
 // "GIMP Palette", then "Name:", "Columns:", "#" comments and "R G B name" lines.
 void read_gimp(Reader& reader) {
     const auto first = reader.next_line();
-    if (!first || strip(*first) != GIMP_HEADER)
+    if (!first || strip_blanks(*first) != GIMP_HEADER)
         reader.fail("a GIMP palette starts with \"" + std::string(GIMP_HEADER) + "\"");
     while (const auto line = reader.next_line()) {
-        const std::string_view text = strip(*line);
+        const std::string_view text = strip_blanks(*line);
         if (text.empty() || text.front() == '#' || starts_with(text, "Name:") ||
             starts_with(text, "Columns:"))
             continue;
@@ -209,7 +192,7 @@ void read_gimp(Reader& reader) {
 // "#RRGGBB" lines.
 void read_list(Reader& reader) {
     while (const auto line = reader.next_line()) {
-        const std::string_view text = strip(*line);
+        const std::string_view text = strip_blanks(*line);
         if (text.empty()) continue;
         const auto value = text.front() == '#' ? hex_number(text.substr(1), 6, 6) : std::nullopt;
         if (!value) reader.fail("expected #RRGGBB, got " + quoted(text));
@@ -220,12 +203,12 @@ void read_list(Reader& reader) {
 }
 
 Form form_of(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
-    const std::string extension = lower(path.extension().string());
+    const std::string extension = ascii_lower(path.extension().string());
     if (extension == ".vpl") return Form::Vice;
     if (extension == ".gpl") return Form::Gimp;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (starts_with(text, UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
-    return strip(text.substr(0, text.find('\n'))) == GIMP_HEADER ? Form::Gimp : Form::List;
+    return strip_blanks(text.substr(0, text.find('\n'))) == GIMP_HEADER ? Form::Gimp : Form::List;
 }
 
 }  // namespace
