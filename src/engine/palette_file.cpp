@@ -21,7 +21,7 @@ enum class Form { Vice, Gimp, List };
 
 constexpr std::string_view GIMP_HEADER = "GIMP Palette";
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-constexpr int MOST = 255;  // the largest channel value
+constexpr int CHANNEL_MAX = 255;
 // Most characters of a field quoted in a message.
 constexpr std::size_t QUOTED_LENGTH = 16;
 
@@ -42,10 +42,6 @@ std::vector<std::string_view> fields_of(std::string_view text) {
         fields.push_back(text.substr(0, end));
         text.remove_prefix(end);
     }
-}
-
-bool starts_with(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
 }
 
 // A field as a message shows it: printable ASCII, shortened.
@@ -83,7 +79,7 @@ class Reader {
   public:
     Reader(std::span<const std::uint8_t> bytes, const std::filesystem::path& path)
         : _text(reinterpret_cast<const char*>(bytes.data()), bytes.size()), _path(path) {
-        if (starts_with(_text, UTF8_BOM)) _text.remove_prefix(UTF8_BOM.size());
+        if (_text.starts_with(UTF8_BOM)) _text.remove_prefix(UTF8_BOM.size());
     }
 
     // The next line without its line end; nothing after the last.
@@ -105,11 +101,13 @@ class Reader {
                 "binary data, not a palette");
     }
 
-    // Takes the colour; more than a palette holds is refused unless the form uses only the
-    // first ones.
-    void add(const Rgb8& colour, bool extra_allowed) {
+    // For a form whose colours past the palette's are passed over, not refused.
+    void use_first_colours_only() { _first_only = true; }
+
+    // Takes the next colour.
+    void add(const Rgb8& colour) {
         if (_count == Palette::SIZE) {
-            if (extra_allowed) return;
+            if (_first_only) return;
             fail("more than " + std::to_string(Palette::SIZE) + " colours");
         }
         _colours[_count++] = colour;
@@ -137,6 +135,7 @@ class Reader {
     int _line = 0;  // the number of the last line read
     Palette::Colours _colours{};
     int _count = 0;
+    bool _first_only = false;
 };
 
 // "RR GG BB" and an optional fourth field, "#" starting a comment.
@@ -155,7 +154,7 @@ void read_vice(Reader& reader) {
                             " is not a hexadecimal number of one or two digits");
             if (i < 3) colour[i] = static_cast<std::uint8_t>(*value);
         }
-        reader.add(colour, false);
+        reader.add(colour);
     }
 }
 
@@ -163,21 +162,23 @@ void read_vice(Reader& reader) {
 int decimal_channel(Reader& reader, std::string_view field) {
     if (field.empty() || field.size() > 9 ||
         field.find_first_not_of("0123456789") != std::string_view::npos)
-        reader.fail(quoted(field) + " is not a number 0-" + std::to_string(MOST));
+        reader.fail(quoted(field) + " is not a number 0-" + std::to_string(CHANNEL_MAX));
     const int value = std::stoi(std::string(field));
-    if (value > MOST) reader.fail(std::to_string(value) + " is past " + std::to_string(MOST));
+    if (value > CHANNEL_MAX)
+        reader.fail(std::to_string(value) + " is past " + std::to_string(CHANNEL_MAX));
     return value;
 }
 
 // "GIMP Palette", then "Name:", "Columns:", "#" comments and "R G B name" lines.
 void read_gimp(Reader& reader) {
+    reader.use_first_colours_only();
     const auto first = reader.next_line();
     if (!first || strip_blanks(*first) != GIMP_HEADER)
         reader.fail("a GIMP palette starts with \"" + std::string(GIMP_HEADER) + "\"");
     while (const auto line = reader.next_line()) {
         const std::string_view text = strip_blanks(*line);
-        if (text.empty() || text.front() == '#' || starts_with(text, "Name:") ||
-            starts_with(text, "Columns:"))
+        if (text.empty() || text.front() == '#' || text.starts_with("Name:") ||
+            text.starts_with("Columns:"))
             continue;
         const std::vector<std::string_view> fields = fields_of(text);
         if (fields.size() < 3)
@@ -185,7 +186,7 @@ void read_gimp(Reader& reader) {
         Rgb8 colour{};
         for (int ch = 0; ch < 3; ++ch)
             colour[ch] = static_cast<std::uint8_t>(decimal_channel(reader, fields[ch]));
-        reader.add(colour, true);
+        reader.add(colour);
     }
 }
 
@@ -197,8 +198,7 @@ void read_list(Reader& reader) {
         const auto value = text.front() == '#' ? hex_number(text.substr(1), 6, 6) : std::nullopt;
         if (!value) reader.fail("expected #RRGGBB, got " + quoted(text));
         reader.add({static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 8),
-                    static_cast<std::uint8_t>(*value)},
-                   false);
+                    static_cast<std::uint8_t>(*value)});
     }
 }
 
@@ -207,7 +207,7 @@ Form form_of(std::span<const std::uint8_t> bytes, const std::filesystem::path& p
     if (extension == ".vpl") return Form::Vice;
     if (extension == ".gpl") return Form::Gimp;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (starts_with(text, UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
+    if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
     return strip_blanks(text.substr(0, text.find('\n'))) == GIMP_HEADER ? Form::Gimp : Form::List;
 }
 
