@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect(palette.name() == name, "the palette is not named after its file");
 
     std::string list;
-    for (int k = 0; k < tessel::Palette::SIZE; ++k)
+    for (int k = 0; k < tessel::c64::COLOURS; ++k)
         list += palette.hex(k) + "\n";
     const std::vector<std::uint8_t> list_bytes(list.begin(), list.end());
     expect(tessel::parse_palette_file(list_bytes, "again.txt").colours() == palette.colours(),

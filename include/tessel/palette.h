@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tessel/blocks.h"
 #include "tessel/c64.h"
@@ -24,25 +25,24 @@ using Rgb8 = std::array<std::uint8_t, 3>;
 // picture's pixels is a whole number, exact in float32.
 class Palette {
   public:
-    static constexpr int SIZE = c64::COLOURS;
-    using Colours = std::array<Rgb8, SIZE>;
+    using Colours = std::array<Rgb8, c64::COLOURS>;
 
     // Every palette index in ascending order.
-    static constexpr std::array<int, SIZE> INDICES = [] {
-        std::array<int, SIZE> all{};
-        for (int i = 0; i < SIZE; ++i)
+    static constexpr std::array<int, c64::COLOURS> INDICES = [] {
+        std::array<int, c64::COLOURS> all{};
+        for (int i = 0; i < c64::COLOURS; ++i)
             all[i] = i;
         return all;
     }();
 
-    static constexpr std::array<std::string_view, SIZE> NAMES{
+    static constexpr std::array<std::string_view, c64::COLOURS> NAMES{
         "black", "white",       "red",        "cyan",       "purple",    "green",
         "blue",  "yellow",      "orange",     "brown",      "light red", "dark gray",
         "gray",  "light green", "light blue", "light gray",
     };
 
     // "{index:>2}: {name}", e.g. " 5: green", "10: light red".
-    static const std::array<std::string, SIZE> COMBO;
+    static const std::array<std::string, c64::COLOURS> COMBO;
 
     // The colours an MC block may take from colour RAM, tried in this order.
     static constexpr std::array<int, c64::COLOUR_RAM_COLOURS> D800_INDICES = [] {
@@ -52,7 +52,7 @@ class Palette {
         return first;
     }();
 
-    static bool is_index(int value) { return value >= 0 && value < SIZE; }
+    static bool is_index(int value) { return value >= 0 && value < c64::COLOURS; }
     // Throws ConversionError "{what} must be a colour index 0-15 — got {value}." unless the
     // value is a palette index.
     static void check_index(std::string_view what, int value);
@@ -86,7 +86,7 @@ class Palette {
 
   private:
     Colours _colours;
-    std::array<std::array<float, 3>, SIZE> _rgb;
+    std::array<std::array<float, 3>, c64::COLOURS> _rgb;
     std::string _name;
 };
 

@@ -25,7 +25,7 @@ TESSEL_TARGET_AVX2 __m256i lanes_of(const std::int32_t (&values)[8]) {
 template <typename Lanes>
 TESSEL_TARGET_AVX2 __m256i smallest_keys(const Lanes& lanes, __m256i pixel_rg, __m256i pixel_b) {
     __m256i smallest = _mm256_set1_epi32(INT32_MAX);
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const __m256i dot = _mm256_add_epi32(_mm256_madd_epi16(pixel_rg, lanes_of(lanes.rg[k])),
                                              _mm256_madd_epi16(pixel_b, lanes_of(lanes.b[k])));
         smallest = _mm256_min_epi32(smallest, _mm256_add_epi32(dot, lanes_of(lanes.base[k])));
@@ -48,7 +48,7 @@ TESSEL_TARGET_AVX2 void nearest_avx2(const Lanes& lanes, const std::uint8_t* rgb
         _mm256_store_si256(reinterpret_cast<__m256i*>(key),
                            smallest_keys(lanes, lanes_of(rg), lanes_of(b)));
         for (std::size_t lane = 0; lane < count; ++lane)
-            out[first + lane] = static_cast<std::uint8_t>(key[lane] & (Palette::SIZE - 1));
+            out[first + lane] = static_cast<std::uint8_t>(key[lane] & (c64::COLOURS - 1));
     }
 }
 #endif
@@ -83,7 +83,7 @@ const std::shared_ptr<const NearestColour>& NearestColour::of(const Palette::Col
 }
 
 NearestColour::NearestColour(const Palette::Colours& colours) : _colours(colours), _lanes{} {
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const auto& c = colours[k];
         const int scaled[3] = {-32 * c[0], -32 * c[1], -32 * c[2]};
         for (int lane = 0; lane < 8; ++lane) {
@@ -116,10 +116,10 @@ unsigned NearestColour::_work_out(int cell) const {
     const int mask = (1 << CELL_AXIS_BITS) - 1;
     const int lo[3] = {(cell >> (2 * CELL_AXIS_BITS) & mask) << CELL_BITS,
                        (cell >> CELL_AXIS_BITS & mask) << CELL_BITS, (cell & mask) << CELL_BITS};
-    std::array<int, Palette::SIZE> nearest{}, farthest{};
+    std::array<int, c64::COLOURS> nearest{}, farthest{};
     for (int ch = 0; ch < 3; ++ch) {
         const int low = lo[ch], high = lo[ch] + (1 << CELL_BITS) - 1;
-        for (int k = 0; k < Palette::SIZE; ++k) {
+        for (int k = 0; k < c64::COLOURS; ++k) {
             const int c = _colours[k][ch];
             const int inside = std::max(low - c, 0) + std::max(c - high, 0);
             const int outside = std::max(c - low, high - c);
@@ -129,7 +129,7 @@ unsigned NearestColour::_work_out(int cell) const {
     }
     const int smallest_farthest = *std::min_element(farthest.begin(), farthest.end());
     CandidateSet candidates = 0;
-    for (int k = 0; k < Palette::SIZE; ++k)
+    for (int k = 0; k < c64::COLOURS; ++k)
         if (nearest[k] <= smallest_farthest) candidates |= static_cast<CandidateSet>(1u << k);
     _cells[cell].store(candidates, std::memory_order_relaxed);
     return candidates;

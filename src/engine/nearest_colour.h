@@ -74,7 +74,7 @@ class NearestColour {
     static constexpr unsigned UNKNOWN = 0;  // a worked-out cell has 1 candidate or more
 
     using CandidateSet = std::uint16_t;  // bit k: palette colour k is a candidate
-    static_assert(sizeof(CandidateSet) * 8 >= Palette::SIZE);
+    static_assert(sizeof(CandidateSet) * 8 >= c64::COLOURS);
 
     // The colours as the AVX2 loop reads them: the palette colour nearest to a pixel p
     // minimises |p - c|² = |p|² - 2 p·c + |c|², so it minimises key(c) = 16 |c|² + index(c)
@@ -84,9 +84,9 @@ class NearestColour {
     // additions and a minimum, eight pixels side by side, in whole numbers well inside 32
     // bits for any 8-bit colours.
     struct Lanes {
-        alignas(32) std::int32_t rg[Palette::SIZE][8];    // -32 red | -32 green << 16
-        alignas(32) std::int32_t b[Palette::SIZE][8];     // -32 blue
-        alignas(32) std::int32_t base[Palette::SIZE][8];  // 16 |c|² + index
+        alignas(32) std::int32_t rg[c64::COLOURS][8];    // -32 red | -32 green << 16
+        alignas(32) std::int32_t b[c64::COLOURS][8];     // -32 blue
+        alignas(32) std::int32_t base[c64::COLOURS][8];  // 16 |c|² + index
     };
 
     // The palette colour's distance, a whole number: exact, as in float32.

@@ -17,9 +17,9 @@ const NamedPalette& default_palette() {
 
 }  // namespace
 
-const std::array<std::string, Palette::SIZE> Palette::COMBO = [] {
-    std::array<std::string, SIZE> labels;
-    for (int i = 0; i < SIZE; ++i) {
+const std::array<std::string, c64::COLOURS> Palette::COMBO = [] {
+    std::array<std::string, c64::COLOURS> labels;
+    for (int i = 0; i < c64::COLOURS; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%2d: ", i);
         labels[i] = number + std::string(NAMES[i]);
@@ -30,14 +30,15 @@ const std::array<std::string, Palette::SIZE> Palette::COMBO = [] {
 void Palette::check_index(std::string_view what, int value) {
     if (!is_index(value))
         throw ConversionError(std::string(what) + " must be a colour index 0-" +
-                              std::to_string(SIZE - 1) + " — got " + std::to_string(value) + ".");
+                              std::to_string(c64::LAST_COLOUR) + " — got " + std::to_string(value) +
+                              ".");
 }
 
 Palette::Palette() : Palette(default_palette().colours, std::string(default_palette().name)) {}
 
 Palette::Palette(const Colours& colours, std::string name)
     : _colours(colours), _name(std::move(name)) {
-    for (int k = 0; k < SIZE; ++k)
+    for (int k = 0; k < c64::COLOURS; ++k)
         for (int ch = 0; ch < 3; ++ch)
             _rgb[k][ch] = _colours[k][ch];
 }

@@ -106,19 +106,19 @@ class Reader {
 
     // Takes the next colour.
     void add(const Rgb8& colour) {
-        if (_count == Palette::SIZE) {
+        if (_count == c64::COLOURS) {
             if (_first_only) return;
-            fail("more than " + std::to_string(Palette::SIZE) + " colours");
+            fail("more than " + std::to_string(c64::COLOURS) + " colours");
         }
         _colours[_count++] = colour;
     }
 
     Palette palette() const {
         if (_line == 0) fail("the file is empty");
-        if (_count == 0) fail("no colours; a palette needs " + std::to_string(Palette::SIZE));
-        if (_count < Palette::SIZE)
+        if (_count == 0) fail("no colours; a palette needs " + std::to_string(c64::COLOURS));
+        if (_count < c64::COLOURS)
             fail("the file ends after " + std::to_string(_count) + " colours; a palette needs " +
-                 std::to_string(Palette::SIZE));
+                 std::to_string(c64::COLOURS));
         return Palette(_colours, _path.filename().string());
     }
 

@@ -8,7 +8,7 @@
 namespace tessel::gui {
 
 QRgb palette_rgb(const Palette& palette, int index) {
-    const Rgb8& rgb = palette.rgb8(std::clamp(index, 0, Palette::SIZE - 1));
+    const Rgb8& rgb = palette.rgb8(std::clamp(index, 0, c64::COLOURS - 1));
     return qRgb(rgb[0], rgb[1], rgb[2]);
 }
 

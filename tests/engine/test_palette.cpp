@@ -81,7 +81,7 @@ TEST(Palette, NamedPalettesHoldTheirSourcesColoursInOrder) {
         EXPECT_EQ(palette->name(), rows[n].name);
         EXPECT_EQ(palette->is_default(), n == 0);
         std::string colours;
-        for (int i = 0; i < Palette::SIZE; ++i) {
+        for (int i = 0; i < c64::COLOURS; ++i) {
             if (i > 0) colours += ' ';
             colours += palette->hex(i).substr(1);
             for (int ch = 0; ch < 3; ++ch)
@@ -107,7 +107,7 @@ TEST(Palette, TheDefaultIsKnownByItsColoursWhateverItsName) {
 }
 
 TEST(Palette, ComboLabelsGiveTheirIndexBackBeforeTheColon) {
-    for (int i = 0; i < Palette::SIZE; ++i) {
+    for (int i = 0; i < c64::COLOURS; ++i) {
         const std::string& label = Palette::COMBO[i];
         SCOPED_TRACE(label);
         EXPECT_EQ(label.find(':'), 2u);
@@ -144,7 +144,7 @@ TEST(Palette, BlockToRgbLooksUpEveryPixelInItsColours) {
 TEST(Palette, NearestOfAPaletteColourIsItself) {
     for (const NamedPalette& named : NAMED_PALETTES) {
         const Palette palette(named.colours, std::string(named.name));
-        for (int i = 0; i < Palette::SIZE; ++i)
+        for (int i = 0; i < c64::COLOURS; ++i)
             EXPECT_EQ(palette.nearest(palette.rgb(i)), i) << named.name;
     }
 }

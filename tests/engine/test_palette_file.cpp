@@ -83,7 +83,7 @@ TEST(PaletteFile, ReadsEveryForm) {
         {"mine.txt", list}, {"mine", list},
     };
     Palette::Colours expected;
-    for (int k = 0; k < Palette::SIZE; ++k)
+    for (int k = 0; k < c64::COLOURS; ++k)
         expected[k] = colour_k(k);
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.file);

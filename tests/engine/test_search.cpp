@@ -15,10 +15,12 @@
 #include <span>
 #include <vector>
 
-#include "engine/converter_search.h"
+#include "engine/block_processing.h"
+#include "engine/colour_ram_choice.h"
 #include "engine/cpu_features.h"
 #include "engine/nearest_colour.h"
 #include "engine/png.h"
+#include "engine/substitute_search.h"
 #include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
@@ -328,7 +330,7 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
 }
 
 std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
-                                         const Converter::EcmBackgrounds& bgs, DitherMethod method,
+                                         const tessel::EcmBackgrounds& bgs, DitherMethod method,
                                          const Palette& palette) {
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
@@ -392,16 +394,29 @@ int plain_best_d800(const RgbBlock& block, const std::vector<int>& shared, const
     return best;
 }
 
+// One ECM block as a conversion processes it.
+std::pair<Pattern, ColourInfo> process_ecm(const RgbBlock& block, const EcmBackgrounds& bgs,
+                                           DitherMethod method, const Palette& palette) {
+    ConversionResult r;
+    r.palette = palette;
+    r.mode = ScreenMode::ECM;
+    r.ecm_bgs = bgs;
+    r.dither = method;
+    std::pair<Pattern, ColourInfo> processed;
+    process_block_group(r, std::span(&block, 1), {}, std::span(&processed, 1));
+    return processed;
+}
+
 TEST(BlockProcessing, EcmChoiceEqualsQuantisingEveryCandidate) {
     std::mt19937 rng(5);
-    const Converter::EcmBackgrounds backgrounds[] = {{0, 6, 14, 1}, {5, 0, 0, 0}, {2, 2, 9, 2}};
+    const tessel::EcmBackgrounds backgrounds[] = {{0, 6, 14, 1}, {5, 0, 0, 0}, {2, 2, 9, 2}};
     for (const Palette& palette : palettes())
         for (int round = 0; round < 2000; ++round) {
             const auto& bgs = backgrounds[round % 3];
             const RgbBlock block = random_block(rng, {bgs[0], bgs[1], bgs[2], 3, 7}, palette);
             const DitherMethod method =
                 round % 2 ? DitherMethod::FloydSteinberg : DitherMethod::None;
-            ASSERT_EQ(Converter::_process_ecm(block, bgs, method, palette),
+            ASSERT_EQ(process_ecm(block, bgs, method, palette),
                       plain_ecm(block, bgs, method, palette))
                 << palette.name() << " round " << round;
         }
@@ -416,7 +431,7 @@ TEST(BlockProcessing, D800ChoiceEqualsTryingEveryCandidate) {
             for (int round = 0; round < 2000; ++round) {
                 const auto& shared = shared_sets[round % 4];
                 const RgbBlock block = random_block(rng, {0, 1, 2, 5, 6, 7, 11, 12}, palette);
-                ASSERT_EQ(Converter::_best_d800(block, shared, palette),
+                ASSERT_EQ(best_colour_ram_colour(block, shared, palette),
                           plain_best_d800(block, shared, palette))
                     << palette.name() << " " << round << (baseline_only ? " (plain loops)" : "");
             }
@@ -443,8 +458,8 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
                 for (int b : edges)
                     points.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                                       static_cast<std::uint8_t>(b)});
-        for (int a = 0; a < Palette::SIZE; ++a)
-            for (int z = a + 1; z < Palette::SIZE; ++z) {
+        for (int a = 0; a < c64::COLOURS; ++a)
+            for (int z = a + 1; z < c64::COLOURS; ++z) {
                 const Rgb8& x = palette.rgb8(a);
                 const Rgb8& y = palette.rgb8(z);
                 points.push_back({static_cast<std::uint8_t>((x[0] + y[0]) / 2),
@@ -502,7 +517,7 @@ TEST(NearestColourLookup, EachPaletteHasItsOwnTableAndEqualColoursShareOne) {
 // Whole numbers compare exactly as the float32 distances do.
 int integer_nearest(int r, int g, int b, const Palette& palette) {
     int best = 0, best_distance = INT32_MAX;
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const Rgb8& c = palette.rgb8(k);
         const int distance =
             (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);

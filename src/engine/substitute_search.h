@@ -13,7 +13,7 @@
 namespace tessel {
 
 // Squared RGB distances between the colours of a palette, [a][b], whole numbers.
-using ColourDistances = std::array<std::array<int, Palette::SIZE>, Palette::SIZE>;
+using ColourDistances = std::array<std::array<int, c64::COLOURS>, c64::COLOURS>;
 
 // Chooses a substitute among the existing characters once the budget is full. Gives exactly
 // the character that comparing the pattern with every candidate in full would give (the
@@ -65,7 +65,6 @@ class SubstituteSearch {
     }
 
   private:
-    static constexpr int ROWS_PER_CHARACTER = BLOCK_SIZE;
     int _closest_hi(const Pattern& pattern, const ColourInfo& ci) const;
     int _closest_mc(const Pattern& pattern, const ColourInfo& ci) const;
     // Counts in scratch._shared the rows each character has in common with pattern (as
@@ -76,7 +75,7 @@ class SubstituteSearch {
     ColourDistances _distance;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
-    std::array<std::vector<std::uint8_t>, ROWS_PER_CHARACTER> _rows;  // row r of each, in order
+    std::array<std::vector<std::uint8_t>, BLOCK_SIZE> _rows;  // row r of each, in order
     // Per row value, per character: how many of its rows hold the value. A column ends after
     // the last character holding the value; the characters after that hold it in no row.
     std::array<std::vector<std::uint8_t>, ROW_VALUES> _count_by_value;
