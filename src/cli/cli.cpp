@@ -37,6 +37,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -mc1 <0-15>      MC1 colour index        (ignored if -g true)
   -bg1 <0-15>      ECM BG1, likewise -bg2 and -bg3 (ignored if -g true;
                    -bg is BG0)
+  -palette <p>     C64 palette: pepto | pepto-ntsc | colodore | vice-colodore |
+                   deekay | ptoing, or a palette file (.vpl, .gpl, .txt)
+                   (default: pepto)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
                    charset spans several C64 charsets: every export still
@@ -100,7 +103,7 @@ std::string mode_name(const ConversionSettings& settings) {
 // Guesses the mode's shared colours into the settings.
 void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
     if (settings.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(picture);
+        const McGuess g = Converter::guess_mc_colours(picture, settings.palette);
         settings.bg = g.bg;
         settings.mc0 = g.mc0;
         settings.mc1 = g.mc1;
@@ -112,13 +115,13 @@ void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
     settings.mc0 = 0;
     settings.mc1 = 0;
     if (settings.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(picture);
+        const HiGuess g = Converter::guess_hi_colours(picture, settings.palette);
         settings.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
         return;
     }
-    const EcmGuess g = Converter::guess_ecm_colours(picture);
+    const EcmGuess g = Converter::guess_ecm_colours(picture, settings.palette);
     settings.bg = g.bg0;
     settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
@@ -190,7 +193,7 @@ int run_settings(RunSettings& s) {
     if (s.guess) {
         say("Guessing colours for " + mode_name(conversion) + " mode…");
         try {
-            picture = SourcePicture::load(s.input);
+            picture = SourcePicture::load(s.input, SourcePicture::Extras::PaletteIndices, conversion.palette);
             guess_colours(conversion, *picture);
         } catch (const Error& e) {
             return fail(e.what());
@@ -200,14 +203,15 @@ int run_settings(RunSettings& s) {
     say("Converting (" + mode_name(conversion) +
         ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
         std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
+        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
     std::cout << std::flush;
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;
     Converter converter;
     try {
-        if (!picture) picture = SourcePicture::load(s.input);
+        if (!picture) picture = SourcePicture::load(s.input, SourcePicture::Extras::PaletteIndices, conversion.palette);
         converter.adopt(
             Converter::build(std::move(*picture), conversion,
                              terminal ? progress_line(shown_percent) : ProgressCallback{}));

@@ -7,35 +7,15 @@
 #include <array>
 #include <limits>
 
+#include "tessel/errors.h"
 #include "tessel/image_file.h"
+#include "tessel/palette_file.h"
+#include "tessel/text.h"
 
 namespace tessel::cli {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_white_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_white_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
@@ -44,7 +24,7 @@ struct Integer {
 };
 
 std::optional<Integer> parse_integer(std::string_view typed) {
-    std::string_view text = strip(typed);
+    std::string_view text = strip_blanks(typed);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -96,6 +76,26 @@ std::string output_prefix(const std::string& path) {
     if (name == std::string::npos) return path;
     const std::size_t dot = path.rfind('.');
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
+}
+
+// The palette of a name in any letter case, else of a readable palette file; nothing when
+// the word is neither. Throws PaletteError for a file that is no palette.
+std::optional<Palette> read_palette(const std::string& word) {
+    if (auto named = named_palette(word)) return named;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(word, error)) return std::nullopt;
+    try {
+        return load_palette_file(word);
+    } catch (const FileError&) {
+        return std::nullopt;  // not readable
+    }
+}
+
+std::string palette_choices() {
+    std::string names;
+    for (const NamedPalette& named : NAMED_PALETTES)
+        names += std::string(named.name) + ", ";
+    return names + "or a palette file (.vpl, .gpl, .txt)";
 }
 
 // "{option} must be one of: a, b, c" for the words of a table, in its order.
@@ -158,7 +158,7 @@ ReadSettings read_settings(const Arguments& args) {
     s.input = *input;
     if (auto problem = input_problem(s.input)) return failed(std::move(read), std::move(*problem));
 
-    const std::string mode = upper(args.value_or("-s", "MC"));
+    const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
     if (!screen_mode)
         return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
@@ -182,7 +182,7 @@ ReadSettings read_settings(const Arguments& args) {
     }
     conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
 
-    const std::string format = lower(args.value_or("-f", "b"));
+    const std::string format = ascii_lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t")
         return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
@@ -197,7 +197,7 @@ ReadSettings read_settings(const Arguments& args) {
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
-    const std::string guess = lower(args.value_or("-g", "true"));
+    const std::string guess = ascii_lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
     if (!s.guess) {
@@ -219,6 +219,17 @@ ReadSettings read_settings(const Arguments& args) {
             backgrounds[k + 1] = static_cast<int>(colour->value);
         }
         if (conversion.mode == ScreenMode::ECM) conversion.ecm_bgs = backgrounds;
+    }
+
+    if (const auto word = args.value("-palette")) {
+        try {
+            const auto palette = read_palette(*word);
+            if (!palette)
+                return failed(std::move(read), "-palette must be one of: " + palette_choices());
+            conversion.palette = *palette;
+        } catch (const PaletteError& e) {
+            return failed(std::move(read), e.what());
+        }
     }
 
     s.prefix = output_prefix(args.value_or("-o", s.input));

@@ -41,6 +41,7 @@ ConversionResult start_result(const ConversionSettings& settings) {
     r.max_chars = applied_budget(r.mode, settings.max_chars);
     r.one_to_one = settings.one_to_one;
     r.inline_sheet = settings.inline_sheet;
+    r.palette = settings.palette;
     Palette::check_index("The background", r.bg);
     Palette::check_index("MC0", r.mc0);
     Palette::check_index("MC1", r.mc1);
@@ -55,19 +56,21 @@ int rounded_up_to_blocks(int pixels) {
 }
 
 // HI and ECM: every pixel's nearest palette colour, padded as padded_picture pads the
-// picture, when the picture's own serve. They are over black, so a transparent picture's
-// serve only on a black background. Otherwise empty: the blocks work theirs out.
+// picture, when the picture's own serve: they were found for the conversion's palette, and
+// they are over black, so a transparent picture's serve only on a black background.
+// Otherwise empty: the blocks work theirs out.
 std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
                                                  const ConversionResult& r) {
-    const std::span<const std::uint8_t> nearest = picture.palette_indices();
+    const std::span<const std::uint8_t> nearest = picture.palette_indices(r.palette);
     const int fill = r.background();
     if (r.mode == ScreenMode::MC || nearest.empty() || (picture.transparent() && fill != 0))
         return {};
     const int width = picture.width(), height = picture.height();
     const int w = rounded_up_to_blocks(width), h = rounded_up_to_blocks(height);
-    // A palette colour is its own nearest: the padding's are the fill colour.
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
-                                     static_cast<std::uint8_t>(fill));
+    // The padding's nearest is the fill colour, or an earlier colour of the same RGB value.
+    std::uint8_t padding = 0;
+    r.palette.nearest_of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
+    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, padding);
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
                     &padded[static_cast<std::size_t>(y) * w]);
@@ -78,7 +81,7 @@ std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
 // with the fill colour on the right and below; sets the result's geometry.
 RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
     const int fill = r.background();
-    RgbImage image = std::move(picture).rgb(fill);
+    RgbImage image = std::move(picture).rgb(fill, r.palette);
     const int w = rounded_up_to_blocks(image.width);
     const int h = rounded_up_to_blocks(image.height);
     r.img_w = w;
@@ -89,7 +92,7 @@ RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
     RgbImage padded(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::copy_n(Palette::RGB8[fill].begin(), 3, padded.at(x, y));
+            std::copy_n(r.palette.rgb8(fill).begin(), 3, padded.at(x, y));
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.at(0, y), image.width * 3, padded.at(0, y));
     return padded;
@@ -129,6 +132,7 @@ void optimise_characters(ConversionResult& r, const RgbImage& image,
     problem.char_map = r.char_map;
     problem.budget = r.max_chars;
     problem.shapes = shapes_for(r.dither);
+    problem.palette = r.palette;
     const ProgressCallback optimiser_progress = [&](int done, int total) {
         // The optimiser's own steps, scaled into those that follow the blocks.
         const long long share = static_cast<long long>(steps.total - steps.blocks);
@@ -173,7 +177,9 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before the file is read
-    return build(SourcePicture::load(img_path), settings, progress);
+    return build(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, settings.palette),
+        settings, progress);
 }
 
 void Converter::adopt(ConversionResult result) {
@@ -189,9 +195,9 @@ const ConversionResult& Converter::result() const {
     return *_result;
 }
 
-RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill) {
+RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill, const Palette& palette) {
     Palette::check_index("The fill colour", alpha_fill);
-    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill);
+    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill, palette);
 }
 
 }  // namespace tessel

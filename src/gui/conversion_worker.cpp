@@ -120,7 +120,8 @@ void ConversionWorker::publish(int done, int total) {
 void ConversionWorker::run() noexcept {
     bool picture_read = false;
     try {
-        SourcePicture picture = SourcePicture::load(_img_path);
+        SourcePicture picture = SourcePicture::load(
+            _img_path, SourcePicture::Extras::PaletteIndices, _settings.palette);
         picture_read = true;
         if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
         Converter view;
