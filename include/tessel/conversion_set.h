@@ -22,7 +22,9 @@ struct ConversionSet {
     // One per picture, in input order. Each holds the whole shared character set and the
     // shared colours as its own, so every view and export of one result works on it as it
     // stands. Its first_block names a block of that picture: the one that created the
-    // character, else the first that draws it, else block 0.
+    // character, else the first that draws it, else block 0. Its charset_img is left empty,
+    // so that memory grows with the pictures only by their maps and output pictures: the
+    // set's sheet stands for all (render_sheet still draws one picture's).
     std::vector<ConversionResult> pictures;
     // Per character: the block that created it.
     std::vector<Origin> origins;

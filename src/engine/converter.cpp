@@ -347,7 +347,6 @@ ConversionSet Converter::build_set(int count, const PictureSupplier& supply,
         r.n_chars = static_cast<int>(charset.size());
         r.first_block = first_blocks_in(r, set.origins, k);
         if (optimising) r.output_img = r.render_output();
-        r.charset_img = r.render_sheet(r.inline_sheet);
     }
     set.sheet = shared_sheet(set, start.inline_sheet);
     if (progress) progress(steps.total, steps.total);
@@ -361,9 +360,13 @@ ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
     const int count = static_cast<int>(img_paths.size());
     // The next picture decodes on a second thread while one converts.
     std::future<SourcePicture> next;
+    // MC works its colours out block by block: the nearest colours would go unread.
+    const auto extras = settings.mode == ScreenMode::MC ? SourcePicture::Extras::None
+                                                        : SourcePicture::Extras::PaletteIndices;
     auto decode = [&](int k) {
-        return std::async(std::launch::async,
-                          [&img_paths, k] { return SourcePicture::load(img_paths[k]); });
+        return std::async(std::launch::async, [&img_paths, k, extras] {
+            return SourcePicture::load(img_paths[k], extras);
+        });
     };
     std::vector<std::string> names;
     for (const fs::path& path : img_paths)
