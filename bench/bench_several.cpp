@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
         const auto run_start = Clock::now();
         const int status = std::system(command.c_str());
         const double run = seconds_since(run_start);
-        std::printf("tesselrun, every file written: %.3f s = %.2f x decode%s\n", run,
-                    run / decode, status == 0 ? "" : " (FAILED)");
+        std::printf("tesselrun, every file written: %.3f s = %.2f x decode%s\n", run, run / decode,
+                    status == 0 ? "" : " (FAILED)");
         fs::remove_all(out);
     }
 
@@ -132,14 +132,14 @@ int main(int argc, char** argv) {
     const long peak_few = peak_kib_converting(few);
     const long peak_all = peak_kib_converting(frames);
     const auto& one = set.pictures.front();
-    const double per_frame_kib =
-        (one.output_img.pixels.size() + one.blocks() * (sizeof(int) * 2 + sizeof(one.block_ci[0]))) /
-        1024.0;
-    std::printf("peak memory: %ld KiB for %zu frames, %ld KiB for %zu: %.0f KiB per frame "
-                "(one frame's maps and output picture: %.0f KiB)\n",
-                peak_few, few.size(), peak_all, frames.size(),
-                static_cast<double>(peak_all - peak_few) / (frames.size() - few.size()),
-                per_frame_kib);
+    const double per_frame_kib = (one.output_img.pixels.size() +
+                                  one.blocks() * (sizeof(int) * 2 + sizeof(one.block_ci[0]))) /
+                                 1024.0;
+    std::printf(
+        "peak memory: %ld KiB for %zu frames, %ld KiB for %zu: %.0f KiB per frame "
+        "(one frame's maps and output picture: %.0f KiB)\n",
+        peak_few, few.size(), peak_all, frames.size(),
+        static_cast<double>(peak_all - peak_few) / (frames.size() - few.size()), per_frame_kib);
 #endif
     return 0;
 }

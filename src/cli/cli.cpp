@@ -18,8 +18,8 @@
 #include "cli_arguments.h"
 #include "tessel/c64_program.h"
 #include "tessel/converter.h"
-#include "tessel/file_io.h"
 #include "tessel/errors.h"
+#include "tessel/file_io.h"
 #include "tessel/version.h"
 
 namespace tessel::cli {
@@ -248,8 +248,7 @@ int run_several(RunSettings& s) {
     const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
     const std::string count = std::to_string(paths.size());
     if (s.guess) {
-        say("Guessing colours for " + mode_name(conversion) + " mode over " + count +
-            " pictures…");
+        say("Guessing colours for " + mode_name(conversion) + " mode over " + count + " pictures…");
         try {
             guess_colours(conversion, Converter::census_of(paths));
         } catch (const Error& e) {
@@ -270,8 +269,7 @@ int run_several(RunSettings& s) {
         set = Converter::build_set(paths, conversion,
                                    terminal ? progress_line(shown_percent) : ProgressCallback{});
         if (terminal) std::cout << ERASE_PROGRESS;
-        say("  " + count + " pictures, " + std::to_string(set->n_chars()) +
-            " unique chars shared");
+        say("  " + count + " pictures, " + std::to_string(set->n_chars()) + " unique chars shared");
         if (s.c64) prg = player_bytes(*set, s);
     } catch (const Error& e) {
         if (terminal && !set) std::cout << ERASE_PROGRESS;

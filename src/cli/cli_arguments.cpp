@@ -251,8 +251,7 @@ ReadSettings read_settings(const Arguments& args) {
                                                std::to_string(c64::PLAYER_MAX_DELAY) +
                                                " (fiftieths of a second, 0: until a key).");
         s.delay = static_cast<int>(value->value);
-        if (!s.several())
-            read.notes.push_back("  note: -delay applies only to several pictures");
+        if (!s.several()) read.notes.push_back("  note: -delay applies only to several pictures");
     }
     read.settings = std::move(s);
     return read;

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "substitute_search.h"
 #include "tessel/conversion_result.h"
 #include "tessel/image.h"
 #include "tessel/progress.h"
-#include "substitute_search.h"
 
 namespace tessel {
 

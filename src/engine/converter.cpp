@@ -106,10 +106,11 @@ void check_one_to_one(const ConversionResult& r) {
 void check_one_to_one(const ConversionResult& r, int blocks_before) {
     check_one_to_one(r);
     if (r.one_to_one && blocks_before + r.blocks() > r.max_chars)
-        throw ConversionError("1:1 conversion needs one character per block — with the pictures "
-                              "before it this one makes " +
-                              std::to_string(blocks_before + r.blocks()) +
-                              " blocks but max chars is " + std::to_string(r.max_chars) + ".");
+        throw ConversionError(
+            "1:1 conversion needs one character per block — with the pictures "
+            "before it this one makes " +
+            std::to_string(blocks_before + r.blocks()) + " blocks but max chars is " +
+            std::to_string(r.max_chars) + ".");
 }
 
 // The steps of a conversion's progress: one per block, and with optimisation
@@ -189,10 +190,10 @@ RgbImage joined_picture(std::span<const PictureForOptimiser> parts, int& chars_x
         const int part_blocks = part_x * (p.image.height / BLOCK_SIZE);
         for (int i = 0; i < part_blocks; ++i, ++block)
             for (int row = 0; row < BLOCK_SIZE; ++row)
-                std::copy_n(p.image.at(i % part_x * BLOCK_SIZE, i / part_x * BLOCK_SIZE + row),
-                            BLOCK_SIZE * 3,
-                            joined.at(block % chars_x * BLOCK_SIZE,
-                                      block / chars_x * BLOCK_SIZE + row));
+                std::copy_n(
+                    p.image.at(i % part_x * BLOCK_SIZE, i / part_x * BLOCK_SIZE + row),
+                    BLOCK_SIZE * 3,
+                    joined.at(block % chars_x * BLOCK_SIZE, block / chars_x * BLOCK_SIZE + row));
     }
     return joined;
 }

@@ -64,15 +64,15 @@ std::vector<fs::path> files_in(const fs::path& folder) {
 
 // The picture a HI map draws with the set: every block's character in its colour-RAM colour
 // on the black background.
-RgbImage drawn(const Bytes& charset, const Bytes& char_map, const Bytes& d800, int cols,
-               int rows) {
+RgbImage drawn(const Bytes& charset, const Bytes& char_map, const Bytes& d800, int cols, int rows) {
     RgbImage image(cols * 8, rows * 8);
     for (int block = 0; block < cols * rows; ++block)
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool set = (charset.at(char_map.at(block) * 8 + y) >> (7 - x)) & 1;
                 const auto& rgb = tessel::Palette::RGB8[set ? d800.at(block) & 15 : 0];
-                std::copy(rgb.begin(), rgb.end(), image.at(block % cols * 8 + x, block / cols * 8 + y));
+                std::copy(rgb.begin(), rgb.end(),
+                          image.at(block % cols * 8 + x, block / cols * 8 + y));
             }
     return image;
 }
@@ -102,17 +102,16 @@ TEST(CliSeveral, SharesOneSetInPictureOrderAndEachMapDrawsItsPicture) {
             with(with(HI, budget), {"-i", "a.png", "-i", "b.png", "-o", "set", "-img"}),
             dir.path());
         ASSERT_EQ(run.exit_code, 0) << run.out;
-        EXPECT_NE(run.out.find("2 pictures, " + std::to_string(c.shared_chars) +
-                               " unique chars shared"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.out.find("2 pictures, " + std::to_string(c.shared_chars) + " unique chars shared"),
+            std::string::npos)
             << run.out;
         EXPECT_EQ(files_in(dir.path()),
-                  (std::vector<fs::path>{"a.png", "alone_charmap.bin", "alone_charset.bin",
-                                         "alone_d800.bin", "alone_output.png", "alone_sheet.png",
-                                         "b.png", "set_00_charmap.bin", "set_00_d800.bin",
-                                         "set_00_output.png", "set_01_charmap.bin",
-                                         "set_01_d800.bin", "set_01_output.png",
-                                         "set_charset.bin", "set_sheet.png"}));
+                  (std::vector<fs::path>{
+                      "a.png", "alone_charmap.bin", "alone_charset.bin", "alone_d800.bin",
+                      "alone_output.png", "alone_sheet.png", "b.png", "set_00_charmap.bin",
+                      "set_00_d800.bin", "set_00_output.png", "set_01_charmap.bin",
+                      "set_01_d800.bin", "set_01_output.png", "set_charset.bin", "set_sheet.png"}));
 
         // The first picture converts as it does alone; its characters come first.
         const Bytes charset = tessel::test::read_bytes(dir / "set_charset.bin");
@@ -174,7 +173,9 @@ TEST(CliSeveral, ARefusalForAnyPictureWritesNothing) {
         {"1:1 past the budget in b",
          {"-i", "a.png", "-i", "a.png", "-1to1", "-nchars", "12"},
          "Error: a.png: 1:1 conversion needs one character per block"},
-        {"wider than the screen", {"-i", "a.png", "-i", "wide.png", "-c64"}, "Error: wide.png: PRG"},
+        {"wider than the screen",
+         {"-i", "a.png", "-i", "wide.png", "-c64"},
+         "Error: wide.png: PRG"},
         {"past one set for the .prg",
          {"-i", "a.png", "-i", "many.png", "-c64", "-nchars", "300"},
          "Error: PRG export supports up to 256"},
@@ -191,8 +192,8 @@ TEST(CliSeveral, ARefusalForAnyPictureWritesNothing) {
         cut.resize(cut.size() / 2);
         tessel::test::write_bytes(dir / "cut.png", cut);
         const std::vector<fs::path> before = files_in(dir.path());
-        const auto run = tessel::test::run_tesselrun(with(with(HI, c.args), {"-o", "out/x"}),
-                                                     dir.path());
+        const auto run =
+            tessel::test::run_tesselrun(with(with(HI, c.args), {"-o", "out/x"}), dir.path());
         EXPECT_NE(run.exit_code, 0);
         EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
         EXPECT_EQ(files_in(dir.path()), before);
@@ -221,10 +222,10 @@ TEST(CliSeveral, TheProgramShowsThePicturesInTurnAndLoops) {
     std::vector<RgbImage> screens;
     for (const int delay : {25, 0}) {
         SCOPED_TRACE(delay);
-        const auto run = tessel::test::run_tesselrun(
-            with(HI, {"-i", "a.png", "-i", "b.png", "-o", "set", "-img", "-c64", "-delay",
-                      std::to_string(delay)}),
-            dir.path());
+        const auto run =
+            tessel::test::run_tesselrun(with(HI, {"-i", "a.png", "-i", "b.png", "-o", "set", "-img",
+                                                  "-c64", "-delay", std::to_string(delay)}),
+                                        dir.path());
         ASSERT_EQ(run.exit_code, 0) << run.out;
         screens = {tessel::test::expected_screen(png_picture(dir / "set_00_output.png"), 0),
                    tessel::test::expected_screen(png_picture(dir / "set_01_output.png"), 0)};
