@@ -194,6 +194,15 @@ void write_prg(const Converter& converter, const RunSettings& s) {
     say("  Saved: " + path);
 }
 
+// "Converting {what}(MC, dither=None, max_chars=256)…", said before the work starts.
+void say_converting(const std::string& what, const ConversionSettings& conversion) {
+    say("Converting " + what + "(" + mode_name(conversion) +
+        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
+        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
+    std::cout << std::flush;
+}
+
 // ---- Several pictures ----
 
 // "00", "01", ...: two digits, more past 100 pictures.
@@ -255,11 +264,7 @@ int run_several(RunSettings& s) {
             return fail(e.what());
         }
     }
-    say("Converting " + count + " pictures (" + mode_name(conversion) +
-        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
-        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
-    std::cout << std::flush;
+    say_converting(count + " pictures ", conversion);
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;
@@ -306,11 +311,7 @@ int run_settings(RunSettings& s) {
         }
     }
 
-    say("Converting (" + mode_name(conversion) +
-        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
-        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
-    std::cout << std::flush;
+    say_converting("", conversion);
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;
