@@ -17,6 +17,7 @@
 #include "tessel/conversion_result.h"
 #include "tessel/crop.h"
 #include "tessel/image.h"
+#include "tessel/scaled_picture.h"
 #include "tessel/settings.h"
 #include "tessel/source_picture.h"
 #include "tessel/source_text.h"
@@ -77,8 +78,12 @@ class Converter {
     // outside 1..MAX_CHARS, a colour outside the palette or an impossible 1:1 conversion,
     // ImageError or FileError when the picture cannot be read, and lets Cancelled through.
     // The picture is taken by value: a caller done with it moves it in, and its memory is
-    // given back early.
+    // given back early. It is scaled as settings.scaling asks (see scale_picture).
     static ConversionResult build(SourcePicture picture, const ConversionSettings& settings,
+                                  const ProgressCallback& progress = {});
+    // The same from a picture already scaled, so that the colour guesses and the conversion
+    // share one scaling. Throws ConversionError unless it was scaled for these settings.
+    static ConversionResult build(ScaledPicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress = {});
     // The same from a file; the settings are checked before the file is opened.
     static ConversionResult build(const std::filesystem::path& img_path,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tessel/c64.h"
+#include "tessel/scaling.h"
 
 namespace tessel {
 
@@ -72,6 +73,8 @@ struct ConversionSettings {
     // Over the budget, choose the character set for the least picture error instead of
     // keeping the first characters met (slower; no effect in 1:1 mode).
     bool optimise = false;
+    // How the picture is brought to a target size first; by default it is left as it is.
+    Scaling scaling;
 };
 
 }  // namespace tessel

@@ -53,6 +53,14 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
                    For -c64, cropped-out blocks are zero-filled in place
                    rather than repositioning the image.
+  -fit <mode>      Scale the picture to -size first: none | fit | fill | stretch
+                   (default: none). fit: all of it, centred, bands in the
+                   background colour; fill: all of -size, the overflow cut;
+                   stretch: exactly -size, proportions ignored.
+  -size <WxH>      Target size for -fit, multiples of 8  (default: 320x200)
+  -aspect <shape>  C64 pixel shape kept by -fit: square | pal | ntsc
+                   (default: square)
+  -filter <kind>   Scaling: smooth | nearest (pixel art)  (default: smooth)
   -1to1            1:1 conversion — no character reuse: every block gets
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
@@ -125,6 +133,38 @@ EcmBackgrounds guess_colours(RunSettings& s, const SourcePicture& picture) {
     return {g.bg0, g.bg1, g.bg2, g.bg3};
 }
 
+// "Scaling to 320×200 (fit, square pixels, smooth)…", "… (fill, PAL pixels, nearest)…"
+std::string scaling_line(const Scaling& scaling) {
+    const std::string shape(scaling.shape == PixelShape::Square
+                                ? pixel_shape_info(scaling.shape).word
+                                : pixel_shape_info(scaling.shape).name);
+    return "Scaling to " + std::to_string(scaling.width) + "×" + std::to_string(scaling.height) +
+           " (" + std::string(fit_mode_info(scaling.fit).word) + ", " + shape + " pixels, " +
+           std::string(scale_filter_info(scaling.filter).word) + ")…";
+}
+
+// What the scaling made of the picture: "  4000×3000 → 266×200, centred in 320×200".
+std::string scaled_line(const ScaledPicture& picture) {
+    const auto size = [](int w, int h) { return std::to_string(w) + "×" + std::to_string(h); };
+    std::string line = "  " + size(picture.source_width, picture.source_height) + " → " +
+                       size(picture.content.width(), picture.content.height());
+    if (picture.content.width() != picture.width || picture.content.height() != picture.height)
+        line += ", centred in " + size(picture.width, picture.height);
+    else if (picture.scaling.fit == FitMode::Fill)
+        line += ", the overflow cut";
+    return line;
+}
+
+// The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
+ScaledPicture load_picture(const RunSettings& s) {
+    const bool scaling = s.scaling.fit != FitMode::None;
+    // A picture about to be scaled needs no palette colours of its own.
+    return scale_picture(
+        SourcePicture::load(s.input, scaling ? SourcePicture::Extras::None
+                                             : SourcePicture::Extras::PaletteIndices),
+        s.scaling, s.mode);
+}
+
 ConversionSettings conversion_settings(const RunSettings& s, const EcmBackgrounds& ecm_bgs) {
     ConversionSettings settings;
     settings.mode = s.mode;
@@ -137,6 +177,7 @@ ConversionSettings conversion_settings(const RunSettings& s, const EcmBackground
     settings.inline_sheet = s.inline_sheet;
     settings.one_to_one = s.one_to_one;
     settings.optimise = s.optimise;
+    settings.scaling = s.scaling;
     return settings;
 }
 
@@ -203,14 +244,24 @@ void write_prg(const Converter& converter, const RunSettings& s) {
 }
 
 int run_settings(RunSettings& s) {
-    // The picture is decoded once, by the first step that needs it.
-    std::optional<SourcePicture> picture;
+    // The picture is decoded and scaled once, by the first step that needs it; a scaled one
+    // first of all, so that the run says how before anything else.
+    std::optional<ScaledPicture> picture;
+    if (s.scaling.fit != FitMode::None) {
+        say(scaling_line(s.scaling));
+        try {
+            picture = load_picture(s);
+        } catch (const Error& e) {
+            return fail(e.what());
+        }
+        say(scaled_line(*picture));
+    }
     EcmBackgrounds ecm_bgs{s.bg, 0, 0, 0};
     if (s.guess) {
         say("Guessing colours for " + mode_name(s) + " mode…");
         try {
-            picture = SourcePicture::load(s.input);
-            ecm_bgs = guess_colours(s, *picture);
+            if (!picture) picture = load_picture(s);
+            ecm_bgs = guess_colours(s, picture->content);  // without the bands
         } catch (const Error& e) {
             return fail(e.what());
         }
@@ -225,7 +276,7 @@ int run_settings(RunSettings& s) {
     int shown_percent = -1;
     Converter converter;
     try {
-        if (!picture) picture = SourcePicture::load(s.input);
+        if (!picture) picture = load_picture(s);
         converter.adopt(Converter::build(
             std::move(*picture), conversion_settings(s, ecm_bgs),
             terminal ? progress_line(shown_percent) : Converter::ProgressCallback{}));

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
+#include "tessel/image.h"
 #include "tessel/image_file.h"
+#include "tessel/scaling.h"
 
 namespace tessel::cli {
 
@@ -110,6 +113,67 @@ std::string output_prefix(const std::string& path) {
     if (name == std::string::npos) return path;
     const std::size_t dot = path.rfind('.');
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
+}
+
+// The entry of a table whose word is typed, in any letter case.
+template <typename Info, std::size_t N>
+const Info* find_word(const std::array<Info, N>& table, const std::string& typed) {
+    const std::string word = lower(typed);
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Info& info) { return info.word == word; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+// "-option must be one of: a, b, c" for the words of a table.
+template <typename Info, std::size_t N>
+std::string one_of(std::string_view option, const std::array<Info, N>& table) {
+    std::string words;
+    for (const Info& info : table)
+        words += (words.empty() ? "" : ", ") + std::string(info.word);
+    return std::string(option) + " must be one of: " + words;
+}
+
+// "WxH": two integers as parse_integer reads them, joined by an x of either case.
+struct Size {
+    long long width = 0;
+    long long height = 0;
+};
+
+std::optional<Size> parse_size(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto width = parse_integer(text.substr(0, x));
+    const auto height = parse_integer(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return Size{width->value, height->value};
+}
+
+// -fit, -size, -aspect and -filter; the error text of the first that is refused.
+std::optional<std::string> read_scaling(const Arguments& args, Scaling& scaling) {
+    const auto* fit = find_word(FIT_MODES, args.value_or("-fit", "none"));
+    if (!fit) return one_of("-fit", FIT_MODES);
+    scaling.fit = fit->mode;
+
+    if (const auto typed = args.value("-size")) {
+        const auto size = parse_size(*typed);
+        if (!size || !target_size_in_blocks(size->width, size->height))
+            return "-size must be WIDTHxHEIGHT in pixels, each a positive multiple of " +
+                   std::to_string(c64::BLOCK_SIZE) + " (got '" + *typed + "')";
+        if (!target_size_fits(size->width, size->height))
+            return "-size must be at most " + std::to_string(MAX_PICTURE_PIXELS / 1'000'000) +
+                   " million pixels in all (got '" + *typed + "')";
+        scaling.width = static_cast<int>(size->width);
+        scaling.height = static_cast<int>(size->height);
+    }
+
+    const auto* shape = find_word(PIXEL_SHAPES, args.value_or("-aspect", "square"));
+    if (!shape) return one_of("-aspect", PIXEL_SHAPES);
+    scaling.shape = shape->shape;
+
+    const auto* filter = find_word(SCALE_FILTERS, args.value_or("-filter", "smooth"));
+    if (!filter) return one_of("-filter", SCALE_FILTERS);
+    scaling.filter = filter->filter;
+    return std::nullopt;
 }
 
 ReadSettings failed(ReadSettings read, std::string error) {
@@ -216,6 +280,11 @@ ReadSettings read_settings(const Arguments& args) {
         if (!s.crop)
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
+
+    if (auto problem = read_scaling(args, s.scaling)) return failed(std::move(read), *problem);
+    if (s.scaling.fit == FitMode::None &&
+        (args.value("-size") || args.value("-aspect") || args.value("-filter")))
+        read.notes.push_back("  note: -size, -aspect and -filter have no effect with -fit none");
 
     const std::string guess = lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";

@@ -37,6 +37,7 @@ struct RunSettings {
     ExportFormat format = ExportFormat::Binary;
     SourceSyntax syntax = SourceSyntax::KickAssembler;  // of the text files
     std::optional<CropRect> crop;                       // as typed
+    Scaling scaling;
     bool guess = true;
     int bg = 0, mc0 = 0, mc1 = 0;
     std::string prefix;

@@ -52,6 +52,7 @@ ConversionResult start_result(const ConversionSettings& settings) {
     Palette::check_index("MC1", r.mc1);
     for (int colour : r.ecm_bgs)
         Palette::check_index("An ECM background", colour);
+    check_scaling(settings.scaling);
     return r;
 }
 
@@ -60,38 +61,41 @@ int whole_blocks(int pixels) {
     return (pixels + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
 }
 
-// The colour transparent pixels are put over, and the padding takes.
+// The colour transparent pixels are put over, and the bands and the padding take.
 int fill_colour(const ConversionResult& r) {
     return r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
 }
 
-// HI and ECM: every pixel's nearest palette colour, padded as padded_picture pads the
-// picture, when the picture's own serve. They are over black, so a transparent picture's
-// serve only on a black background. Otherwise empty: the blocks work theirs out.
-std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
+// HI and ECM: every pixel's nearest palette colour, framed and padded as padded_picture
+// frames and pads the picture, when the picture's own serve. They are over black, so a
+// transparent picture's serve only on a black background. Otherwise empty: the blocks work
+// theirs out.
+std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
                                                  const ConversionResult& r) {
-    const std::span<const std::uint8_t> nearest = picture.palette_indices();
+    const SourcePicture& content = picture.content;
+    const std::span<const std::uint8_t> nearest = content.palette_indices();
     const int fill = fill_colour(r);
-    if (r.mode == ScreenMode::MC || nearest.empty() || (picture.transparent() && fill != 0))
+    if (r.mode == ScreenMode::MC || nearest.empty() || (content.transparent() && fill != 0))
         return {};
-    const int width = picture.width(), height = picture.height();
-    const int w = whole_blocks(width), h = whole_blocks(height);
-    // A palette colour is its own nearest: the padding's are the fill colour.
+    const int width = content.width(), height = content.height();
+    const int w = whole_blocks(picture.width), h = whole_blocks(picture.height);
+    // A palette colour is its own nearest: the bands' and the padding's are the fill colour.
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
                                      static_cast<std::uint8_t>(fill));
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
-                    &padded[static_cast<std::size_t>(y) * w]);
+                    &padded[static_cast<std::size_t>(y + picture.top) * w + picture.left]);
     return padded;
 }
 
-// The picture over the fill colour (BG0 in ECM, else the background), grown to whole blocks
-// with the fill colour on the right and below; sets the result's geometry.
-RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
+// The picture over the fill colour (BG0 in ECM, else the background), in its bands of the
+// fill colour, grown to whole blocks with the fill colour on the right and below; sets the
+// result's geometry.
+RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
     const int fill = fill_colour(r);
-    RgbImage image = std::move(picture).rgb(fill);
-    const int w = whole_blocks(image.width);
-    const int h = whole_blocks(image.height);
+    RgbImage image = std::move(picture.content).rgb(fill);
+    const int w = whole_blocks(picture.width);
+    const int h = whole_blocks(picture.height);
     r.img_w = w;
     r.img_h = h;
     r.chars_x = w / BLOCK_SIZE;
@@ -102,7 +106,7 @@ RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
         for (int x = 0; x < w; ++x)
             std::copy_n(Palette::RGB8[fill].begin(), 3, padded.at(x, y));
     for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.at(0, y), image.width * 3, padded.at(0, y));
+        std::copy_n(image.at(0, y), image.width * 3, padded.at(picture.left, y + picture.top));
     return padded;
 }
 
@@ -179,7 +183,16 @@ void render_pictures(ConversionResult& r) {
 
 ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
+    start_result(settings);  // refused settings are reported before the picture is scaled
+    return build(scale_picture(std::move(picture), settings.scaling, settings.mode), settings,
+                 progress);
+}
+
+ConversionResult Converter::build(ScaledPicture picture, const ConversionSettings& settings,
+                                  const ProgressCallback& progress) {
     ConversionResult result = start_result(settings);
+    if (!picture.made_for(settings))
+        throw ConversionError("The picture was scaled for other settings than the conversion's.");
     const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, result);
     const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
@@ -197,7 +210,11 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before the file is read
-    return build(SourcePicture::load(img_path), settings, progress);
+    // A picture about to be scaled needs no palette colours of its own.
+    const auto extras = settings.scaling.fit == FitMode::None
+                            ? SourcePicture::Extras::PaletteIndices
+                            : SourcePicture::Extras::None;
+    return build(SourcePicture::load(img_path, extras), settings, progress);
 }
 
 void Converter::adopt(ConversionResult result) {

@@ -56,6 +56,14 @@ KARVO v1.0 - Mosaikon — command line usage
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
                    For -c64, cropped-out blocks are zero-filled in place
                    rather than repositioning the image.
+  -fit <mode>      Scale the picture to -size first: none | fit | fill | stretch
+                   (default: none). fit: all of it, centred, bands in the
+                   background colour; fill: all of -size, the overflow cut;
+                   stretch: exactly -size, proportions ignored.
+  -size <WxH>      Target size for -fit, multiples of 8  (default: 320x200)
+  -aspect <shape>  C64 pixel shape kept by -fit: square | pal | ntsc
+                   (default: square)
+  -filter <kind>   Scaling: smooth | nearest (pixel art)  (default: smooth)
   -1to1            1:1 conversion — no character reuse: every block gets
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
@@ -248,6 +256,16 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
     const std::string dither =
         "Error: -d must be one of: none, floyd, atkinson, diffuse, levenshtein\n";
     const std::string syntax = "Error: -asm must be one of: kick, acme, 64tass, ca65, c\n";
+    const std::string fit = "Error: -fit must be one of: none, fit, fill, stretch\n";
+    const std::string aspect = "Error: -aspect must be one of: square, pal, ntsc\n";
+    const std::string filter = "Error: -filter must be one of: smooth, nearest\n";
+    const auto size = [](const std::string& typed) {
+        return "Error: -size must be WIDTHxHEIGHT in pixels, each a positive multiple of 8 (got '" +
+               typed + "')\n";
+    };
+    const auto size_limit = [](const std::string& typed) {
+        return "Error: -size must be at most 100 million pixels in all (got '" + typed + "')\n";
+    };
     const std::vector<Case> cases = {
         {{"-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},
         {{"-s", "-g"}, "Error: -s must be MC, HI or ECM (got '-G')\n"},
@@ -273,6 +291,23 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-g", "NO", "-mc1", "-1"}, colours},
         {{"-g", "0", "-mc0", "x"}, colours},
         {{"-c64-border", "x"}, "Error: -c64-border must be an integer 0-15.\n"},
+        {{"-fit", "shrink"}, fit},
+        {{"-fit", "fit-to"}, fit},
+        {{"-fit", "fit", "-aspect", "wide"}, aspect},
+        {{"-aspect", "0.9365"}, aspect},
+        {{"-filter", "lanczos"}, filter},
+        {{"-fit", "fit", "-size", "320"}, size("320")},
+        {{"-size", "320x"}, size("320x")},
+        {{"-size", "x200"}, size("x200")},
+        {{"-size", "321x200"}, size("321x200")},
+        {{"-size", "320x196"}, size("320x196")},
+        {{"-size", "0x200"}, size("0x200")},
+        {{"-size", "-320x200"}, size("-320x200")},
+        {{"-size", "320x200x8"}, size("320x200x8")},
+        {{"-size", "320*200"}, size("320*200")},
+        {{"-size", "320.0x200"}, size("320.0x200")},
+        {{"-fit", "fill", "-size", "16000x8000"}, size_limit("16000x8000")},
+        {{"-size", "8x99999999999999992"}, size_limit("8x99999999999999992")},
         // The order: the first failing check speaks, whatever the option order.
         {{"-d", "bayer", "-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},
         {{"-nchars", "0", "-d", "bayer"}, dither},
@@ -282,6 +317,11 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-crop", "1", "-asm", "x"}, syntax},
         {{"-g", "false", "-bg", "99", "-crop", "1"}, crop},
         {{"-c64-border", "x", "-g", "false", "-bg", "99"}, colours},
+        {{"-fit", "x", "-crop", "1"}, crop},
+        {{"-g", "false", "-bg", "99", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1"}, size("1x1")},
+        {{"-filter", "x", "-aspect", "x"}, aspect},
         // The note comes with the budget step, before later failures.
         {{"-nchars", "5", "-unrestricted", "-f", "x"},
          "  note: -unrestricted overrides -nchars\n" + format},

@@ -1,0 +1,314 @@
+// The scaling step on real photographs: the picture it gives against scaling with a common
+// tool first, and its cost on a large photo.
+//
+//   tessel_scaling PHOTO_DIR [LARGE_PNG]
+//
+// PHOTO_DIR holds PNG photographs of any size and proportions (bench/fetch_photos.sh puts
+// some in build/photos/scaling). Each is fitted into 320x200 in HI, MC and ECM with the
+// guessed colours, with "None" and "Floyd-Steinberg", three ways:
+//   tessel  -fit fit: scaled by the engine (linear light, MC pixels the average of their
+//           pair), then converted;
+//   tool    scaled first by ImageMagick to the same size (Lanczos on the sRGB values, as
+//           common tools do), then converted with -fit none;
+//   left    MC only: scaled by the engine to the full width, then converted with -fit none,
+//           so that each MC pixel shows the left pixel of its pair.
+// Each figure is the PSNR of the output picture, without the bands, against the photo scaled
+// to the same size in linear light (ImageMagick, Lanczos); "scaled" columns give it for the
+// scaled picture before the conversion. Needs ImageMagick's convert.
+//
+// LARGE_PNG (a 4000x3000 photo, say) is run whole per mode as the command line runs
+// `-fit fit` (decode, scale, guess the colours, convert), timed against decoding it; then
+// the peak memory of a process that only decodes it against one that runs it whole.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tessel/converter.h"
+#include "tessel/scaled_picture.h"
+#include "tessel/source_picture.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::ConversionResult;
+using tessel::ConversionSettings;
+using tessel::Converter;
+using tessel::DitherMethod;
+using tessel::FitMode;
+using tessel::RgbImage;
+using tessel::ScaledPicture;
+using tessel::Scaling;
+using tessel::ScreenMode;
+using tessel::SourcePicture;
+
+const ScreenMode MODES[] = {ScreenMode::HI, ScreenMode::MC, ScreenMode::ECM};
+const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
+const Scaling FIT{FitMode::Fit};  // 320x200, square pixels, smooth
+constexpr int TIMING_RUNS = 3;    // timings are the fastest of these
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double fastest_seconds(const std::function<void()>& work, int runs = TIMING_RUNS) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+// ImageMagick's scalings of a photo, made once per size in a scratch folder.
+class Magick {
+  public:
+    Magick()
+        : _dir(fs::temp_directory_path() /
+               ("tessel-scaling-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(_dir);
+    }
+    ~Magick() { fs::remove_all(_dir); }
+
+    // In linear light: the reference.
+    RgbImage reference(const fs::path& photo, int w, int h) {
+        return Converter::load_rgb(
+            scaled(photo, w, h, "-colorspace RGB -filter Lanczos", "-colorspace sRGB", "ref"));
+    }
+    // On the sRGB values, as a common tool scales.
+    fs::path tool(const fs::path& photo, int w, int h) {
+        return scaled(photo, w, h, "-filter Lanczos", "", "tool");
+    }
+
+  private:
+    fs::path scaled(const fs::path& photo, int w, int h, const std::string& before,
+                    const std::string& after, const std::string& kind) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const fs::path out = _dir / (photo.stem().string() + "_" + kind + "_" + size + ".png");
+        if (fs::exists(out)) return out;
+        const std::string command = "convert '" + photo.string() + "' " + before + " -resize " +
+                                    size + "! " + after + " -strip 'PNG24:" + out.string() + "'";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "failed: %s\n", command.c_str());
+            std::exit(2);
+        }
+        return out;
+    }
+
+    fs::path _dir;
+};
+
+// The PSNR of the reference's size of picture, from (left, top), against the reference.
+double psnr(const RgbImage& picture, int left, int top, const RgbImage& reference) {
+    double sum = 0;
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                const double d = static_cast<double>(picture.at(left + x, top + y)[ch]) -
+                                 reference.at(x, y)[ch];
+                sum += d * d;
+            }
+    const double mse = sum / (3.0 * reference.width * reference.height);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The settings of a run with the mode's guessed colours, as the command line guesses them.
+ConversionSettings guessed(const SourcePicture& picture, ScreenMode mode, DitherMethod method,
+                           const Scaling& scaling) {
+    ConversionSettings s;
+    s.mode = mode;
+    s.dither = method;
+    s.scaling = scaling;
+    if (mode == ScreenMode::MC) {
+        const auto g = Converter::guess_mc_colours(picture);
+        s.bg = g.bg;
+        s.mc0 = g.mc0;
+        s.mc1 = g.mc1;
+    } else if (mode == ScreenMode::HI) {
+        s.bg = Converter::guess_hi_colours(picture).bg;
+    } else {
+        const auto g = Converter::guess_ecm_colours(picture);
+        s.bg = g.bg0;
+        s.ecm_bgs = tessel::EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
+    }
+    return s;
+}
+
+std::string name(ScreenMode mode) {
+    return std::string(tessel::screen_mode_name(mode));
+}
+std::string name(DitherMethod method) {
+    return std::string(tessel::dither_method_name(method));
+}
+
+struct Row {
+    std::string photo, size, mode, method;
+    double tessel, tool, left;               // left: NaN outside MC
+    double tessel_scaled, tool_scaled;       // before the conversion
+};
+
+void quality(const std::vector<fs::path>& photos) {
+    Magick magick;
+    std::vector<Row> rows;
+    for (const fs::path& photo : photos) {
+        const SourcePicture source = SourcePicture::load(photo, SourcePicture::Extras::None);
+        const std::string size =
+            std::to_string(source.width()) + "x" + std::to_string(source.height());
+        // The full-width scaling of HI, which MC with -fit none reads the left pixels of.
+        const ScaledPicture full = scale_picture(source, FIT, ScreenMode::HI);
+        const int full_w = full.content.width(), full_h = full.content.height();
+        const RgbImage full_reference = magick.reference(photo, full_w, full_h);
+        for (const ScreenMode mode : MODES) {
+            const ScaledPicture scaled = scale_picture(source, FIT, mode);
+            const int w = scaled.content.width(), h = scaled.content.height();
+            const RgbImage reference = magick.reference(photo, w, h);
+            const SourcePicture tool = SourcePicture::load(magick.tool(photo, w, h));
+            const double tessel_scaled = psnr(scaled.content.rgb(), 0, 0, reference);
+            const double tool_scaled = psnr(tool.rgb(), 0, 0, reference);
+            for (const DitherMethod method : METHODS) {
+                const ConversionResult ours =
+                    Converter::build(scaled, guessed(scaled.content, mode, method, FIT));
+                const ConversionResult theirs =
+                    Converter::build(tool, guessed(tool, mode, method, Scaling{}));
+                double left = NAN;
+                if (mode == ScreenMode::MC) {
+                    const ConversionResult lefts = Converter::build(
+                        full.content, guessed(full.content, mode, method, Scaling{}));
+                    left = psnr(lefts.output_img, 0, 0, full_reference);
+                }
+                rows.push_back({photo.stem().string(), size, name(mode), name(method),
+                                psnr(ours.output_img, scaled.left, scaled.top, reference),
+                                psnr(theirs.output_img, 0, 0, reference), left, tessel_scaled,
+                                tool_scaled});
+            }
+        }
+    }
+
+    std::printf("\nPSNR in dB against the photo scaled in linear light, fitted into 320x200\n");
+    std::printf("%-24s %-10s %-4s %-16s %7s %7s %6s %7s %6s %8s %8s\n", "photo", "size", "mode",
+                "method", "tessel", "tool", "diff", "left", "avg", "scaled t", "scaled o");
+    for (const Row& r : rows) {
+        std::printf("%-24s %-10s %-4s %-16s %7.2f %7.2f %+6.2f ", r.photo.c_str(), r.size.c_str(),
+                    r.mode.c_str(), r.method.c_str(), r.tessel, r.tool, r.tessel - r.tool);
+        if (std::isnan(r.left))
+            std::printf("%7s %6s", "", "");
+        else
+            std::printf("%7.2f %+6.2f", r.left, r.tessel - r.left);
+        std::printf(" %8.2f %8.2f\n", r.tessel_scaled, r.tool_scaled);
+    }
+
+    std::printf("\nAverages over %zu photos (diff: tessel - tool; avg: averaged MC pairs - left "
+                "pixels)\n",
+                photos.size());
+    std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s\n", "mode", "method", "tessel", "tool",
+                "diff", "min diff", "avg", "min avg");
+    for (const ScreenMode mode_value : MODES) {
+        for (const DitherMethod method_value : METHODS) {
+            double tessel = 0, tool = 0, least = 1e9, gain = 0, least_gain = 1e9;
+            int n = 0;
+            for (const Row& r : rows) {
+                if (r.mode != name(mode_value) || r.method != name(method_value)) continue;
+                tessel += r.tessel;
+                tool += r.tool;
+                least = std::min(least, r.tessel - r.tool);
+                gain += r.tessel - r.left;
+                least_gain = std::min(least_gain, r.tessel - r.left);
+                ++n;
+            }
+            std::printf("%-4s %-16s %7.2f %7.2f %+7.2f %+9.2f ", name(mode_value).c_str(),
+                        name(method_value).c_str(), tessel / n, tool / n, (tessel - tool) / n,
+                        least);
+            if (std::isnan(gain))
+                std::printf("%7s %9s\n", "", "");
+            else
+                std::printf("%+7.2f %+9.2f\n", gain / n, least_gain);
+        }
+    }
+}
+
+// A whole run of `-fit fit` with the guessed colours, as the command line does it.
+ConversionResult run(const fs::path& png, ScreenMode mode) {
+    ScaledPicture scaled =
+        scale_picture(SourcePicture::load(png, SourcePicture::Extras::None), FIT, mode);
+    const ConversionSettings settings = guessed(scaled.content, mode, DitherMethod::None, FIT);
+    return Converter::build(std::move(scaled), settings);
+}
+
+#ifdef __linux__
+// Peak resident memory, in MB, of a fresh process that runs work.
+double peak_mb(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+#endif
+
+void large(const fs::path& png) {
+    const auto decode = [&] { SourcePicture::load(png, SourcePicture::Extras::None); };
+    const SourcePicture picture = SourcePicture::load(png, SourcePicture::Extras::None);
+    std::printf("\n%s (%dx%d), -fit fit to 320x200 with the guessed colours\n",
+                png.filename().string().c_str(), picture.width(), picture.height());
+    std::printf("%-4s %9s %9s %9s %8s\n", "mode", "decode", "scale", "run", "x_decode");
+    for (const ScreenMode mode : MODES) {
+        // Taking turns, so that a slow spell of the machine hits all three alike.
+        double decode_s = 1e9, scale_s = 1e9, run_s = 1e9;
+        for (int i = 0; i < TIMING_RUNS; ++i) {
+            decode_s = std::min(decode_s, fastest_seconds(decode, 1));
+            scale_s = std::min(scale_s,
+                               fastest_seconds([&] { scale_picture(picture, FIT, mode); }, 1));
+            run_s = std::min(run_s, fastest_seconds([&] { run(png, mode); }, 1));
+        }
+        std::printf("%-4s %7.0fms %7.0fms %7.0fms %8.2f\n", name(mode).c_str(), decode_s * 1e3,
+                    scale_s * 1e3, run_s * 1e3, run_s / decode_s);
+    }
+#ifdef __linux__
+    const double decoding = peak_mb(decode);
+    std::printf("\nPeak memory: decoding %.1f MB\n", decoding);
+    for (const ScreenMode mode : MODES) {
+        const double whole = peak_mb([&] { run(png, mode); });
+        std::printf("%-4s whole run %.1f MB (%+.1f%%)\n", name(mode).c_str(), whole,
+                    100.0 * (whole - decoding) / decoding);
+    }
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s PHOTO_DIR [LARGE_PNG]\n", argv[0]);
+        return 2;
+    }
+    std::vector<fs::path> photos;
+    for (const auto& entry : fs::directory_iterator(argv[1]))
+        if (entry.path().extension() == ".png") photos.push_back(entry.path());
+    std::sort(photos.begin(), photos.end());
+    if (photos.empty()) {
+        std::fprintf(stderr, "no PNG pictures in %s\n", argv[1]);
+        return 2;
+    }
+    quality(photos);
+    if (argc == 3) large(argv[2]);
+    return 0;
+}
