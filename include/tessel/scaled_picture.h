@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "tessel/scaling.h"
 #include "tessel/settings.h"
 #include "tessel/source_picture.h"
@@ -41,5 +43,11 @@ struct ScaledPicture {
 ScaledPicture scale_picture(const SourcePicture& source, const Scaling& scaling, ScreenMode mode);
 // The same from a source no longer needed: with FitMode::None it is taken over, not copied.
 ScaledPicture scale_picture(SourcePicture&& source, const Scaling& scaling, ScreenMode mode);
+// The same from a PNG file, read and decoded as SourcePicture::load does (and throwing as it
+// does). With scaling, the picture is scaled on a second thread while it is decoded, a band
+// of rows at a time, so that scaling adds little to the time of the decode; the pixels are
+// the same as scale_picture's. Without, its palette indices are worked out as it is decoded.
+ScaledPicture load_scaled_picture(const std::filesystem::path& path, const Scaling& scaling,
+                                  ScreenMode mode);
 
 }  // namespace tessel

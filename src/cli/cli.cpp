@@ -157,12 +157,7 @@ std::string scaled_line(const ScaledPicture& picture) {
 
 // The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
 ScaledPicture load_picture(const RunSettings& s) {
-    const bool scaling = s.scaling.fit != FitMode::None;
-    // A picture about to be scaled needs no palette colours of its own.
-    return scale_picture(
-        SourcePicture::load(s.input, scaling ? SourcePicture::Extras::None
-                                             : SourcePicture::Extras::PaletteIndices),
-        s.scaling, s.mode);
+    return load_scaled_picture(s.input, s.scaling, s.mode);
 }
 
 ConversionSettings conversion_settings(const RunSettings& s, const EcmBackgrounds& ecm_bgs) {

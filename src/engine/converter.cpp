@@ -210,11 +210,8 @@ ConversionResult Converter::build(ScaledPicture picture, const ConversionSetting
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before the file is read
-    // A picture about to be scaled needs no palette colours of its own.
-    const auto extras = settings.scaling.fit == FitMode::None
-                            ? SourcePicture::Extras::PaletteIndices
-                            : SourcePicture::Extras::None;
-    return build(SourcePicture::load(img_path, extras), settings, progress);
+    return build(load_scaled_picture(img_path, settings.scaling, settings.mode), settings,
+                 progress);
 }
 
 void Converter::adopt(ConversionResult result) {

@@ -41,6 +41,10 @@ struct DecodedPng {
 };
 
 bool has_png_signature(std::span<const std::uint8_t> bytes);
+// Whether a picture is decoded with its alpha: it has an alpha channel, or a palette with an
+// alpha table. A grey or RGB picture's colour key does not count: its pixels are used as
+// stored.
+bool counts_as_transparent(const PngInfo& info);
 
 // All of these throw ImageError with a message that says what is wrong with the data.
 // The signature and header chunk only: enough to tell a readable PNG from anything else.

@@ -16,12 +16,6 @@ namespace tessel {
 
 namespace {
 
-bool counts_as_transparent(const PngInfo& info) {
-    return info.colour_type == PngColourType::GreyAlpha ||
-           info.colour_type == PngColourType::Rgba ||
-           (info.colour_type == PngColourType::Indexed && info.has_trns);
-}
-
 // RGBA pixels over an opaque palette colour, each channel rounded to the nearest 8-bit value.
 void composite(const std::uint8_t* rgba, std::size_t n, int backdrop_colour, std::uint8_t* rgb) {
     const auto& backdrop = Palette::RGB[backdrop_colour];

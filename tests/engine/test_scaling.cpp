@@ -2,14 +2,18 @@
 // pixels are resampled, and the conversion's bands around it.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_resize.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
@@ -18,6 +22,8 @@
 
 namespace tessel {
 namespace {
+
+namespace fs = std::filesystem;
 
 SourcePicture picture_of(const RgbImage& image) {
     return SourcePicture::from_pixels(image.width, image.height, false, image.pixels);
@@ -213,6 +219,61 @@ TEST(Scaling, TransparentPixelsLendNoColourToTheirNeighbours) {
     const RgbImage over_black = scaled.content.rgb(0);
     EXPECT_EQ(over_black.at(0, 4)[0], 255);
     EXPECT_EQ(over_black.at(7, 4)[0], 0);
+}
+
+class ScalingBands : public ::testing::Test {
+  protected:
+    void TearDown() override { parallel::set_thread_count(0); }
+};
+
+TEST_F(ScalingBands, ABandedScalingIsOnePictureWhoeverScalesItAndWhenever) {
+    // 256x4096: red is noise, green rises 1 step every 16 rows. Scaled into 8x64, the part
+    // kept is cut into bands of rows that are scaled apart. The file read while it is
+    // decoded must give the pixels of the picture decoded first, on one thread or several;
+    // those must be one resampling of the whole part kept, without seams between bands; and
+    // each row must show the source's rows under it.
+    std::mt19937 rng(20);
+    const RgbImage image = test::make_image(256, 4096, [&](int, int y) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rng()),
+                                           static_cast<std::uint8_t>(y / 16), 0};
+    });
+    test::TempDir dir;
+    const fs::path path = test::write_png(dir / "ramp.png", image);
+    struct Case {
+        FitMode fit;
+        float first_row, rows;  // the source rows kept
+    };
+    for (const Case& c : {Case{FitMode::Fill, 1024, 2048}, Case{FitMode::Stretch, 0, 4096}}) {
+        SCOPED_TRACE(std::string(fit_mode_info(c.fit).word));
+        const Scaling scaling = scaling_of(c.fit, 8, 64);
+        std::vector<std::vector<std::uint8_t>> results;
+        for (int threads : {1, 3}) {
+            parallel::set_thread_count(threads);
+            for (const ScaledPicture& scaled :
+                 {scale_picture(SourcePicture::load(path), scaling, ScreenMode::HI),
+                  load_scaled_picture(path, scaling, ScreenMode::HI)})
+                results.emplace_back(scaled.content.pixels().begin(),
+                                     scaled.content.pixels().end());
+        }
+        for (const auto& result : results)
+            ASSERT_EQ(result, results.front());
+
+        std::vector<std::uint8_t> whole(8 * 64 * 3);
+        const float x_scale = 8.0f / 256, y_scale = 64 / c.rows;
+        ASSERT_TRUE(stbir_resize_subpixel(
+            image.pixels.data(), 256, 4096, 0, whole.data(), 8, 64, 0, STBIR_TYPE_UINT8, 3,
+            STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL,
+            STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_SRGB, nullptr, x_scale, y_scale, 0.0f,
+            c.first_row * y_scale));
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_NEAR(results.front()[i], whole[i], 1) << "byte " << i;
+
+        const SourcePicture picture = SourcePicture::from_pixels(8, 64, false, results.front());
+        for (int y = 0; y < 64; ++y) {
+            const double middle = c.first_row + (y + 0.5) * c.rows / 64;
+            EXPECT_NEAR(pixel(picture, 4, y)[1], middle / 16, 1.0) << "row " << y;
+        }
+    }
 }
 
 TEST(Scaling, RefusesTargetsOutsideTheRulesAndPicturesScaledForOtherSettings) {
