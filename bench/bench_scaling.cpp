@@ -14,7 +14,10 @@
 //           so that each MC pixel shows the left pixel of its pair.
 // Each figure is the PSNR of the output picture, without the bands, against the photo scaled
 // to the same size in linear light (ImageMagick, Lanczos); "scaled" columns give it for the
-// scaled picture before the conversion. Needs ImageMagick's convert.
+// scaled picture before the conversion. Each conversion guesses its colours from its own
+// scaled picture, as the command line does; since a small change in the picture can change
+// the guess, "same" gives tessel with the colours guessed for tool, and "left" MC's left
+// pixels with the colours guessed for tessel. Needs ImageMagick's convert.
 //
 // LARGE_PNG (a 4000x3000 photo, say) is run whole per mode as the command line runs
 // `-fit fit` (decode, scale, guess the colours, convert), timed against decoding it; then
@@ -157,8 +160,10 @@ std::string name(DitherMethod method) {
 
 struct Row {
     std::string photo, size, mode, method;
-    double tessel, tool, left;               // left: NaN outside MC
-    double tessel_scaled, tool_scaled;       // before the conversion
+    double tessel, tool;  // each with the colours guessed on its own scaled picture
+    double same;          // tessel with the colours guessed for tool
+    double left;          // MC: left pixels with tessel's colours; NaN in other modes
+    double tessel_scaled, tool_scaled;  // the scaled pictures, before the conversion
 };
 
 void quality(const std::vector<fs::path>& photos) {
@@ -170,40 +175,45 @@ void quality(const std::vector<fs::path>& photos) {
             std::to_string(source.width()) + "x" + std::to_string(source.height());
         // The full-width scaling of HI, which MC with -fit none reads the left pixels of.
         const ScaledPicture full = scale_picture(source, FIT, ScreenMode::HI);
-        const int full_w = full.content.width(), full_h = full.content.height();
-        const RgbImage full_reference = magick.reference(photo, full_w, full_h);
+        const RgbImage full_reference =
+            magick.reference(photo, full.content.width(), full.content.height());
         for (const ScreenMode mode : MODES) {
             const ScaledPicture scaled = scale_picture(source, FIT, mode);
             const int w = scaled.content.width(), h = scaled.content.height();
             const RgbImage reference = magick.reference(photo, w, h);
             const SourcePicture tool = SourcePicture::load(magick.tool(photo, w, h));
-            const double tessel_scaled = psnr(scaled.content.rgb(), 0, 0, reference);
-            const double tool_scaled = psnr(tool.rgb(), 0, 0, reference);
+            const auto ours_psnr = [&](const ConversionSettings& settings) {
+                return psnr(Converter::build(scaled, settings).output_img, scaled.left,
+                            scaled.top, reference);
+            };
             for (const DitherMethod method : METHODS) {
-                const ConversionResult ours =
-                    Converter::build(scaled, guessed(scaled.content, mode, method, FIT));
-                const ConversionResult theirs =
-                    Converter::build(tool, guessed(tool, mode, method, Scaling{}));
-                double left = NAN;
+                const ConversionSettings ours = guessed(scaled.content, mode, method, FIT);
+                ConversionSettings theirs = guessed(tool, mode, method, Scaling{});
+                Row row{photo.stem().string(), size, name(mode), name(method), ours_psnr(ours),
+                        psnr(Converter::build(tool, theirs).output_img, 0, 0, reference), NAN,
+                        NAN, psnr(scaled.content.rgb(), 0, 0, reference),
+                        psnr(tool.rgb(), 0, 0, reference)};
+                theirs.scaling = FIT;
+                row.same = ours_psnr(theirs);
                 if (mode == ScreenMode::MC) {
-                    const ConversionResult lefts = Converter::build(
-                        full.content, guessed(full.content, mode, method, Scaling{}));
-                    left = psnr(lefts.output_img, 0, 0, full_reference);
+                    ConversionSettings lefts = ours;
+                    lefts.scaling = Scaling{};
+                    row.left = psnr(Converter::build(full.content, lefts).output_img, 0, 0,
+                                    full_reference);
                 }
-                rows.push_back({photo.stem().string(), size, name(mode), name(method),
-                                psnr(ours.output_img, scaled.left, scaled.top, reference),
-                                psnr(theirs.output_img, 0, 0, reference), left, tessel_scaled,
-                                tool_scaled});
+                rows.push_back(row);
             }
         }
     }
 
     std::printf("\nPSNR in dB against the photo scaled in linear light, fitted into 320x200\n");
-    std::printf("%-24s %-10s %-4s %-16s %7s %7s %6s %7s %6s %8s %8s\n", "photo", "size", "mode",
-                "method", "tessel", "tool", "diff", "left", "avg", "scaled t", "scaled o");
+    std::printf("%-24s %-10s %-4s %-16s %7s %7s %6s %7s %6s %7s %6s %8s %8s\n", "photo", "size",
+                "mode", "method", "tessel", "tool", "diff", "same", "diff", "left", "gain",
+                "scaled t", "scaled o");
     for (const Row& r : rows) {
-        std::printf("%-24s %-10s %-4s %-16s %7.2f %7.2f %+6.2f ", r.photo.c_str(), r.size.c_str(),
-                    r.mode.c_str(), r.method.c_str(), r.tessel, r.tool, r.tessel - r.tool);
+        std::printf("%-24s %-10s %-4s %-16s %7.2f %7.2f %+6.2f %7.2f %+6.2f ", r.photo.c_str(),
+                    r.size.c_str(), r.mode.c_str(), r.method.c_str(), r.tessel, r.tool,
+                    r.tessel - r.tool, r.same, r.same - r.tool);
         if (std::isnan(r.left))
             std::printf("%7s %6s", "", "");
         else
@@ -211,31 +221,39 @@ void quality(const std::vector<fs::path>& photos) {
         std::printf(" %8.2f %8.2f\n", r.tessel_scaled, r.tool_scaled);
     }
 
-    std::printf("\nAverages over %zu photos (diff: tessel - tool; avg: averaged MC pairs - left "
-                "pixels)\n",
+    std::printf("\nAverages over %zu photos. diff: tessel - tool, each with its own colours; "
+                "same: with tool's colours;\ngain: averaged MC pairs - left pixels, with the same "
+                "colours\n",
                 photos.size());
-    std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s\n", "mode", "method", "tessel", "tool",
-                "diff", "min diff", "avg", "min avg");
+    std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s %7s %9s %8s %8s\n", "mode", "method", "tessel",
+                "tool", "diff", "min diff", "same", "min same", "gain", "min gain", "scaled t",
+                "scaled o");
     for (const ScreenMode mode_value : MODES) {
         for (const DitherMethod method_value : METHODS) {
-            double tessel = 0, tool = 0, least = 1e9, gain = 0, least_gain = 1e9;
+            double tessel = 0, tool = 0, same = 0, gain = 0, scaled_t = 0, scaled_o = 0;
+            double least = 1e9, least_same = 1e9, least_gain = 1e9;
             int n = 0;
             for (const Row& r : rows) {
                 if (r.mode != name(mode_value) || r.method != name(method_value)) continue;
                 tessel += r.tessel;
                 tool += r.tool;
-                least = std::min(least, r.tessel - r.tool);
+                same += r.same - r.tool;
                 gain += r.tessel - r.left;
+                scaled_t += r.tessel_scaled;
+                scaled_o += r.tool_scaled;
+                least = std::min(least, r.tessel - r.tool);
+                least_same = std::min(least_same, r.same - r.tool);
                 least_gain = std::min(least_gain, r.tessel - r.left);
                 ++n;
             }
-            std::printf("%-4s %-16s %7.2f %7.2f %+7.2f %+9.2f ", name(mode_value).c_str(),
-                        name(method_value).c_str(), tessel / n, tool / n, (tessel - tool) / n,
-                        least);
+            std::printf("%-4s %-16s %7.2f %7.2f %+7.2f %+9.2f %+7.2f %+9.2f ",
+                        name(mode_value).c_str(), name(method_value).c_str(), tessel / n,
+                        tool / n, (tessel - tool) / n, least, same / n, least_same);
             if (std::isnan(gain))
-                std::printf("%7s %9s\n", "", "");
+                std::printf("%7s %9s", "", "");
             else
-                std::printf("%+7.2f %+9.2f\n", gain / n, least_gain);
+                std::printf("%+7.2f %+9.2f", gain / n, least_gain);
+            std::printf(" %8.2f %8.2f\n", scaled_t / n, scaled_o / n);
         }
     }
 }
