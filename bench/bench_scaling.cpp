@@ -121,8 +121,8 @@ double psnr(const RgbImage& picture, int left, int top, const RgbImage& referenc
     for (int y = 0; y < reference.height; ++y)
         for (int x = 0; x < reference.width; ++x)
             for (int ch = 0; ch < 3; ++ch) {
-                const double d = static_cast<double>(picture.at(left + x, top + y)[ch]) -
-                                 reference.at(x, y)[ch];
+                const double d =
+                    static_cast<double>(picture.at(left + x, top + y)[ch]) - reference.at(x, y)[ch];
                 sum += d * d;
             }
     const double mse = sum / (3.0 * reference.width * reference.height);
@@ -160,9 +160,9 @@ std::string name(DitherMethod method) {
 
 struct Row {
     std::string photo, size, mode, method;
-    double tessel, tool;  // each with the colours guessed on its own scaled picture
-    double same;          // tessel with the colours guessed for tool
-    double left;          // MC: left pixels with tessel's colours; NaN in other modes
+    double tessel, tool;                // each with the colours guessed on its own scaled picture
+    double same;                        // tessel with the colours guessed for tool
+    double left;                        // MC: left pixels with tessel's colours; NaN in other modes
     double tessel_scaled, tool_scaled;  // the scaled pictures, before the conversion
 };
 
@@ -183,15 +183,21 @@ void quality(const std::vector<fs::path>& photos) {
             const RgbImage reference = magick.reference(photo, w, h);
             const SourcePicture tool = SourcePicture::load(magick.tool(photo, w, h));
             const auto ours_psnr = [&](const ConversionSettings& settings) {
-                return psnr(Converter::build(scaled, settings).output_img, scaled.left,
-                            scaled.top, reference);
+                return psnr(Converter::build(scaled, settings).output_img, scaled.left, scaled.top,
+                            reference);
             };
             for (const DitherMethod method : METHODS) {
                 const ConversionSettings ours = guessed(scaled.content, mode, method, FIT);
                 ConversionSettings theirs = guessed(tool, mode, method, Scaling{});
-                Row row{photo.stem().string(), size, name(mode), name(method), ours_psnr(ours),
-                        psnr(Converter::build(tool, theirs).output_img, 0, 0, reference), NAN,
-                        NAN, psnr(scaled.content.rgb(), 0, 0, reference),
+                Row row{photo.stem().string(),
+                        size,
+                        name(mode),
+                        name(method),
+                        ours_psnr(ours),
+                        psnr(Converter::build(tool, theirs).output_img, 0, 0, reference),
+                        NAN,
+                        NAN,
+                        psnr(scaled.content.rgb(), 0, 0, reference),
                         psnr(tool.rgb(), 0, 0, reference)};
                 theirs.scaling = FIT;
                 row.same = ours_psnr(theirs);
@@ -221,10 +227,11 @@ void quality(const std::vector<fs::path>& photos) {
         std::printf(" %8.2f %8.2f\n", r.tessel_scaled, r.tool_scaled);
     }
 
-    std::printf("\nAverages over %zu photos. diff: tessel - tool, each with its own colours; "
-                "same: with tool's colours;\ngain: averaged MC pairs - left pixels, with the same "
-                "colours\n",
-                photos.size());
+    std::printf(
+        "\nAverages over %zu photos. diff: tessel - tool, each with its own colours; "
+        "same: with tool's colours;\ngain: averaged MC pairs - left pixels, with the same "
+        "colours\n",
+        photos.size());
     std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s %7s %9s %8s %8s\n", "mode", "method", "tessel",
                 "tool", "diff", "min diff", "same", "min same", "gain", "min gain", "scaled t",
                 "scaled o");
@@ -247,8 +254,8 @@ void quality(const std::vector<fs::path>& photos) {
                 ++n;
             }
             std::printf("%-4s %-16s %7.2f %7.2f %+7.2f %+9.2f %+7.2f %+9.2f ",
-                        name(mode_value).c_str(), name(method_value).c_str(), tessel / n,
-                        tool / n, (tessel - tool) / n, least, same / n, least_same);
+                        name(mode_value).c_str(), name(method_value).c_str(), tessel / n, tool / n,
+                        (tessel - tool) / n, least, same / n, least_same);
             if (std::isnan(gain))
                 std::printf("%7s %9s", "", "");
             else
@@ -293,8 +300,8 @@ void large(const fs::path& png) {
         double decode_s = 1e9, scale_s = 1e9, run_s = 1e9;
         for (int i = 0; i < TIMING_RUNS; ++i) {
             decode_s = std::min(decode_s, fastest_seconds(decode, 1));
-            scale_s = std::min(scale_s,
-                               fastest_seconds([&] { scale_picture(picture, FIT, mode); }, 1));
+            scale_s =
+                std::min(scale_s, fastest_seconds([&] { scale_picture(picture, FIT, mode); }, 1));
             run_s = std::min(run_s, fastest_seconds([&] { run(png, mode); }, 1));
         }
         std::printf("%-4s %7.0fms %7.0fms %7.0fms %8.2f\n", name(mode).c_str(), decode_s * 1e3,

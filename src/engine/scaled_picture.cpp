@@ -52,18 +52,18 @@ Layout layout_of(int source_w, int source_h, const Scaling& scaling, int cell_wi
     const bool target_wider = shown_w * source_h > static_cast<double>(l.grid_h) * source_w;
     if (scaling.fit == FitMode::Fit) {
         if (target_wider)
-            l.cells_w = std::clamp(
-                static_cast<int>(std::lround(source_w * (l.grid_h / aspect) / source_h)), 1,
-                l.grid_w);
+            l.cells_w =
+                std::clamp(static_cast<int>(std::lround(source_w * (l.grid_h / aspect) / source_h)),
+                           1, l.grid_w);
         else
-            l.cells_h = std::clamp(static_cast<int>(std::lround(source_h * shown_w / source_w)),
-                                   1, l.grid_h);
+            l.cells_h = std::clamp(static_cast<int>(std::lround(source_h * shown_w / source_w)), 1,
+                                   l.grid_h);
         // An odd cell left over goes to the right or bottom band.
         l.left = (l.grid_w - l.cells_w) / 2;
         l.top = (l.grid_h - l.cells_h) / 2;
     } else if (scaling.fit == FitMode::Fill) {
         if (target_wider) {
-            l.region_h = source_w * l.grid_h / shown_w;
+            l.region_h = static_cast<double>(source_w) * l.grid_h / shown_w;
             l.y0 = (source_h - l.region_h) / 2;
         } else {
             l.region_w = source_h * shown_w / l.grid_h;
@@ -120,18 +120,18 @@ stbir_filter cubic_for(double scale) {
 }
 constexpr double CUBIC_RADIUS = 2.0;
 
-// Source rows each band of the smooth scaling is given beyond those under it, so that the
-// kernel reads real rows there, never the band's edge repeated. One more than the kernel's
-// reach, against rounding.
+// What each band of the smooth scaling is given beyond the source rows under it, in rows
+// of the coarser side, so that the kernel reads real rows there, never the band's edge
+// repeated: one more than the kernel's reach, against rounding.
 constexpr double BAND_MARGIN_ROWS = CUBIC_RADIUS + 1.0;
 // The source rows a band covers, about: enough for the margins to cost little, few enough
 // for the bands to follow the decoder closely and share out among threads.
 constexpr double SOURCE_ROWS_PER_BAND = 512.0;
 
-// The pixels resampled by stb_image_resize in linear light, colours weighted by alpha where
-// there is one: source rows [first_row, first_row + rows) of a picture width pixels wide, to
-// out (out_w x out_h). Source pixel (x, y) of those rows lands at (x * x_scale - x_shift,
-// y * y_scale - y_shift) in out; beyond the rows given, their edge rows repeat.
+// width x rows pixels resampled by stb_image_resize into out (out_w x out_h), in linear
+// light, colours weighted by alpha where there is one. Point (x, y) of the pixels lands at
+// (x * x_scale - x_shift, y * y_scale - y_shift) in out; beyond the pixels given, their edge
+// pixels repeat.
 void resample(const std::uint8_t* pixels, int width, int rows, int channels, std::uint8_t* out,
               int out_w, int out_h, double x_scale, double y_scale, double x_shift, double y_shift,
               stbir_filter horizontal, stbir_filter vertical) {
@@ -175,9 +175,9 @@ class SmoothScaler {
         const auto [first_row, end_row] = _source_rows(band);
         const std::size_t row_bytes = static_cast<std::size_t>(_source_w) * _out.channels;
         resample(source + first_row * row_bytes, _source_w, end_row - first_row, _out.channels,
-                 _out.at(0, first), _out.width, rows, _x_scale, _y_scale,
-                 _layout.x0 * _x_scale, (_layout.y0 - first_row) * _y_scale + first,
-                 cubic_for(_x_scale), cubic_for(_y_scale));
+                 _out.at(0, first), _out.width, rows, _x_scale, _y_scale, _layout.x0 * _x_scale,
+                 (_layout.y0 - first_row) * _y_scale + first, cubic_for(_x_scale),
+                 cubic_for(_y_scale));
     }
 
     Pixels take() && { return std::move(_out); }
@@ -190,9 +190,9 @@ class SmoothScaler {
         const double margin = BAND_MARGIN_ROWS / std::min(_y_scale, 1.0);
         const int first_row = std::clamp(
             static_cast<int>(std::floor(_layout.y0 + first / _y_scale - margin)), 0, _source_h - 1);
-        const int end_row = std::clamp(
-            static_cast<int>(std::ceil(_layout.y0 + end / _y_scale + margin)), first_row + 1,
-            _source_h);
+        const int end_row =
+            std::clamp(static_cast<int>(std::ceil(_layout.y0 + end / _y_scale + margin)),
+                       first_row + 1, _source_h);
         return {first_row, end_row};
     }
 
@@ -289,8 +289,7 @@ bool ScaledPicture::made_for(const ConversionSettings& settings) const {
     return scaling == settings.scaling && wide_pixels == (settings.mode == ScreenMode::MC);
 }
 
-ScaledPicture scale_picture(const SourcePicture& source, const Scaling& scaling,
-                            ScreenMode mode) {
+ScaledPicture scale_picture(const SourcePicture& source, const Scaling& scaling, ScreenMode mode) {
     check_scaling(scaling);
     if (scaling.fit == FitMode::None) return scale_picture(SourcePicture(source), scaling, mode);
     Scaler scaler(source.width(), source.height(), source.transparent(), scaling, mode, false);
@@ -298,8 +297,7 @@ ScaledPicture scale_picture(const SourcePicture& source, const Scaling& scaling,
                           source.transparent(), scaling);
 }
 
-ScaledPicture load_scaled_picture(const fs::path& path, const Scaling& scaling,
-                                  ScreenMode mode) {
+ScaledPicture load_scaled_picture(const fs::path& path, const Scaling& scaling, ScreenMode mode) {
     check_scaling(scaling);
     if (scaling.fit == FitMode::None)
         return scale_picture(SourcePicture::load(path), scaling, mode);
@@ -310,10 +308,9 @@ ScaledPicture load_scaled_picture(const fs::path& path, const Scaling& scaling,
         const bool transparent = counts_as_transparent(info);
         std::vector<std::uint8_t> pixels;  // outlives the scaler's helper, which reads them
         Scaler scaler(width, height, transparent, scaling, mode, true);
-        decode_png_rows(bytes, transparent, pixels,
-                        [&](const std::uint8_t* rows_pixels, int rows) {
-                            scaler.rows_done(rows_pixels, rows);
-                        });
+        decode_png_rows(bytes, transparent, pixels, [&](const std::uint8_t* rows_pixels, int rows) {
+            scaler.rows_done(rows_pixels, rows);
+        });
         return scaled_picture(scaler.finish(pixels), scaler, width, height, transparent, scaling);
     } catch (const ImageError& e) {
         throw ImageError("Cannot read " + path.string() + ": " + e.what());
@@ -327,15 +324,7 @@ ScaledPicture scale_picture(SourcePicture&& source, const Scaling& scaling, Scre
         return scale_picture(released, scaling, mode);
     }
     const int width = source.width(), height = source.height();
-    return ScaledPicture{std::move(source),
-                         width,
-                         height,
-                         0,
-                         0,
-                         width,
-                         height,
-                         scaling,
-                         false};
+    return ScaledPicture{std::move(source), width, height, 0, 0, width, height, scaling, false};
 }
 
 }  // namespace tessel

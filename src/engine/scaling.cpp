@@ -35,8 +35,7 @@ const ScaleFilterInfo& scale_filter_info(ScaleFilter filter) {
 }
 
 bool target_size_in_blocks(long long width, long long height) {
-    return width > 0 && height > 0 && width % c64::BLOCK_SIZE == 0 &&
-           height % c64::BLOCK_SIZE == 0;
+    return width > 0 && height > 0 && width % c64::BLOCK_SIZE == 0 && height % c64::BLOCK_SIZE == 0;
 }
 
 bool target_size_fits(long long width, long long height) {
@@ -49,8 +48,8 @@ void check_scaling(const Scaling& scaling) {
     const std::string size = std::to_string(scaling.width) + "×" + std::to_string(scaling.height);
     if (!target_size_in_blocks(scaling.width, scaling.height))
         throw ConversionError("The target size must be a positive multiple of " +
-                              std::to_string(c64::BLOCK_SIZE) + " pixels each way — got " +
-                              size + ".");
+                              std::to_string(c64::BLOCK_SIZE) + " pixels each way — got " + size +
+                              ".");
     if (!target_size_fits(scaling.width, scaling.height))
         throw ConversionError("The target size must be at most " +
                               std::to_string(MAX_PICTURE_PIXELS / 1'000'000) +

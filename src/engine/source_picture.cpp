@@ -165,10 +165,11 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Ext
 }
 
 SourcePicture SourcePicture::from_pixels(int width, int height, bool transparent,
-                                        std::vector<std::uint8_t> pixels) {
+                                         std::vector<std::uint8_t> pixels) {
     const std::size_t channels = transparent ? 4 : 3;
     if (width < 0 || height < 0 ||
-        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels)
+        pixels.size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels)
         throw ImageError("the pixels do not make a " + std::to_string(width) + "×" +
                          std::to_string(height) + " picture");
     SourcePicture picture;

@@ -80,8 +80,18 @@ TEST(CliScaling, ThePictureLandsWhereFitSizeAndAspectSay) {
          "  600×450 → 267×200, centred in 320×200\n"},
         {"mc", {"-fit", "FIT"}, 320, 200, {26, 291, 0, 199}, "  600×450 → 266×200, centred in"},
         {"hi", {"-fit", "fit", "-aspect", "pal"}, 320, 200, {17, 301, 0, 199}, "(fit, PAL pixels"},
-        {"hi", {"-fit", "fit", "-aspect", "NTSC"}, 320, 200, {0, 319, 10, 189}, "  600×450 → 320×180"},
-        {"hi", {"-fit", "fit", "-size", "160x160"}, 160, 160, {0, 159, 20, 139}, "Scaling to 160×160"},
+        {"hi",
+         {"-fit", "fit", "-aspect", "NTSC"},
+         320,
+         200,
+         {0, 319, 10, 189},
+         "  600×450 → 320×180"},
+        {"hi",
+         {"-fit", "fit", "-size", "160x160"},
+         160,
+         160,
+         {0, 159, 20, 139},
+         "Scaling to 160×160"},
         {"hi",
          {"-fit", "fill", "-filter", "nearest"},
          320,
@@ -99,10 +109,10 @@ TEST(CliScaling, ThePictureLandsWhereFitSizeAndAspectSay) {
     write_png(dir / "pic.png", make_palette_image(600, 450, [](int, int) { return 1; }));
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const RunResult r = run_tesselrun(concat({"-i", "pic.png", "-s", c.mode, "-g", "false",
-                                                  "-bg", "2", "-mc0", "1", "-img"},
-                                                 c.args),
-                                          dir.path());
+        const RunResult r = run_tesselrun(
+            concat({"-i", "pic.png", "-s", c.mode, "-g", "false", "-bg", "2", "-mc0", "1", "-img"},
+                   c.args),
+            dir.path());
         ASSERT_EQ(r.exit_code, 0) << r.out;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
         const DecodedPng output = read_picture(dir / "pic_output.png");
@@ -131,9 +141,10 @@ TEST(CliScaling, FitTurnsAnyPhotoIntoARunnablePrg) {
 
     const RunResult r = run_tesselrun({"-i", "photo.png", "-fit", "fit", "-c64"}, dir.path());
     ASSERT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(r.out.starts_with("Scaling to 320×200 (fit, square pixels, smooth)…\n"
-                                  "  600×450 → 266×200, centred in 320×200\n"
-                                  "Guessing colours for MC mode…\n"))
+    EXPECT_TRUE(
+        r.out.starts_with("Scaling to 320×200 (fit, square pixels, smooth)…\n"
+                          "  600×450 → 266×200, centred in 320×200\n"
+                          "Guessing colours for MC mode…\n"))
         << r.out;
     EXPECT_NE(r.out.find(", 320×200\n"), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.ends_with("  Saved: photo.prg\nDone.\n")) << r.out;

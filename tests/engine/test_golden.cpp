@@ -64,11 +64,10 @@ void expect_golden_files(const std::vector<std::string>& extra_args) {
         const std::string name =
             std::string(c.mode) + "_" + c.method + "_" + std::to_string(c.budget);
         SCOPED_TRACE(name);
-        std::vector<std::string> args = {
-            "-i", sample.string(), "-s", c.mode, "-g", "false", "-bg", "6", "-mc0", "14", "-mc1",
-            "3", "-nchars", std::to_string(c.budget), "-d", c.method, "-img", "-o",
-            (dir / name).string()};
-        args.insert(args.end(), extra_args.begin(), extra_args.end());
+        std::vector<std::string> args = extra_args;
+        args.insert(args.begin(), {"-i", sample.string(), "-s", c.mode, "-g", "false", "-bg", "6",
+                                   "-mc0", "14", "-mc1", "3", "-nchars", std::to_string(c.budget),
+                                   "-d", c.method, "-img", "-o", (dir / name).string()});
         const RunResult r = run_tesselrun(args);
         ASSERT_EQ(r.exit_code, 0) << r.out;
         for (const char* file : OUTPUT_FILES)
@@ -82,8 +81,8 @@ TEST(Golden, SampleConvertsToTheExpectedFiles) {
 
 // With scaling off, its other settings change nothing.
 TEST(Golden, ScalingOffLeavesEveryFileAsItWas) {
-    expect_golden_files({"-fit", "none", "-size", "640x400", "-aspect", "ntsc", "-filter",
-                         "nearest"});
+    expect_golden_files(
+        {"-fit", "none", "-size", "640x400", "-aspect", "ntsc", "-filter", "nearest"});
 }
 
 }  // namespace

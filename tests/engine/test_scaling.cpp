@@ -71,8 +71,8 @@ const LayoutCase LAYOUTS[] = {
      1, 198, 1, 18},
     {"wider fit MC", 200, 20, ScreenMode::MC, FitMode::Fit, PixelShape::Square, 64, 32, 0, 13, 64,
      6, 3, 196, 1, 18},
-    {"wider fill", 200, 20, ScreenMode::HI, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64,
-     32, 80, 119, 0, 19},
+    {"wider fill", 200, 20, ScreenMode::HI, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64, 32,
+     80, 119, 0, 19},
     {"wider fill MC", 200, 20, ScreenMode::MC, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64,
      32, 80, 119, 0, 19},
     {"wider stretch", 200, 20, ScreenMode::HI, FitMode::Stretch, PixelShape::Square, 64, 32, 0, 0,
@@ -85,18 +85,18 @@ const LayoutCase LAYOUTS[] = {
      32, 5, 15, 3, 196},
     {"taller fill", 20, 200, ScreenMode::HI, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64,
      32, 0, 19, 95, 104},
-    {"taller fill MC", 20, 200, ScreenMode::MC, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0,
-     64, 32, 0, 19, 95, 104},
+    {"taller fill MC", 20, 200, ScreenMode::MC, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64,
+     32, 0, 19, 95, 104},
     {"taller stretch MC", 20, 200, ScreenMode::MC, FitMode::Stretch, PixelShape::Square, 64, 32, 0,
      0, 64, 32, 0, 19, 3, 196},
-    {"same fit", 128, 64, ScreenMode::HI, FitMode::Fit, PixelShape::Square, 64, 32, 0, 0, 64, 32,
-     1, 127, 1, 63},
+    {"same fit", 128, 64, ScreenMode::HI, FitMode::Fit, PixelShape::Square, 64, 32, 0, 0, 64, 32, 1,
+     127, 1, 63},
     {"same fill MC", 128, 64, ScreenMode::MC, FitMode::Fill, PixelShape::Square, 64, 32, 0, 0, 64,
      32, 2, 126, 1, 63},
     {"same fit PAL", 128, 64, ScreenMode::HI, FitMode::Fit, PixelShape::Pal, 64, 32, 0, 1, 64, 30,
      1, 127, 1, 62},
-    {"same fit NTSC", 128, 64, ScreenMode::HI, FitMode::Fit, PixelShape::Ntsc, 64, 32, 0, 4, 64,
-     24, 1, 127, 1, 62},
+    {"same fit NTSC", 128, 64, ScreenMode::HI, FitMode::Fit, PixelShape::Ntsc, 64, 32, 0, 4, 64, 24,
+     1, 127, 1, 62},
     {"same fit NTSC MC", 128, 64, ScreenMode::MC, FitMode::Fit, PixelShape::Ntsc, 64, 32, 0, 4, 64,
      24, 2, 126, 1, 62},
     {"same fill NTSC", 128, 64, ScreenMode::HI, FitMode::Fill, PixelShape::Ntsc, 64, 32, 0, 0, 64,
@@ -205,9 +205,8 @@ TEST(Scaling, TransparentPixelsLendNoColourToTheirNeighbours) {
         for (int x = 0; x < 16; ++x)
             rgba.insert(rgba.end(), x < 8 ? std::initializer_list<std::uint8_t>{255, 255, 255, 255}
                                           : std::initializer_list<std::uint8_t>{255, 0, 0, 0});
-    const ScaledPicture scaled =
-        scale_picture(SourcePicture::from_pixels(16, 8, true, rgba),
-                      scaling_of(FitMode::Stretch, 8, 8), ScreenMode::HI);
+    const ScaledPicture scaled = scale_picture(SourcePicture::from_pixels(16, 8, true, rgba),
+                                               scaling_of(FitMode::Stretch, 8, 8), ScreenMode::HI);
     ASSERT_TRUE(scaled.content.transparent());
     for (int x = 0; x < 8; ++x) {
         const std::uint8_t* px = pixel(scaled.content, x, 4);
@@ -260,11 +259,11 @@ TEST_F(ScalingBands, ABandedScalingIsOnePictureWhoeverScalesItAndWhenever) {
 
         std::vector<std::uint8_t> whole(8 * 64 * 3);
         const float x_scale = 8.0f / 256, y_scale = 64 / c.rows;
-        ASSERT_TRUE(stbir_resize_subpixel(
-            image.pixels.data(), 256, 4096, 0, whole.data(), 8, 64, 0, STBIR_TYPE_UINT8, 3,
-            STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL,
-            STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_SRGB, nullptr, x_scale, y_scale, 0.0f,
-            c.first_row * y_scale));
+        ASSERT_TRUE(stbir_resize_subpixel(image.pixels.data(), 256, 4096, 0, whole.data(), 8, 64, 0,
+                                          STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                          STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL,
+                                          STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_SRGB, nullptr,
+                                          x_scale, y_scale, 0.0f, c.first_row * y_scale));
         for (std::size_t i = 0; i < whole.size(); ++i)
             ASSERT_NEAR(results.front()[i], whole[i], 1) << "byte " << i;
 
