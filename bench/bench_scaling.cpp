@@ -24,29 +24,27 @@
 // the peak memory of a process that only decodes it against one that runs it whole.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tessel/converter.h"
 #include "tessel/scaled_picture.h"
 #include "tessel/source_picture.h"
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
+using tessel::bench::fastest_seconds;
+using tessel::bench::TIMING_RUNS;
+#ifdef __linux__
+using tessel::bench::peak_mb;
+#endif
 using tessel::ConversionResult;
 using tessel::ConversionSettings;
 using tessel::Converter;
@@ -61,21 +59,6 @@ using tessel::SourcePicture;
 const ScreenMode MODES[] = {ScreenMode::HI, ScreenMode::MC, ScreenMode::ECM};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const Scaling FIT{FitMode::Fit};  // 320x200, square pixels, smooth
-constexpr int TIMING_RUNS = 3;    // timings are the fastest of these
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double fastest_seconds(const std::function<void()>& work, int runs = TIMING_RUNS) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, seconds_since(start));
-    }
-    return best;
-}
 
 // ImageMagick's scalings of a photo, made once per size in a scratch folder.
 class Magick {
@@ -272,22 +255,6 @@ ConversionResult run(const fs::path& png, ScreenMode mode) {
     const ConversionSettings settings = guessed(scaled.content, mode, DitherMethod::None, FIT);
     return Converter::build(std::move(scaled), settings);
 }
-
-#ifdef __linux__
-// Peak resident memory, in MB, of a fresh process that runs work.
-double peak_mb(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-#endif
 
 void large(const fs::path& png) {
     const auto decode = [&] { SourcePicture::load(png, SourcePicture::Extras::None); };

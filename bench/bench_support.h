@@ -1,0 +1,51 @@
+#pragma once
+
+// Timing and memory helpers shared by the benchmarks that are plain programs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace tessel::bench {
+
+// Timings are the fastest of this many runs: this machine's speed drifts.
+inline constexpr int TIMING_RUNS = 3;
+
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double fastest_seconds(const std::function<void()>& work, int runs = TIMING_RUNS) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+#ifdef __linux__
+// Peak resident memory, in MB, of a fresh process that runs work.
+inline double peak_mb(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+#endif
+
+}  // namespace tessel::bench
