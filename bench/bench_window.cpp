@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     double peak = 0;
     for (int i = 0; i < conversion_runs; ++i) {
         conversions.push_back(convert_once(app));
-        if (!app.converted()) {
+        if (!app.shows_result()) {
             std::fprintf(stderr, "the conversion failed\n");
             return 1;
         }

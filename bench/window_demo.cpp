@@ -13,6 +13,7 @@
 // with the pointer moved over a block (xdotool mousemove 585 300) before the shot.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QStringList>
 #include <QTimer>
 #include <iostream>
@@ -42,7 +43,7 @@ std::optional<tessel::CropRect> parse_crop(const QString& text) {
 void when_converted(tessel::gui::App& app, std::optional<tessel::CropRect> crop, bool grid) {
     auto* wait = new QTimer(&app);
     QObject::connect(wait, &QTimer::timeout, &app, [&app, wait, crop, grid] {
-        if (!app.converted()) return;
+        if (!app.shows_result()) return;
         wait->stop();
         if (crop) {
             app.preview()->crop_bar()->set_bounds(*crop);
@@ -50,8 +51,8 @@ void when_converted(tessel::gui::App& app, std::optional<tessel::CropRect> crop,
             app._apply_crop_commit();
         }
         if (grid) {
-            app.preview()->set_show_grid(true);
-            app._toggle_grid();
+            for (QCheckBox* box : app.preview()->widget(0)->findChildren<QCheckBox*>())
+                if (box->text() == QLatin1String("Show grid")) box->setChecked(true);
         }
     });
     wait->start(50);
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     return tessel::gui::run_window(qt_argc, argv, [picture, crop, grid](tessel::gui::App& app) {
         app._load_image_path(tessel::gui::to_path(picture));
-        app._guess_mc();
+        app._guess_colours(tessel::ScreenMode::MC);
         app._convert();
         when_converted(app, crop, grid);
     });

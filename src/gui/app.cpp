@@ -15,12 +15,10 @@
 #include <optional>
 
 #include "about_dialog.h"
-#include "conversion_worker.h"
 #include "crop_bar.h"
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
-#include "tessel/palette.h"
 #include "tessel/resources.h"
 #include "tessel/version.h"
 #include "theme.h"
@@ -55,11 +53,12 @@ App::Services App::default_services() {
 App::App(Services services)
     : _dialogs(std::move(services.dialogs)),
       _icon_cache(std::move(services.button_icon_bytes)),
-      _about_banner_bytes(std::move(services.about_banner_bytes)) {
+      _about_banner_bytes(std::move(services.about_banner_bytes)),
+      _conversion_progress_hook(std::move(services.conversion_progress_hook)) {
     setWindowTitle(QStringLiteral("KARVO - Mosaikon v%1").arg(QLatin1String(VERSION)));
-    _apply_style();
+    theme::apply();
     _build_ui();
-    _build_tooltip();
+    _tip = new BlockTooltip(this);
     _set_icon();
     setAcceptDrops(true);
     _poll_timer.setSingleShot(true);
@@ -69,21 +68,26 @@ App::App(Services services)
 
 // A conversion still running stops at its next block; the worker is joined before the
 // window's parts go. The widgets are taken down after the window's state: nothing they report
-// meanwhile (the focus leaving a crop box, the pointer leaving a canvas) reaches the window.
+// or ask meanwhile (the focus leaving a crop box, the pointer moving over a canvas) reaches
+// the window.
 App::~App() {
     _cancel_conversion();
     for (const QObject* part : findChildren<QObject*>())
         part->disconnect(this);
+    for (PictureCanvas* canvas : {_preview->output_canvas(), _preview->sheet_canvas()})
+        canvas->set_cell_reader({});
+}
+
+Converter App::converter() const {
+    Converter view;
+    view.adopt(_state.result);
+    return view;
 }
 
 // ---- Window ----
 
-void App::_apply_style() {
-    theme::apply();
-}
-
 void App::_build_ui() {
-    const IconSource icon = [this](std::string_view name) { return _icon(name); };
+    const IconSource icon = [this](std::string_view name) { return _icon_cache.icon(name); };
     _settings = new SettingsPanel(icon);
     _preview = new PreviewNotebook(icon);
 
@@ -112,37 +116,31 @@ void App::_build_ui() {
 void App::_connect_panels() {
     connect(_settings, &SettingsPanel::open_requested, this, &App::_open_image);
     connect(_settings, &SettingsPanel::refresh_requested, this, &App::_refresh_source);
-    connect(_settings, &SettingsPanel::guess_requested, this, [this](const QString& mode) {
-        if (mode == QLatin1String("HI")) _guess_hi();
-        if (mode == QLatin1String("MC")) _guess_mc();
-        if (mode == QLatin1String("ECM")) _guess_ecm();
-    });
+    connect(_settings, &SettingsPanel::guess_requested, this, &App::_guess_colours);
     connect(_settings, &SettingsPanel::convert_requested, this, &App::_convert);
-    connect(_settings, &SettingsPanel::prg_requested, this, &App::_save_prg);
+    connect(_settings, &SettingsPanel::prg_requested, this, [this] { _on_save(SaveTarget::Prg); });
     connect(_settings, &SettingsPanel::preferences_requested, this, &App::_show_prefs);
     connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);
-    connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_toggle_grid);
+    connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_show_grid_choice);
 
     connect(_preview, &PreviewNotebook::save_requested, this, &App::_on_save);
-    connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_toggle_grid);
+    connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_show_grid_choice);
+    // Every toggle redraws the whole output canvas, so picture, border and overlays agree.
     connect(_preview, &PreviewNotebook::border_toggled, this, &App::_refresh_output_canvas);
-    connect(_preview, &PreviewNotebook::layer_toggled, this, &App::_redraw_overlay);
+    connect(_preview, &PreviewNotebook::layer_toggled, this, &App::_refresh_output_canvas);
     connect(_preview->crop_bar(), &CropBar::edited, this, &App::_on_crop_change);
     connect(_preview->crop_bar(), &CropBar::apply_requested, this, &App::_apply_crop_commit);
     connect(_preview->crop_bar(), &CropBar::reset_requested, this, &App::_reset_crop);
-    for (const auto& [canvas, source] : {std::pair{_preview->output_canvas(), HoverSource::Output},
-                                         std::pair{_preview->sheet_canvas(), HoverSource::Sheet}}) {
-        connect(
-            canvas, &PictureCanvas::pointer_moved, this,
-            [this, source = source](QPoint pos, QPoint global) { _on_hover(pos, global, source); });
-        connect(canvas, &PictureCanvas::pointer_left, this, &App::_hide_tooltip);
-    }
-    _preview->output_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
-        _paint_output_overlay(painter, exposed);
-    });
-    _preview->sheet_canvas()->set_overlay([this](QPainter& painter, const QRect& exposed) {
-        _paint_sheet_overlay(painter, exposed);
-    });
+
+    PictureCanvas* output = _preview->output_canvas();
+    PictureCanvas* sheet = _preview->sheet_canvas();
+    output->set_cell_reader(
+        [this](int block, QPoint global) { return _inspect_block(block, global); });
+    sheet->set_cell_reader(
+        [this](int cell, QPoint global) { return _inspect_sheet_cell(cell, global); });
+    for (PictureCanvas* canvas : {output, sheet})
+        connect(canvas, &PictureCanvas::hover_ended, this, &App::_hide_tooltip);
+    _show_grid_choice();
 }
 
 void App::_set_icon() {
@@ -158,38 +156,10 @@ void App::_set_icon() {
     }
 }
 
-QIcon App::_icon(std::string_view name) {
-    return _icon_cache.icon(name);
-}
-
-// ---- Settings ----
-
-int App::_effective_max_chars() const {
-    return _settings->character_budget();
-}
-
-bool App::_fits_c64_screen() const {
-    return _converted && _converter.result().img_w <= ScreenSpec::WIDTH_MAX &&
-           _converter.result().img_h <= ScreenSpec::HEIGHT_MAX;
-}
-
-bool App::_prg_allowed() const {
-    return _fits_c64_screen() && _converter.result().n_chars <= Converter::CHARS_PER_SET;
-}
-
-void App::_sync_prg_button() {
-    _settings->prg_button()->setEnabled(_prg_allowed());
-}
-
 // ---- Preferences and About ----
 
-Preferences App::_preferences() const {
-    return {_pref_compress_d800, _pref_inline_sheet, _pref_border_colour, _pref_source_syntax};
-}
-
-// The preview shows the new border colour at once; the saves read it when they run.
 void App::_set_border_colour(int colour) {
-    _pref_border_colour = colour;
+    _state.preferences.border_colour = colour;
     if (_preview->border_toggle()->isChecked()) _refresh_output_canvas();
 }
 
@@ -198,15 +168,16 @@ void App::_set_border_colour(int colour) {
 // from the next conversion.
 void App::_show_prefs() {
     if (FramedDialog* open = open_dialog()) return open->raise();
+    Preferences& preferences = _state.preferences;
     auto* dialog =
-        new PreferencesDialog(_preferences(), _settings->colour(ColourSetting::Background), this);
+        new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background), this);
     connect(dialog, &PreferencesDialog::compress_d800_changed, this,
-            [this](bool on) { _pref_compress_d800 = on; });
+            [&preferences](bool on) { preferences.compress_d800 = on; });
     connect(dialog, &PreferencesDialog::inline_sheet_changed, this,
-            [this](bool on) { _pref_inline_sheet = on; });
+            [&preferences](bool on) { preferences.inline_sheet = on; });
     connect(dialog, &PreferencesDialog::border_colour_changed, this, &App::_set_border_colour);
     connect(dialog, &PreferencesDialog::source_syntax_changed, this,
-            [this](SourceSyntax syntax) { _pref_source_syntax = syntax; });
+            [&preferences](SourceSyntax syntax) { preferences.source_syntax = syntax; });
     _dialog = dialog;
     dialog->open_over(this);
 }

@@ -1,7 +1,7 @@
 // The conversion on a worker thread. The settings are copied on the UI thread; the worker
 // builds the result and touches nothing else; a 50 ms poll on the UI thread shows the
 // progress, and once the worker has ended takes its result over in one move (or reports its
-// error). While a worker exists, _converted is false, so nothing reads results.
+// error). While a worker exists, the window holds no result, so nothing reads one.
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,18 +24,17 @@ const QString CONVERSION_FAILED = QStringLiteral("✘  Error during conversion."
 
 ConversionSettings App::_start_settings() const {
     ConversionSettings settings;
-    settings.mode = parse_screen_mode(_settings->mode().toStdString()).value_or(ScreenMode::MC);
+    settings.mode = _settings->mode();
     settings.bg = _settings->colour(ColourSetting::Background);
     settings.mc0 = _settings->colour(ColourSetting::Mc0);
     settings.mc1 = _settings->colour(ColourSetting::Mc1);
-    settings.max_chars = _effective_max_chars();
-    settings.dither =
-        parse_dither_method(_settings->dithering().toStdString()).value_or(DitherMethod::None);
+    settings.max_chars = _settings->character_budget();
+    settings.dither = _settings->dithering();
     // Always passed, whatever the mode.
     settings.ecm_bgs = EcmBackgrounds{settings.bg, _settings->colour(ColourSetting::Bg1),
                                       _settings->colour(ColourSetting::Bg2),
                                       _settings->colour(ColourSetting::Bg3)};
-    settings.inline_sheet = _pref_inline_sheet;
+    settings.inline_sheet = _state.preferences.inline_sheet;
     settings.one_to_one = _settings->one_to_one();
     settings.optimise = _settings->optimise();
     return settings;
@@ -52,15 +51,14 @@ void App::_convert() {
         _settings->set_status(CONVERSION_FAILED);
         return;
     }
-    _converted = false;
     // The previous result is out of reach from now on; its memory goes back at once (the
     // pictures still on screen keep their own hold on it).
-    _converter.clear();
+    _state.result.reset();
     _prepared_texts.reset();
     _show_conversion_running(true);
     _settings->set_status(QStringLiteral("⏳  Converting…"));
-    _convert_thread =
-        std::make_unique<ConversionWorker>(_img_path, std::move(settings), _export_options());
+    _worker = std::make_unique<ConversionWorker>(_state.image, std::move(settings),
+                                                 _export_options(), _conversion_progress_hook);
     _poll_timer.start();
 }
 
@@ -76,32 +74,35 @@ void App::_show_conversion_running(bool running) {
 }
 
 void App::_poll_convert() {
-    if (!_convert_thread) return;
-    const ConversionWorker::Progress progress = _convert_thread->progress();
+    // The timer stops whenever the worker goes, so a poll always finds one; the guard stays
+    // so that a stray poll could never reach a missing worker.
+    if (!_worker) return;
+    const ConversionWorker::Progress progress = _worker->progress();
     _settings->progress()->setRange(0, progress.total);
     _settings->progress()->setValue(progress.done);
-    if (!_convert_thread->finished()) {
+    if (!_worker->finished()) {
         _settings->set_status(
             QStringLiteral("⏳  Converting… %1%").arg(percent_of(progress.done, progress.total)));
         _poll_timer.start();
         return;
     }
-    const std::unique_ptr<ConversionWorker> worker = std::move(_convert_thread);
+    const std::unique_ptr<ConversionWorker> worker = std::move(_worker);
     ConversionWorker::Outcome outcome = worker->take();
     _show_conversion_running(false);
     if (outcome.error) {
         _report_conversion_error(*worker, outcome.error, outcome.where);
         return;
     }
-    if (!outcome.result) return;  // cancelled: nothing to show
-    _converter.adopt(std::move(outcome.result));
+    // Only _cancel_conversion cancels, and it drops the worker unpolled: a cancelled outcome
+    // never arrives here, and would show nothing if it did.
+    if (!outcome.result) return;
+    _state.result = std::move(outcome.result);
     _prepared_texts = std::move(outcome.texts);
-    _converted = true;
     _sync_prg_button();
     _refresh_display();
     _settings->set_status(done_status(
-        _converter.result(), {worker->settings().mode, worker->settings().max_chars,
-                              _settings->unrestricted(), _fits_c64_screen(), _prg_allowed()}));
+        *_state.result, {worker->settings().mode, worker->settings().max_chars,
+                         _settings->unrestricted(), _fits_c64_screen(), _prg_allowed()}));
 }
 
 void App::_report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
@@ -113,10 +114,10 @@ void App::_report_conversion_error(const ConversionWorker& worker, std::exceptio
 }
 
 bool App::_cancel_conversion() {
-    if (!_convert_thread) return false;
+    if (!_worker) return false;
     _poll_timer.stop();
-    _convert_thread->cancel();
-    _convert_thread.reset();  // joins: the worker stops at its next block
+    _worker->cancel();
+    _worker.reset();  // joins: the worker stops at its next block
     _show_conversion_running(false);
     return true;
 }

@@ -1,9 +1,10 @@
 // The previews of the last result: the output canvas with its border and colour layers, the
 // character sheet and the two map texts, which follow the crop rule. Each operation does
-// nothing while there is no result for the current image (_converted).
+// nothing while the window shows no result.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -19,35 +20,42 @@
 
 namespace tessel::gui {
 
-namespace {
-
-QColor palette_colour(int index) {
-    const auto& rgb = Palette::RGB8[index];
-    return QColor(rgb[0], rgb[1], rgb[2]);
+bool App::_fits_c64_screen() const {
+    return shows_result() && _state.result->img_w <= ScreenSpec::WIDTH_MAX &&
+           _state.result->img_h <= ScreenSpec::HEIGHT_MAX;
 }
 
-}  // namespace
+bool App::_prg_allowed() const {
+    return _fits_c64_screen() && _state.result->n_chars <= c64::CHARS_PER_SET;
+}
+
+void App::_sync_prg_button() {
+    _settings->prg_button()->setEnabled(_prg_allowed());
+}
 
 // Runs once after every successful conversion.
 void App::_refresh_display() {
-    if (!_converted) return;
-    const ConversionResult& result = _converter.result();
-    if (_crop_active)
-        _clamp_crop_to_image();
-    else
-        _set_crop_bounds(whole_grid(result.chars_x, result.chars_y));
+    if (!shows_result()) return;
+    const ConversionResult& result = *_state.result;
+    // A crop in force is pulled into the new grid; one that now covers it all ends.
+    if (_state.crop) {
+        const CropRect kept = clamp_crop(*_state.crop, result.chars_x, result.chars_y);
+        _state.crop = kept == whole_grid(result.chars_x, result.chars_y)
+                          ? std::nullopt
+                          : std::optional<CropRect>(kept);
+    }
+    _show_crop();
     _preview->crop_bar()->show();
     _sync_border_toggle();
     _preview->show_all_layers(result.mode);
     _refresh_output_canvas();
     _preview->show_result_toggles(result.mode);
     _refresh_tabs();
-    _toggle_grid();
 }
 
 void App::_refresh_output_canvas() {
-    if (!_converted) return;
-    const std::shared_ptr<const ConversionResult> result = _converter.shared_result();
+    if (!shows_result()) return;
+    const std::shared_ptr<const ConversionResult>& result = _state.result;
     PictureCanvas* canvas = _preview->output_canvas();
     const int border = _border_size();
     const QColor border_colour = palette_colour(_resolve_border_colour());
@@ -57,38 +65,32 @@ void App::_refresh_output_canvas() {
     } else {
         // Rebuilt as it is painted; hidden pixels take the Background colour chosen now, not
         // the one converted with.
-        const QRgb replacement = palette_colour(_settings->colour(ColourSetting::Background)).rgb();
+        const QRgb replacement = palette_rgb(_settings->colour(ColourSetting::Background));
         const auto layered = std::make_shared<const LayeredPicture>(result, hidden, replacement);
         canvas->set_picture(
             layered->size(), [layered](const QRect& part) { return layered->part(part); }, border,
             border_colour);
     }
-    if (_hover_source == HoverSource::Output) _set_hover(std::nullopt);
     _fit_window_to_content();
 }
 
-// Every layer toggle redraws the whole canvas, so picture, border and overlays agree.
-void App::_redraw_overlay() {
-    _refresh_output_canvas();
-}
-
 void App::_refresh_tabs() {
-    if (!_converted) return;
-    const std::optional<std::set<int>> only = _cropped_char_indices();
+    if (!shows_result()) return;
+    const Converter view = converter();
+    const std::optional<std::set<int>> only = view.cropped_char_indices(_crop_rule());
     if (only) {
         _sheet_chars.assign(only->begin(), only->end());
     } else {
-        _sheet_chars.resize(_converter.result().n_chars);
+        _sheet_chars.resize(_state.result->n_chars);
         std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
-    _preview->sheet_canvas()->set_picture(to_qimage(_converter._render_sheet(false, only)));
-    if (_hover_source == HoverSource::Sheet) _set_hover(std::nullopt);
+    _preview->sheet_canvas()->set_picture(to_qimage(_state.result->render_sheet(false, only)));
     // The worker has formatted the whole result's texts; others are made here.
     const ExportOptions options = _export_options();
     const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)
                                ? std::move(*_prepared_texts)
-                               : MapTexts::of(_converter, options);
+                               : MapTexts::of(view, options);
     _prepared_texts.reset();
     _preview->char_map_text()->setPlainText(QString::fromStdString(texts.char_map));
     _preview->d800_text()->setPlainText(QString::fromStdString(texts.d800_map));
@@ -115,8 +117,14 @@ void App::_sync_border_toggle() {
 }
 
 int App::_resolve_border_colour() const {
-    return Palette::is_index(_pref_border_colour) ? _pref_border_colour
-                                                  : _settings->colour(ColourSetting::Background);
+    const int chosen = _state.preferences.border_colour;
+    return Palette::is_index(chosen) ? chosen : _settings->colour(ColourSetting::Background);
+}
+
+void App::_show_grid_choice() {
+    const QColor colour = _settings->grid_colour();
+    for (PictureCanvas* canvas : {_preview->output_canvas(), _preview->sheet_canvas()})
+        canvas->set_grid(_preview->show_grid(), colour);
 }
 
 // Grows the window, never past the screen, when the output canvas asks for more room than

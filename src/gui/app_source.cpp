@@ -32,26 +32,23 @@ void App::_open_image() {
     if (!chosen.isEmpty()) _load_image_path(to_path(chosen));
 }
 
-std::optional<QString> App::_validate_image(const std::filesystem::path& path) {
-    return validate_image(path);
-}
-
 void App::_load_image_path(const std::filesystem::path& path) {
-    if (const std::optional<QString> error = _validate_image(path)) {
+    if (const std::optional<QString> error = validate_image(path)) {
         _dialogs->error(this, INVALID_IMAGE, *error);
         return;
     }
     // A conversion still running belongs to the previous picture: it is stopped, and its
     // result is never shown for this one.
     const bool cancelled = _cancel_conversion();
-    _img_path = path;
-    _converted = false;
+    _state.image = path;
+    _state.result.reset();
+    _state.crop.reset();
     _settings->set_file_name(base_name(path));
     _settings->set_status(cancelled
                               ? QStringLiteral("ℹ  Conversion cancelled — a new image was loaded.")
                               : QString());
     _clear_output_preview();
-    _reset_crop_state();
+    _show_crop();
     _sync_prg_button();
     _show_thumbnail(path);
 }
@@ -67,7 +64,7 @@ void App::_show_thumbnail(const std::filesystem::path& path) {
 }
 
 bool App::_need_image(const QString& text) {
-    if (!_img_path.empty()) return true;
+    if (!_state.image.empty()) return true;
     _dialogs->warning(this, QStringLiteral("No image"), text);
     return false;
 }
@@ -76,61 +73,62 @@ bool App::_need_image(const QString& text) {
 // result, it converts again at once.
 void App::_refresh_source() {
     if (!_need_image(QStringLiteral("No image loaded yet. Use Open PNG… first."))) return;
-    if (const std::optional<QString> error = _validate_image(_img_path)) {
+    if (const std::optional<QString> error = validate_image(_state.image)) {
         _dialogs->error(this, INVALID_IMAGE, *error);
         return;
     }
-    _show_thumbnail(_img_path);
-    _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_img_path)));
-    if (_converted) _convert();
+    _show_thumbnail(_state.image);
+    _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_state.image)));
+    if (shows_result()) _convert();
 }
 
 // ---- Colour guesses ----
 // They run on the UI thread, also while a conversion runs: the guessers read only the file.
 
-void App::_run_guess(const std::function<QString(const std::filesystem::path&)>& guess) {
+namespace {
+
+// The mode's guess for the picture: the panel's colours set to it, and its status line.
+QString guess_colours(ScreenMode mode, const std::filesystem::path& path, SettingsPanel& panel) {
+    switch (mode) {
+        case ScreenMode::HI: {
+            const HiGuess guess = Converter::guess_hi_colours(path);
+            panel.set_colour(ColourSetting::Background, guess.bg);
+            return hi_guess_status(guess);
+        }
+        case ScreenMode::ECM: {
+            const EcmGuess guess = Converter::guess_ecm_colours(path);
+            panel.set_colour(ColourSetting::Background, guess.bg0);
+            panel.set_colour(ColourSetting::Bg1, guess.bg1);
+            panel.set_colour(ColourSetting::Bg2, guess.bg2);
+            panel.set_colour(ColourSetting::Bg3, guess.bg3);
+            return ecm_guess_status(guess);
+        }
+        case ScreenMode::MC:
+            break;
+    }
+    const McGuess guess = Converter::guess_mc_colours(path);
+    panel.set_colour(ColourSetting::Background, guess.bg);
+    panel.set_colour(ColourSetting::Mc0, guess.mc0);
+    panel.set_colour(ColourSetting::Mc1, guess.mc1);
+    return mc_guess_status(guess);
+}
+
+}  // namespace
+
+void App::_guess_colours(ScreenMode mode) {
     if (!_need_image(QStringLiteral("Please open an image first."))) return;
     _settings->set_status(QStringLiteral("🔍  Analysing colours…"));
     // Show the message before the window stops responding; no input is taken meanwhile.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QString message;
     try {
-        message = guess(_img_path);
+        message = guess_colours(mode, _state.image, *_settings);
     } catch (const std::exception& error) {
         _dialogs->error(this, QStringLiteral("Guess failed"), QString::fromUtf8(error.what()));
         _settings->set_status(QStringLiteral("✘  Colour guess failed."));
         return;
     }
     _settings->set_status(message);
-}
-
-void App::_guess_mc() {
-    _run_guess([this](const std::filesystem::path& path) {
-        const McGuess guess = Converter::guess_mc_colours(path);
-        _settings->set_colour(ColourSetting::Background, guess.bg);
-        _settings->set_colour(ColourSetting::Mc0, guess.mc0);
-        _settings->set_colour(ColourSetting::Mc1, guess.mc1);
-        return mc_guess_status(guess);
-    });
-}
-
-void App::_guess_hi() {
-    _run_guess([this](const std::filesystem::path& path) {
-        const HiGuess guess = Converter::guess_hi_colours(path);
-        _settings->set_colour(ColourSetting::Background, guess.bg);
-        return hi_guess_status(guess);
-    });
-}
-
-void App::_guess_ecm() {
-    _run_guess([this](const std::filesystem::path& path) {
-        const EcmGuess guess = Converter::guess_ecm_colours(path);
-        _settings->set_colour(ColourSetting::Background, guess.bg0);
-        _settings->set_colour(ColourSetting::Bg1, guess.bg1);
-        _settings->set_colour(ColourSetting::Bg2, guess.bg2);
-        _settings->set_colour(ColourSetting::Bg3, guess.bg3);
-        return ecm_guess_status(guess);
-    });
 }
 
 }  // namespace tessel::gui

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "qt_bridge.h"
 #include "swatch.h"
 #include "tessel/palette.h"
 #include "theme.h"
@@ -59,6 +60,22 @@ class ZoomBox : public QWidget {
   private:
     QImage _picture;
 };
+
+std::vector<ColourRow> colour_rows(ScreenMode mode, const ColourInfo& ci) {
+    switch (mode) {
+        case ScreenMode::HI:
+            return {{QStringLiteral("BG"), ci.bg}, {QStringLiteral("FG"), ci.fg}};
+        case ScreenMode::ECM:
+            return {{QStringLiteral("BG%1 (active)").arg(ci.bg_sel), ci.bg},
+                    {QStringLiteral("FG"), ci.fg}};
+        case ScreenMode::MC:
+            break;
+    }
+    return {{QStringLiteral("BG"), ci.bg},
+            {QStringLiteral("MC0"), ci.mc0},
+            {QStringLiteral("MC1"), ci.mc1},
+            {QStringLiteral("D800"), ci.d800}};
+}
 
 QString colour_row_text(const ColourRow& row) {
     const int index = std::clamp(row.index, 0, Palette::SIZE - 1);
@@ -127,9 +144,7 @@ void BlockTooltip::show_block(QPoint pointer, const QString& title,
             row.frame->hide();
             continue;
         }
-        const int index = std::clamp(rows[i].index, 0, Palette::SIZE - 1);
-        row.swatch->set_colour(
-            QColor(QLatin1String(Palette::HEX[index].data(), Palette::HEX[index].size())));
+        row.swatch->set_colour(palette_colour(rows[i].index));
         row.label->setText(colour_row_text(rows[i]));
         row.frame->show();
     }

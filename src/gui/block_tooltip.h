@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tessel/blocks.h"
+#include "tessel/conversion_result.h"
+#include "tessel/settings.h"
 
 class QLabel;
 
@@ -26,6 +28,10 @@ struct ColourRow {
 
     friend bool operator==(const ColourRow&, const ColourRow&) = default;
 };
+
+// The colours the inspector lists for a block of a result in mode: BG and FG in HI, the
+// active background and FG in ECM, BG, MC0, MC1 and D800 in MC.
+std::vector<ColourRow> colour_rows(ScreenMode mode, const ColourInfo& ci);
 
 // "{label}  →  {colour name}  (${index:02x})", e.g. "BG  →  light blue  ($0e)".
 QString colour_row_text(const ColourRow& row);

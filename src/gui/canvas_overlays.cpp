@@ -9,16 +9,6 @@ namespace tessel::gui {
 
 namespace {
 
-struct GridChoice {
-    const char* name;
-    const char* colour;
-};
-constexpr GridChoice GRID_CHOICES[] = {
-    {"Purple", "#e803fc"},
-    {"Gray", "#474747"},
-    {"Green", "#00ff0d"},
-};
-
 constexpr int OUTLINE_WIDTH = 2;
 
 // Every other pixel, in a checkerboard anchored at the canvas's top-left corner, so that
@@ -35,20 +25,8 @@ int floor_div(int value, int divisor) {
 
 }  // namespace
 
-QColor grid_colour(const QString& choice) {
-    for (const GridChoice& known : GRID_CHOICES)
-        if (choice == QLatin1String(known.name)) return QColor(QLatin1String(known.colour));
-    return QColor(QLatin1String(GRID_CHOICES[0].colour));
-}
-
 QPoint CellGrid::cell_at(QPoint pos) const {
     return {floor_div(pos.x() - offset, CELL), floor_div(pos.y() - offset, CELL)};
-}
-
-CellGrid sheet_cells(int count) {
-    if (count <= 0) return {};
-    return {std::min(count, ScreenSpec::SHEET_COLS),
-            (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS, 0};
 }
 
 void paint_grid(QPainter& painter, const QRect& exposed, const CellGrid& grid,

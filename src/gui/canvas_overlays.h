@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
-#include <QString>
 
+#include "tessel/c64.h"
 #include "tessel/crop.h"
 #include "tessel/screen.h"
 
@@ -15,14 +15,24 @@ class QPainter;
 
 namespace tessel::gui {
 
-// The colour of the grid lines and the hover highlight for a grid colour choice; any
-// unknown choice gives the first.
-QColor grid_colour(const QString& choice);
+// A grid colour a user can choose: its name and the colour of the grid lines and the hover
+// highlight.
+struct GridChoice {
+    const char* name;
+    QRgb colour;
+};
+// In the order the settings panel offers them; the first is the default.
+inline constexpr GridChoice GRID_CHOICES[] = {
+    {"Purple", 0xffe803fc},
+    {"Gray", 0xff474747},
+    {"Green", 0xff00ff0d},
+};
 
 // Cells of CELL x CELL canvas pixels, cols x rows of them, the first with its top-left
 // corner at (offset, offset).
 struct CellGrid {
-    static constexpr int CELL = 8 * ScreenSpec::PREVIEW_SCALE;
+    // A block of the picture on a canvas.
+    static constexpr int CELL = c64::BLOCK_SIZE * ScreenSpec::PREVIEW_SCALE;
 
     int cols = 0;
     int rows = 0;
@@ -40,10 +50,9 @@ struct CellGrid {
     bool contains(QPoint cell) const {
         return cell.x() >= 0 && cell.x() < cols && cell.y() >= 0 && cell.y() < rows;
     }
+    // The cell's number, counted row by row from 0.
+    int index_of(QPoint cell) const { return cell.y() * cols + cell.x(); }
 };
-
-// The layout of a character sheet of count characters, SHEET_COLS to a row.
-CellGrid sheet_cells(int count);
 
 // The grid lines of the cells that cross the exposed part: one line on every cell boundary,
 // 1 pixel wide, the outermost framing the area.

@@ -85,12 +85,13 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
 }
 
 ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                                   ExportOptions text_options)
+                                   ExportOptions text_options, ProgressHook hook)
     : _img_path(std::move(img_path)),
       _settings(std::move(settings)),
       _text_options{.crop = std::nullopt,
                     .compress_d800 = text_options.compress_d800,
                     .syntax = text_options.syntax},
+      _hook(std::move(hook)),
       _progress(pack(0, 1)),
       _thread([this] { run(); }) {}
 
@@ -111,6 +112,7 @@ ConversionWorker::Outcome ConversionWorker::take() {
 
 void ConversionWorker::publish(int done, int total) {
     _progress.store(pack(done, total), std::memory_order_relaxed);
+    if (_hook) _hook(done, total);
     if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class ConversionWorker {
         int done = 0;
         int total = 1;
     };
+    // Called on the worker's thread with every progress it publishes, before it goes on.
+    using ProgressHook = std::function<void(int done, int total)>;
 
     // How the conversion ended. Exactly one of result, error, cancelled holds.
     struct Outcome {
@@ -54,9 +57,9 @@ class ConversionWorker {
     };
 
     // Starts converting the picture at img_path with settings (both copied); the map texts
-    // are written with text_options, without a crop.
+    // are written with text_options, without a crop. hook, if given, sees every progress.
     ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                     ExportOptions text_options = {});
+                     ExportOptions text_options = {}, ProgressHook hook = {});
     ~ConversionWorker();
     ConversionWorker(const ConversionWorker&) = delete;
     ConversionWorker& operator=(const ConversionWorker&) = delete;
@@ -80,6 +83,7 @@ class ConversionWorker {
     const std::filesystem::path _img_path;
     const ConversionSettings _settings;
     const ExportOptions _text_options;
+    const ProgressHook _hook;
     // (done << 32) | total, one word, so a reader never pairs the done of one update with the
     // total of another.
     std::atomic<std::uint64_t> _progress;

@@ -65,15 +65,6 @@ constexpr Bound BOUNDS[] = {
     {"B:", "Crop bottom", CropBar::BOUND_MAX, 10},
 };
 
-QPushButton* icon_button(const QString& text, const QIcon& icon) {
-    auto* button = new QPushButton(text);
-    if (!icon.isNull()) {
-        button->setIcon(icon);
-        button->setIconSize(QSize(18, 18));
-    }
-    return button;
-}
-
 }  // namespace
 
 CropBar::CropBar(const IconSource& icon, QWidget* parent) : QWidget(parent) {

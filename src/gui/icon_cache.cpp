@@ -2,10 +2,26 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <exception>
 #include <utility>
 
 namespace tessel::gui {
+
+namespace {
+
+constexpr QSize ICON_SIZE(18, 18);
+
+}  // namespace
+
+QPushButton* icon_button(const QString& text, const QIcon& icon) {
+    auto* button = new QPushButton(text);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(ICON_SIZE);
+    }
+    return button;
+}
 
 IconCache::IconCache(Loader loader) : _loader(std::move(loader)) {}
 

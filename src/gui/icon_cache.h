@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,13 +9,18 @@
 #include <string_view>
 #include <vector>
 
+class QPushButton;
+
 namespace tessel::gui {
 
-// The button icons, decoded once per name. An icon that cannot be fetched or decoded is
-// remembered as a null icon and never tried again; its button then shows its text only.
 // Hands out a button icon by name; a null icon means a text-only button.
 using IconSource = std::function<QIcon(std::string_view name)>;
 
+// A push button with its text and, unless the icon is null, the icon beside it.
+QPushButton* icon_button(const QString& text, const QIcon& icon);
+
+// The button icons, decoded once per name. An icon that cannot be fetched or decoded is
+// remembered as a null icon and never tried again; its button then shows its text only.
 class IconCache {
   public:
     // Fetches an icon's PNG bytes by name; may throw.

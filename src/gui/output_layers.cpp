@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tessel/palette.h"
+#include "qt_bridge.h"
 
 namespace tessel::gui {
 
@@ -78,9 +78,8 @@ std::array<QRgb, 4> LayeredPicture::block_colours(const ColourInfo& ci) const {
     std::array<QRgb, 4> colours{};
     for (int role = 0; role < 4; ++role) {
         const int index = indices[role];
-        const auto& rgb = Palette::RGB8[index];
         const bool hide = std::find(hidden.begin(), hidden.end(), index) != hidden.end();
-        colours[role] = hide ? _replacement : qRgb(rgb[0], rgb[1], rgb[2]);
+        colours[role] = hide ? _replacement : palette_rgb(index);
     }
     return colours;
 }

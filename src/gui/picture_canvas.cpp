@@ -36,6 +36,7 @@ void PictureCanvas::_show(QSize size, int border, const QColor& border_colour) {
     _size = size.isEmpty() ? QSize() : size;
     _border = has_picture() ? std::max(0, border) : 0;
     _border_colour = border_colour;
+    _hover.reset();
     resize(content_size());
     update();
     emit content_changed();
@@ -45,14 +46,30 @@ void PictureCanvas::clear() {
     set_picture(QImage());
 }
 
-void PictureCanvas::set_overlay(OverlayPainter overlay) {
-    _overlay = std::move(overlay);
+void PictureCanvas::set_grid(bool shown, const QColor& colour) {
+    _grid_shown = shown;
+    _grid_colour = colour;
     update();
+}
+
+void PictureCanvas::set_crop(const std::optional<CropRect>& crop) {
+    _crop = crop;
+    update();
+}
+
+void PictureCanvas::set_cell_reader(CellReader reader) {
+    _reader = std::move(reader);
 }
 
 QSize PictureCanvas::content_size() const {
     if (!has_picture()) return {0, 0};
     return _size * SCALE + QSize(2 * _border, 2 * _border);
+}
+
+CellGrid PictureCanvas::_cells() const {
+    if (!has_picture()) return {};
+    const QSize blocks = _size / c64::BLOCK_SIZE;
+    return {blocks.width(), blocks.height(), _border};
 }
 
 QSize PictureCanvas::requested_view() const {
@@ -87,24 +104,45 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
         else
             painter.drawImage(aligned, _picture, source);
     }
-    if (_overlay) {
-        painter.setClipRect(exposed);
-        _overlay(painter, exposed);
-    }
+    painter.setClipRect(exposed);
+    _paint_overlays(painter, exposed);
+}
+
+void PictureCanvas::_paint_overlays(QPainter& painter, const QRect& exposed) const {
+    const CellGrid grid = _cells();
+    if (grid.empty()) return;
+    if (_crop) paint_crop_shading(painter, grid, *_crop);
+    if (_hover) paint_hover(painter, *_hover, _grid_colour);
+    if (_grid_shown) paint_grid(painter, exposed, grid, _grid_colour);
 }
 
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Rounded down, not to the nearest: a pointer in a pixel's right half is still over it.
     const QPointF pos = event->position();
-    emit pointer_moved(
-        QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))),
-        event->globalPosition().toPoint());
+    const CellGrid grid = _cells();
+    const QPoint cell = grid.cell_at(
+        QPoint(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))));
+    if (grid.contains(cell) && _reader &&
+        _reader(grid.index_of(cell), event->globalPosition().toPoint())) {
+        _set_hover(grid.cell_rect(cell));
+    } else {
+        _set_hover(std::nullopt);
+        emit hover_ended();
+    }
     QWidget::mouseMoveEvent(event);
 }
 
 void PictureCanvas::leaveEvent(QEvent* event) {
-    emit pointer_left();
+    _set_hover(std::nullopt);
+    emit hover_ended();
     QWidget::leaveEvent(event);
+}
+
+void PictureCanvas::_set_hover(std::optional<QRect> cell) {
+    if (cell == _hover) return;
+    if (_hover) update(*_hover);
+    _hover = cell;
+    if (_hover) update(*_hover);
 }
 
 CanvasView::CanvasView(PictureCanvas* canvas, Qt::ScrollBarPolicy horizontal,

@@ -6,11 +6,15 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+#include "canvas_overlays.h"
+#include "tessel/crop.h"
 #include "tessel/screen.h"
 
 // The preview canvases: a picture shown at twice its size, optionally inside a solid border,
-// painted straight from the 1:1 picture, and the scroll view that holds it.
+// painted straight from the 1:1 picture with its block grid, crop shading and hover
+// highlight over it, and the scroll view that holds it.
 
 namespace tessel::gui {
 
@@ -19,11 +23,12 @@ class PictureCanvas : public QWidget {
   public:
     static constexpr int SCALE = ScreenSpec::PREVIEW_SCALE;
 
-    // Draws over the picture in the same pass, in canvas pixels; exposed is the part being
-    // painted (the painter is clipped to it).
-    using OverlayPainter = std::function<void(QPainter& painter, const QRect& exposed)>;
     // Makes the pixels of a part of a picture (in picture pixels) on demand.
     using PartSource = std::function<QImage(const QRect& part)>;
+    // The hover inspector's reading of a cell under the pointer: the cell's number (row by
+    // row from 0) and the pointer on the screen. It shows what the cell holds and returns
+    // true, or returns false for a cell that holds nothing to show.
+    using CellReader = std::function<bool(int cell, QPoint global)>;
 
     // What the canvas asks the window for: the content, capped at cap; a cap of 0 in a
     // direction asks for nothing in it. Without a picture it asks for empty_request.
@@ -37,23 +42,26 @@ class PictureCanvas : public QWidget {
                      const QColor& border_colour = {});
     // Shows nothing; the canvas shrinks to nothing.
     void clear();
-    // What is drawn over the picture (grid, crop shading, hover highlight) while one is shown.
-    void set_overlay(OverlayPainter overlay);
+
+    // ---- Over the picture, on its 8x8 blocks ----
+    // The grid lines on every block boundary, shown or not, and their colour, which the hover
+    // highlight takes too.
+    void set_grid(bool shown, const QColor& colour);
+    // The blocks outside the crop shaded, with an outline around it; nothing without a crop.
+    void set_crop(const std::optional<CropRect>& crop);
+    // How the pointer reads a block. A block read is highlighted; pointer motion over no block
+    // read, and leaving the canvas, remove the highlight and report hover_ended. A new picture
+    // removes it quietly.
+    void set_cell_reader(CellReader reader);
 
     bool has_picture() const { return !_size.isEmpty(); }
-    // The picture's size in its own pixels; empty while none is shown.
-    QSize picture_size() const { return _size; }
-    // The picture shown, when it was given whole.
-    const QImage& picture() const { return _picture; }
     int border() const { return _border; }
     QSize content_size() const;
     QSize requested_view() const;
 
   signals:
-    // Pointer motion over the canvas: pos in whole canvas (content) pixels, the pixel under
-    // the pointer; global on the screen.
-    void pointer_moved(QPoint pos, QPoint global);
-    void pointer_left();
+    // The pointer moved over no block read, or left the canvas.
+    void hover_ended();
     // The content or the requested view changed.
     void content_changed();
 
@@ -64,6 +72,13 @@ class PictureCanvas : public QWidget {
 
   private:
     void _show(QSize size, int border, const QColor& border_colour);
+    // The blocks of the picture shown, inside its border; none while it is empty.
+    CellGrid _cells() const;
+    // Bottom to top: the crop shading, the hover highlight, the grid lines.
+    void _paint_overlays(QPainter& painter, const QRect& exposed) const;
+    // Moves the highlight (nothing: removes it), repainting only the cells it leaves and
+    // enters.
+    void _set_hover(std::optional<QRect> cell);
 
     QSize _cap;
     QSize _empty_request;
@@ -72,7 +87,11 @@ class PictureCanvas : public QWidget {
     PartSource _source;
     int _border = 0;
     QColor _border_colour;
-    OverlayPainter _overlay;
+    bool _grid_shown = false;
+    QColor _grid_colour{GRID_CHOICES[0].colour};
+    std::optional<CropRect> _crop;
+    CellReader _reader;
+    std::optional<QRect> _hover;  // the highlighted cell, in canvas pixels
 };
 
 // A scroll view around a canvas that asks the layout for the canvas's requested view, and
@@ -80,7 +99,7 @@ class PictureCanvas : public QWidget {
 class CanvasView : public QScrollArea {
     Q_OBJECT
   public:
-    static constexpr int SCROLL_STEP = 8 * ScreenSpec::PREVIEW_SCALE;
+    static constexpr int SCROLL_STEP = CellGrid::CELL;
 
     CanvasView(PictureCanvas* canvas, Qt::ScrollBarPolicy horizontal, Qt::ScrollBarPolicy vertical,
                QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "qt_bridge.h"
 #include "swatch.h"
 #include "tessel/palette.h"
 #include "theme.h"
@@ -52,10 +53,6 @@ QLabel* row_label(const QString& text, QComboBox* combo) {
     QLabel* label = FramedDialog::text(text, theme::ROLE_DIALOG_TEXT);
     label->setBuddy(combo);
     return label;
-}
-
-QColor palette_colour(int index) {
-    return QColor(QString::fromUtf8(Palette::HEX[index]));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "canvas_overlays.h"
 #include "crop_bar.h"
 #include "picture_canvas.h"
 #include "tessel/screen.h"
@@ -21,9 +22,9 @@ namespace {
 constexpr int TAB_PADDING = 6;
 // The output canvas asks for the picture, capped at the C64 screen at preview scale; the
 // sheet asks only for its width.
-constexpr QSize OUTPUT_VIEW(ScreenSpec::VIEW_W* ScreenSpec::PREVIEW_SCALE,
-                            ScreenSpec::VIEW_H* ScreenSpec::PREVIEW_SCALE);
-constexpr QSize SHEET_VIEW(ScreenSpec::SHEET_COLS * 8 * ScreenSpec::PREVIEW_SCALE, 0);
+constexpr QSize OUTPUT_VIEW(ScreenSpec::WIDTH_MAX* ScreenSpec::PREVIEW_SCALE,
+                            ScreenSpec::HEIGHT_MAX* ScreenSpec::PREVIEW_SCALE);
+constexpr QSize SHEET_VIEW(ScreenSpec::SHEET_COLS* CellGrid::CELL, 0);
 constexpr int MAP_COLUMNS = 70;  // requested size of the map text areas, in characters
 constexpr int MAP_LINES = 22;
 
@@ -204,11 +205,7 @@ QWidget* PreviewNotebook::_save_buttons(
     layout->addStretch(1);
     const QIcon save_icon = _icon("save");
     for (const auto& [target, text] : buttons) {
-        auto* button = new QPushButton(text);
-        if (!save_icon.isNull()) {
-            button->setIcon(save_icon);
-            button->setIconSize(QSize(18, 18));
-        }
+        QPushButton* button = icon_button(text, save_icon);
         connect(button, &QPushButton::clicked, this,
                 [this, target = target] { emit save_requested(target); });
         layout->addWidget(button);

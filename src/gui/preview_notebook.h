@@ -6,6 +6,7 @@
 
 #include "icon_cache.h"
 #include "output_layers.h"
+#include "save_actions.h"
 #include "tessel/settings.h"
 
 class QCheckBox;
@@ -18,18 +19,6 @@ namespace tessel::gui {
 class CanvasView;
 class CropBar;
 class PictureCanvas;
-
-// What a save button of the notebook saves.
-enum class SaveTarget {
-    OutputPng,
-    SheetPng,
-    CharsetAsm,
-    CharsetBin,
-    MapAsm,
-    MapBin,
-    D800Asm,
-    D800Bin
-};
 
 // The right panel: the four preview tabs with their canvases, text areas, toggles and save
 // buttons. It shows what it is given; the window decides what that is.

@@ -1,8 +1,20 @@
 #include "qt_bridge.h"
 
 #include <QFile>
+#include <algorithm>
+
+#include "tessel/palette.h"
 
 namespace tessel::gui {
+
+QRgb palette_rgb(int index) {
+    const auto& rgb = Palette::RGB8[std::clamp(index, 0, Palette::SIZE - 1)];
+    return qRgb(rgb[0], rgb[1], rgb[2]);
+}
+
+QColor palette_colour(int index) {
+    return QColor(palette_rgb(index));
+}
 
 QImage to_qimage(const RgbImage& image) {
     if (image.width <= 0 || image.height <= 0) return {};

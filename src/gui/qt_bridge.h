@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <filesystem>
@@ -10,6 +11,11 @@
 // Conversions between the engine's types and the toolkit's.
 
 namespace tessel::gui {
+
+// The colour a palette entry is painted in; an index outside the palette is pulled to the
+// nearest entry.
+QRgb palette_rgb(int index);
+QColor palette_colour(int index);
 
 // The picture as a QImage of its own (Format_RGB32, the format QPainter draws fastest).
 QImage to_qimage(const RgbImage& image);

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
-#include <vector>
+#include <optional>
 
 #include "icon_cache.h"
+#include "tessel/settings.h"
 
-class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -19,6 +21,7 @@ class QSpinBox;
 
 namespace tessel::gui {
 
+class ImageBox;
 class Swatch;
 class Thumbnail;
 
@@ -36,7 +39,7 @@ class SettingsPanel : public QWidget {
     SettingsPanel(const IconSource& icon, QWidget* parent = nullptr);
 
     // ---- The settings, as they stand ----
-    QString mode() const;                     // "MC", "HI" or "ECM"
+    ScreenMode mode() const;
     int colour(ColourSetting setting) const;  // palette index
     void set_colour(ColourSetting setting, int palette_index);
     bool unrestricted() const;
@@ -44,17 +47,17 @@ class SettingsPanel : public QWidget {
     // number in the field raised to at least 1. Throws std::invalid_argument when the field
     // holds no whole number.
     int character_budget() const;
-    QString dithering() const;
+    DitherMethod dithering() const;
     bool one_to_one() const;
     // "Optimise character set", ticked (whether or not 1:1 leaves it anything to do).
     bool optimise() const;
-    QString grid_colour() const;  // "Purple", "Gray" or "Green"
+    QColor grid_colour() const;  // of the grid lines and the hover highlight
 
     // ---- What other operations change ----
     QPushButton* convert_button() const { return _btn_convert; }
     QPushButton* prg_button() const { return _btn_prg; }
     QProgressBar* progress() const { return _progress; }
-    Thumbnail* thumbnail() const { return _thumbnail; }
+    Thumbnail* thumbnail() const;
     Swatch* swatch(ColourSetting setting) const {
         return _colour_rows[static_cast<int>(setting)].swatch;
     }
@@ -72,7 +75,7 @@ class SettingsPanel : public QWidget {
   signals:
     void open_requested();
     void refresh_requested();
-    void guess_requested(const QString& mode);
+    void guess_requested(ScreenMode mode);
     void convert_requested();
     void prg_requested();
     void preferences_requested();
@@ -84,37 +87,31 @@ class SettingsPanel : public QWidget {
         QLabel* label;
         QComboBox* combo;
         Swatch* swatch;
+        std::optional<ScreenMode> only_in;  // the one mode it is shown in; nothing: all
     };
 
-    QWidget* _build_image_box();
     QWidget* _build_settings_box();
-    void _add_mode_row(QGridLayout* grid, int row);
-    ColourRow _add_colour_row(QGridLayout* grid, int row, const QString& text,
-                              const QString& description, int default_index);
+    QButtonGroup* _add_radio_row(QGridLayout* grid, int row, const QString& label_text,
+                                 const QStringList& texts, int gap, int gap_after_last);
+    // The label "{description}:", the palette combo box and its swatch.
+    ColourRow _add_colour_row(QGridLayout* grid, int row, const QString& description,
+                              int default_index);
     void _add_max_chars_row(QGridLayout* grid, int row);
     void _add_dithering_row(QGridLayout* grid, int row);
-    void _add_grid_colour_row(QGridLayout* grid, int row);
     QPushButton* _button(const QString& text, const char* icon_name);
-    Swatch* _make_swatch(QGridLayout* grid, int row);
-    void _update_swatch(Swatch* swatch, const QComboBox* combo);
 
     IconSource _icon;
-    Thumbnail* _thumbnail = nullptr;
-    QLabel* _lbl_file = nullptr;
+    ImageBox* _image_box = nullptr;
     QButtonGroup* _mode_group = nullptr;
     QLabel* _lbl_bg = nullptr;
     std::array<ColourRow, 6> _colour_rows{};  // by ColourSetting
-    std::vector<QWidget*> _mc_rows;
-    std::vector<QWidget*> _ecm_rows;
-    QSpinBox* _sb_max = nullptr;
+    QSpinBox* _max_chars = nullptr;
     QCheckBox* _unrestricted = nullptr;
     QComboBox* _dither = nullptr;
     QCheckBox* _one_to_one = nullptr;
     QCheckBox* _optimise = nullptr;
     QButtonGroup* _grid_colour_group = nullptr;
-    QPushButton* _btn_guess_hi = nullptr;
-    QPushButton* _btn_guess_mc = nullptr;
-    QPushButton* _btn_guess_ecm = nullptr;
+    std::array<QPushButton*, 3> _guess_buttons{};  // by mode radio, one shown at a time
     QPushButton* _btn_convert = nullptr;
     QPushButton* _btn_prg = nullptr;
     QProgressBar* _progress = nullptr;

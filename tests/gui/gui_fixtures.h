@@ -1,7 +1,7 @@
 #pragma once
 
-// Pictures for window tests, written as PNG files into a temporary folder, and the waits and
-// comparisons the conversion tests share.
+// Pictures for window tests, written as PNG files into a temporary folder, and the waits,
+// gates and comparisons the conversion tests share.
 
 #include <QColor>
 #include <QDir>
@@ -11,10 +11,14 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 
 #include "gui/app.h"
+#include "gui/conversion_worker.h"
 #include "gui/qt_bridge.h"
 #include "tessel/palette.h"
 
@@ -113,6 +117,58 @@ inline void load(App& app, const QString& file) {
 inline bool conversion_ended(App& app, int timeout_ms = 20000) {
     return QTest::qWaitFor([&app] { return !app._converting(); }, timeout_ms);
 }
+
+// Holds conversion workers at a block: while the gate is closed, the progress hook that
+// reports block `at` waits there until it opens. It starts closed.
+class BlockGate {
+  public:
+    explicit BlockGate(int at) : _at(at) {}
+
+    ConversionWorker::ProgressHook hook() {
+        return [this](int done, int) {
+            if (done != _at) return;
+            std::unique_lock lock(_mutex);
+            _reached = true;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _opened; });
+        };
+    }
+    // False when no worker reached the block within the limit (its conversion failed).
+    bool wait_until_reached(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, limit, [this] { return _reached; });
+    }
+    void open() {
+        const std::lock_guard lock(_mutex);
+        _opened = true;
+        _changed.notify_all();
+    }
+    // Holds the next worker that reaches the block.
+    void close() {
+        const std::lock_guard lock(_mutex);
+        _opened = false;
+        _reached = false;
+    }
+
+  private:
+    const int _at;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _reached = false;
+    bool _opened = false;
+};
+
+// Opens the gate when it goes, so that a failed check never leaves a worker waiting.
+class GateOpener {
+  public:
+    explicit GateOpener(BlockGate& gate) : _gate(gate) {}
+    ~GateOpener() { _gate.open(); }
+    GateOpener(const GateOpener&) = delete;
+    GateOpener& operator=(const GateOpener&) = delete;
+
+  private:
+    BlockGate& _gate;
+};
 
 // The picture with each pixel repeated 2x2, inside a border of `border` pixels.
 inline QImage at_preview_scale(const QImage& picture, int border = 0,

@@ -59,10 +59,14 @@ struct Window {
     std::unique_ptr<App> app;
 };
 
-inline Window open_window(IconCache::Loader icons = &Resources::button_icon_bytes) {
+// progress_hook, if given, sees every conversion's progress on its worker thread.
+inline Window open_window(IconCache::Loader icons = &Resources::button_icon_bytes,
+                          ConversionWorker::ProgressHook progress_hook = {}) {
     auto dialogs = std::make_unique<ScriptedDialogs>();
     Window window{dialogs.get(), nullptr};
-    window.app = std::make_unique<App>(App::Services{std::move(dialogs), std::move(icons)});
+    window.app = std::make_unique<App>(App::Services{std::move(dialogs), std::move(icons),
+                                                     &Resources::about_image_bytes,
+                                                     std::move(progress_hook)});
     window.app->show();
     return window;
 }

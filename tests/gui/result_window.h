@@ -25,7 +25,7 @@ inline bool convert_picture(App& app, const Pictures& pictures, const QImage& pi
         by_description<QComboBox>(app.settings(), colour.section('=', 0, 0))
             ->setCurrentIndex(colour.section('=', 1).toInt());
     app._convert();
-    return conversion_ended(app) && app.converted();
+    return conversion_ended(app) && app.shows_result();
 }
 
 // The pointer moved to a point of a widget, as the windowing system reports it.

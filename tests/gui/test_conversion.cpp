@@ -13,7 +13,6 @@
 #include <QtTest>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "gui/conversion_worker.h"
 #include "gui/crop_bar.h"
@@ -94,7 +93,7 @@ void ConversionTest::convertsThroughTheWorkerAndShowsTheResult() {
 
     QCOMPARE(app.settings()->status(), QString("✔  Done — 16×8 — 2 unique chars (256 max)."));
     QVERIFY(window.dialogs->calls.isEmpty());
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
     QVERIFY(app.settings()->convert_button()->isEnabled());
     QVERIFY(app.settings()->prg_button()->isEnabled());
     QVERIFY(!app.settings()->progress()->isVisible());
@@ -178,10 +177,14 @@ void ConversionTest::doneLineAndC64Executable() {
     QCOMPARE(app.preview()->border_toggle()->isEnabled(), border);
 }
 
+// The worker is held at its 8000th block until the poll has shown it there, so the poll
+// sees a running conversion however fast the machine is.
 void ConversionTest::progressIsPolledWhileTheWorkerRuns() {
     const Pictures pictures;
-    const Window window = open_window();
+    BlockGate gate(8000);
+    const Window window = open_window(&Resources::button_icon_bytes, gate.hook());
     App& app = *window.app;
+    const GateOpener opener(gate);
     load(app, pictures.write("noise.png", noise({1280, 800})));
     by_description<QComboBox>(app.settings(), "Dithering")->setCurrentText("Floyd-Steinberg");
     app._convert();
@@ -189,13 +192,15 @@ void ConversionTest::progressIsPolledWhileTheWorkerRuns() {
     QVERIFY(progress->isVisible());
     QCOMPARE(progress->maximum(), 1);
     QCOMPARE(app.settings()->status(), QString("⏳  Converting…"));
-    // A poll has seen the worker's count of blocks: 160 x 100.
-    QTRY_COMPARE(progress->maximum(), 16000);
+    // A poll has seen the worker's count of blocks: 160 x 100, 8000 of them done.
+    QTRY_COMPARE(progress->value(), 8000);
+    QCOMPARE(progress->maximum(), 16000);
     QVERIFY(app._converting());
     const QRegularExpression percent("^⏳  Converting… (\\d+)%$");
     const QRegularExpressionMatch match = percent.match(app.settings()->status());
     QVERIFY2(match.hasMatch(), qPrintable(app.settings()->status()));
     QCOMPARE(match.captured(1).toInt(), progress->value() * 100 / 16000);
+    gate.open();
     QVERIFY(conversion_ended(app, 300000));
     QVERIFY(app.settings()->status().startsWith("✔  Done — 1280×800 — "));
 }
@@ -262,7 +267,7 @@ void ConversionTest::workerErrorsAreReportedByThePoll() {
     if (!message.isEmpty()) QCOMPARE(box.text, message);
     QVERIFY(!box.text.isEmpty());
     QCOMPARE(app.settings()->status(), QString("✘  Error during conversion."));
-    QVERIFY(!app.converted());
+    QVERIFY(!app.shows_result());
     QVERIFY(!app.settings()->prg_button()->isEnabled());
     QVERIFY(app.settings()->convert_button()->isEnabled());
     QVERIFY(!app.settings()->progress()->isVisible());
@@ -272,17 +277,19 @@ void ConversionTest::workerErrorsAreReportedByThePoll() {
     QVERIFY2(written.contains("picture.png"), qPrintable(written));
 }
 
+// Cancelled while held at its first block, the worker stops at that block.
 void ConversionTest::workerStopsAtItsNextBlockWhenCancelled() {
     const Pictures pictures;
     const QString file = pictures.write("noise.png", noise({640, 400}));
     ConversionSettings settings;
     settings.max_chars = 2048;
     settings.dither = DitherMethod::FloydSteinberg;
-    ConversionWorker worker(to_path(file), settings);
-    // Wait for the first block without sleeping, then stop at once: 3999 blocks are left.
-    while (worker.progress().done == 0 && !worker.finished())
-        std::this_thread::yield();
+    BlockGate gate(1);
+    ConversionWorker worker(to_path(file), settings, {}, gate.hook());
+    const GateOpener opener(gate);
+    QVERIFY(gate.wait_until_reached());
     worker.cancel();
+    gate.open();
     const ConversionWorker::Outcome outcome = worker.take();
     QVERIFY(outcome.cancelled);
     QVERIFY(!outcome.result);
@@ -290,7 +297,7 @@ void ConversionTest::workerStopsAtItsNextBlockWhenCancelled() {
     QVERIFY(worker.finished());
     const ConversionWorker::Progress progress = worker.progress();
     QCOMPARE(progress.total, 4000);
-    QVERIFY(progress.done > 0 && progress.done < progress.total);
+    QCOMPARE(progress.done, 1);
 }
 
 void ConversionTest::closingDuringAConversionStopsItAtOnce() {
@@ -304,7 +311,7 @@ void ConversionTest::closingDuringAConversionStopsItAtOnce() {
     app.close();
     // The worker is gone when close returns; nothing of it is shown.
     QVERIFY(!app._converting());
-    QVERIFY(!app.converted());
+    QVERIFY(!app.shows_result());
     QVERIFY(!app.converter().has_result());
     QVERIFY(!app.preview()->output_canvas()->has_picture());
 
@@ -331,7 +338,7 @@ void ConversionTest::anotherImageDuringAConversionCancelsIt() {
              QString("ℹ  Conversion cancelled — a new image was loaded."));
     QVERIFY(!app.settings()->progress()->isVisible());
     QVERIFY(app.settings()->convert_button()->isEnabled());
-    QCOMPARE(to_qstring(app.img_path()), small);
+    QCOMPARE(to_qstring(app.state().image), small);
 
     // The next result is the new picture's, never the old one's.
     app._convert();
@@ -353,7 +360,7 @@ void ConversionTest::anInvalidImageDuringAConversionLetsItFinish() {
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].text, QString("Please upload a PNG image."));
     QVERIFY(conversion_ended(app));
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
     QVERIFY(app.settings()->status().startsWith("✔  Done — 320×200 — "));
 }
 

@@ -105,6 +105,7 @@ class CropTest : public QObject {
     void liveEditShadesTheOutputOnly_data();
     void liveEditShadesTheOutputOnly();
     void resetMakesEverythingWhole();
+    void resetDuringAConversionUnshadesTheOldPicture();
     void cropSurvivesReconversionAndANewImageDropsIt();
     void cropBarIsLabelledForAssistiveTechnology();
 };
@@ -191,8 +192,10 @@ void CropTest::appliedCropCutsTheSheetAndMaps() {
     QVERIFY(same_pixels(rendered(sheet),
                         at_preview_scale(to_qimage(result.render_sheet(false, used))),
                         "sheet_cropped"));
-    QCOMPARE(app._apply_crop(result.char_map), std::vector<int>(map.begin(), map.end()));
-    QVERIFY(app._cropped_output_img() ==
+    // The exports cut the same blocks.
+    const std::optional<CropRect> exported = app._export_options().crop;
+    QCOMPARE(app.converter().cropped_char_map(exported), std::vector<int>(map.begin(), map.end()));
+    QVERIFY(app.converter().cropped_output_img(exported) ==
             crop_image(result.output_img, 2 * 8, 1 * 8, 38 * 8, 24 * 8));
     QCOMPARE(result.n_chars, 256);  // the character set itself is never cut
 
@@ -270,6 +273,34 @@ void CropTest::resetMakesEverythingWhole() {
     QCOMPARE(app._displayed_chars().size(), std::size_t(48));
 }
 
+// While the next conversion runs, the old picture stays on show; "Reset crop" takes its
+// shading away at once, and the bounds stay empty until the result arrives.
+void CropTest::resetDuringAConversionUnshadesTheOldPicture() {
+    const Pictures pictures;
+    BlockGate gate(1);
+    gate.open();
+    const Window window = open_window(&Resources::button_icon_bytes, gate.hook());
+    App& app = *window.app;
+    const GateOpener opener(gate);
+    QVERIFY(convert_picture(app, pictures, distinct_blocks({64, 48}), "Hi Res"));
+    PictureCanvas* canvas = app.preview()->output_canvas();
+    const QImage plain = rendered(canvas);
+    bound_box(app, "Crop right")->setValue(2);
+    app._on_crop_change();
+    QVERIFY(rendered(canvas) != plain);
+
+    gate.close();
+    by_text(app.settings(), "Refresh")->click();
+    QVERIFY(gate.wait_until_reached());
+    by_text(app.preview(), "Reset crop")->click();
+    QVERIFY(same_pixels(rendered(canvas), plain, "reset_while_converting"));
+    QCOMPARE(shown_bounds(app), QString("0,0,0,0"));
+    gate.open();
+    QVERIFY(conversion_ended(app));
+    QCOMPARE(shown_bounds(app), QString("0,7,0,5"));
+    QVERIFY(!app._crop_rule());
+}
+
 // Refresh converts the same picture again and keeps the crop, pulled into the grid of what
 // the file now holds; a crop that came to cover it all ends. A new picture has no crop.
 void CropTest::cropSurvivesReconversionAndANewImageDropsIt() {
@@ -284,7 +315,7 @@ void CropTest::cropSurvivesReconversionAndANewImageDropsIt() {
     by_text(app.preview(), "Apply crop")->click();
     const auto crop_after_refresh = [&app] {
         by_text(app.settings(), "Refresh")->click();
-        return conversion_ended(app) && app.converted();
+        return conversion_ended(app) && app.shows_result();
     };
     QVERIFY(crop_after_refresh());
     QCOMPARE(shown_bounds(app), QString("2,8,0,3"));

@@ -35,7 +35,7 @@ void convert_hi(App& app, const QString& file) {
     by_text(app.settings(), "Hi Res")->click();
     app._convert();
     QVERIFY(conversion_ended(app));
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
 }
 
 PreferencesDialog* open_preferences(App& app) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "gui/crop_bar.h"
 #include "gui/picture_canvas.h"
 #include "gui/settings_panel.h"
 #include "gui/source_image.h"
@@ -91,14 +92,14 @@ void LoadingTest::refusedFilesKeepThePreviousImage() {
     load(app, good);
     const QImage thumbnail = app.settings()->thumbnail()->picture();
 
-    QCOMPARE(App::_validate_image(to_path(bad)), std::optional<QString>(message));
+    QCOMPARE(validate_image(to_path(bad)), std::optional<QString>(message));
     window.dialogs->file = bad;
     by_text(app.settings(), "Open PNG…")->click();
     QCOMPARE(window.dialogs->calls.size(), 2);
     const DialogCall& box = window.dialogs->calls[1];
     QCOMPARE(box.kind + ": " + box.title, QString("error: Invalid image"));
     QCOMPARE(box.text, message);
-    QCOMPARE(to_qstring(app.img_path()), good);
+    QCOMPARE(to_qstring(app.state().image), good);
     QCOMPARE(file_label(app), QString("good.png"));
     QCOMPARE(app.settings()->thumbnail()->picture(), thumbnail);
 }
@@ -113,12 +114,12 @@ void LoadingTest::aNewImageResetsWhatBelongsToTheOldOne() {
     const QString sheet_before = app.preview()->char_map_text()->toPlainText();
 
     load(app, pictures.write("second.png", solid({8, 8}, RED)));
-    QVERIFY(!app.converted());
+    QVERIFY(!app.shows_result());
     QCOMPARE(file_label(app), QString("second.png"));
     QCOMPARE(app.settings()->status(), QString());
     QVERIFY(!app.preview()->output_canvas()->has_picture());
     QVERIFY(!app.settings()->prg_button()->isEnabled());
-    QCOMPARE(app._get_crop(), CropRect{});
+    QCOMPARE(app.preview()->crop_bar()->bounds(), CropRect{});
     QVERIFY(!app._crop_rule());
     // The other tabs keep the old result until the next conversion ends.
     QCOMPARE(app.preview()->char_map_text()->toPlainText(), sheet_before);
@@ -137,19 +138,19 @@ void LoadingTest::dropLoadsTheFirstLocalFile() {
     drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first),
                QUrl::fromLocalFile(second), QUrl::fromLocalFile(pictures.path("third.png"))});
     QVERIFY(window.dialogs->calls.isEmpty());
-    QCOMPARE(to_qstring(app.img_path()), first);
+    QCOMPARE(to_qstring(app.state().image), first);
     QCOMPARE(file_label(app), QString("ein Bild ä ø.png"));
     QVERIFY(!app.settings()->thumbnail()->picture().isNull());
     // The file name reaches the engine intact: the picture converts.
     app._convert();
     QVERIFY(conversion_ended(app));
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
 
     // A refused drop says why and keeps the picture.
     drop(app, {QUrl::fromLocalFile(pictures.write_bytes("notes.png", "text"))});
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].text, QString("Please upload a PNG image."));
-    QCOMPARE(to_qstring(app.img_path()), first);
+    QCOMPARE(to_qstring(app.state().image), first);
 }
 
 void LoadingTest::thumbnailSize_data() {
@@ -236,7 +237,7 @@ void LoadingTest::refreshReadsTheFileAgain() {
     QCOMPARE(window.dialogs->calls[0].title, QString("Invalid image"));
     QCOMPARE(window.dialogs->calls[0].text,
              QString("Could not open image:\nNo such file or directory"));
-    QCOMPARE(to_qstring(app.img_path()), file);
+    QCOMPARE(to_qstring(app.state().image), file);
     QCOMPARE(app.settings()->status(), QString("↺  Reloaded: picture.png"));
 }
 
@@ -288,14 +289,14 @@ void LoadingTest::guessesSetTheColoursAndReport() {
         by_description<QComboBox>(app.settings(), description)->setCurrentIndex(YELLOW);
     load(app, pictures.write("picture.png", picture));
     by_text(app.settings(), mode)->click();
-    const QString mode_name = app.settings()->mode();
+    const QString mode_name = QString::fromUtf8(screen_mode_name(app.settings()->mode()));
     by_text(app.settings(), "Guess " + mode_name + " colours")->click();
     QCOMPARE(app.settings()->status(), status);
     for (const QString& expected : colours) {
         const QString description = expected.section('=', 0, 0);
         QCOMPARE(description + "=" + colour_text(app, description), expected);
     }
-    QCOMPARE(app.settings()->mode(), mode_name);
+    QCOMPARE(QString::fromUtf8(screen_mode_name(app.settings()->mode())), mode_name);
     QVERIFY(!app._converting());
     QVERIFY(window.dialogs->calls.isEmpty());
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "gui/crop_bar.h"
 #include "gui/preferences_dialog.h"
 #include "gui/settings_panel.h"
 #include "gui_fixtures.h"
@@ -46,7 +47,7 @@ void convert_hi(App& app, const QString& file, int max_chars = 256) {
     by_description<QSpinBox>(app.settings(), "Max chars")->setValue(max_chars);
     app._convert();
     QVERIFY(conversion_ended(app));
-    QVERIFY(app.converted());
+    QVERIFY(app.shows_result());
 }
 
 const char* syntax_name(SourceSyntax syntax) {
@@ -235,9 +236,11 @@ const SaveCase CROPPED_CASES[] = {
      }},
 };
 
+// The bounds set in the crop bar's boxes, then "Apply crop".
 void apply_crop(App& app, const CropRect& crop) {
-    app._set_crop_bounds(crop);
-    app._apply_crop_commit();
+    app.preview()->crop_bar()->set_bounds(crop);
+    app._on_crop_change();
+    by_text(app.preview(), "Apply crop")->click();
     QVERIFY(app._crop_rule() == crop);
 }
 
@@ -445,7 +448,7 @@ void SavingTest::mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo() {
     const QByteArray written = contents(window.dialogs->file);
     QCOMPARE(written.size(), 600);
     const std::vector<std::uint8_t> expected =
-        Converter::map_to_bytes(app.converter()._encoded_char_map());
+        Converter::map_to_bytes(app.converter().result().encoded_char_map());
     QCOMPARE(written, QByteArray(reinterpret_cast<const char*>(expected.data()),
                                  static_cast<qsizetype>(expected.size())));
     // The character set still fits one byte per value: no note there.
@@ -478,7 +481,7 @@ void SavingTest::fullScreenResultWithBorderPackingAndCrop() {
     by_text(&app, "Export C64 executable")->click();
     const QByteArray program = contents(window.dialogs->file);
     QCOMPARE(program.size(), 4560);
-    const std::vector<int> colours = app.converter()._exported_d800_map();
+    const std::vector<int> colours = app.converter().result().exported_d800_map();
     const int colour_ram = c64::prg_offset(c64::PRG_COLOUR_RAM);
     for (int cell = 0; cell < 1000; ++cell)
         QCOMPARE(int(std::uint8_t(program[colour_ram + cell])), colours[cell]);

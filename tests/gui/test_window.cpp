@@ -203,7 +203,7 @@ void WindowTest::modeReshapesThePanel() {
         QTest::mouseClick(by_text(panel, other), Qt::LeftButton);
     QTest::mouseClick(by_text(panel, radio), Qt::LeftButton);
 
-    QCOMPARE(panel->mode(), QString(QTest::currentDataTag()));
+    QCOMPARE(screen_mode_name(panel->mode()), std::string_view(QTest::currentDataTag()));
     QStringList colour_labels = visible_texts<QLabel>(panel);
     colour_labels = colour_labels.filter(QRegularExpression("^(Background|BG.|MC.):$"));
     QCOMPARE(colour_labels.join('|'), labels);
@@ -220,7 +220,7 @@ void WindowTest::ecmClampsTheBudgetAndLeavingItKeepsTheClamp() {
     by_text(panel, "ECM")->click();
     QCOMPARE(max_chars->value(), 64);
     QVERIFY(by_text<QLabel>(panel, "BG0:") != nullptr);
-    QCOMPARE(window.app->_effective_max_chars(), 64);
+    QCOMPARE(window.app->settings()->character_budget(), 64);
 
     by_text(panel, "Multi Colour")->click();
     QCOMPARE(max_chars->value(), 64);
@@ -276,9 +276,9 @@ void WindowTest::budget() {
 
     QCOMPARE(max_chars->isEnabled(), !unrestricted);
     if (expected < 0) {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, window.app->_effective_max_chars());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, window.app->settings()->character_budget());
     } else {
-        QCOMPARE(window.app->_effective_max_chars(), expected);
+        QCOMPARE(window.app->settings()->character_budget(), expected);
     }
     if (unrestricted) {
         // Unticking gives the field back with its value.

@@ -1,0 +1,127 @@
+#include "save_actions.h"
+
+#include <iterator>
+
+namespace tessel::gui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const FileType ALL_FILES{QStringLiteral("All files"), QStringLiteral("*.*")};
+
+QString qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// " (2 bytes/block, {n} chars spans {sets} charsets)" for a map written with two bytes per
+// block; nothing for one.
+QString map_width_note(int entry_size, int n_chars) {
+    if (entry_size == 1) return {};
+    const int sets = (n_chars + c64::CHARS_PER_SET - 1) / c64::CHARS_PER_SET;
+    return QStringLiteral(" (2 bytes/block, %1 chars spans %2 charsets)").arg(n_chars).arg(sets);
+}
+
+QString save_output_png(const SaveContext& c, const fs::path& path) {
+    c.converter.save_output_png(path, c.options.crop, c.output_border);
+    return {};
+}
+
+QString save_sheet_png(const SaveContext& c, const fs::path& path) {
+    c.converter.save_sheet_png(path, c.inline_sheet, c.options.crop);
+    return {};
+}
+
+template <ExportFormat FORMAT>
+QString save_charset(const SaveContext& c, const fs::path& path) {
+    c.converter.save_charset(path, FORMAT, c.options);
+    return {};
+}
+
+QString save_map_source(const SaveContext& c, const fs::path& path) {
+    c.converter.save_char_map(path, ExportFormat::Source, c.options);
+    return {};
+}
+
+QString save_map_binary(const SaveContext& c, const fs::path& path) {
+    c.converter.save_char_map(path, ExportFormat::Binary, c.options);
+    return map_width_note(Converter::map_entry_size(c.converter.cropped_char_map(c.options.crop)),
+                          c.converter.result().n_chars);
+}
+
+template <ExportFormat FORMAT>
+QString save_d800_map(const SaveContext& c, const fs::path& path) {
+    c.converter.save_d800_map(path, FORMAT, c.options);
+    return {};
+}
+
+// The .prg never packs its colour map.
+QString save_prg(const SaveContext& c, const fs::path& path) {
+    c.converter.save_prg(path, c.prg_border, std::nullopt, std::nullopt, c.options.crop);
+    return {};
+}
+
+constexpr SaveAction SAVE_ACTIONS[] = {
+    {SaveTarget::OutputPng, "Save PNG", SaveKind::Png, "_output", &save_output_png},
+    {SaveTarget::SheetPng, "Save PNG", SaveKind::Png, "_sheet", &save_sheet_png},
+    {SaveTarget::CharsetAsm, "Save Charset Data", SaveKind::Source, "_charset",
+     &save_charset<ExportFormat::Source>},
+    {SaveTarget::CharsetBin, "Save Binary", SaveKind::Binary, "_charset",
+     &save_charset<ExportFormat::Binary>},
+    {SaveTarget::MapAsm, "Save Character Map", SaveKind::Source, "_charmap", &save_map_source},
+    {SaveTarget::MapBin, "Save Character Map (.bin)", SaveKind::Binary, "_charmap",
+     &save_map_binary},
+    {SaveTarget::D800Asm, "Save D800 Map", SaveKind::Source, "_d800",
+     &save_d800_map<ExportFormat::Source>},
+    {SaveTarget::D800Bin, "Save D800 Map (.bin)", SaveKind::Binary, "_d800",
+     &save_d800_map<ExportFormat::Binary>},
+    {SaveTarget::Prg, "Save C64 .prg", SaveKind::Prg, "", &save_prg},
+};
+
+// A target's row is found by its number.
+constexpr bool rows_in_target_order() {
+    for (int i = 0; i < static_cast<int>(std::size(SAVE_ACTIONS)); ++i)
+        if (SAVE_ACTIONS[i].target != static_cast<SaveTarget>(i)) return false;
+    return static_cast<int>(std::size(SAVE_ACTIONS)) == static_cast<int>(SaveTarget::Prg) + 1;
+}
+static_assert(rows_in_target_order());
+
+}  // namespace
+
+const SaveAction& save_action(SaveTarget target) {
+    return SAVE_ACTIONS[static_cast<int>(target)];
+}
+
+SaveQuestion save_question(const SaveAction& action, SourceSyntax syntax) {
+    QString extension;
+    QList<FileType> types;
+    QString title = QString::fromUtf8(action.title);
+    QString error_title = QStringLiteral("Save error");
+    switch (action.kind) {
+        case SaveKind::Png:
+            extension = QStringLiteral(".png");
+            types = {{QStringLiteral("PNG image"), QStringLiteral("*.png")}};
+            break;
+        case SaveKind::Binary:
+            extension = QStringLiteral(".bin");
+            types = {{QStringLiteral("Binary file"), QStringLiteral("*.bin")}, ALL_FILES};
+            break;
+        case SaveKind::Source:
+            // Source files take the extension of the syntax chosen in Preferences.
+            extension = qstring(source_syntax_info(syntax).extension);
+            types = {{syntax == SourceSyntax::C ? QStringLiteral("C header file")
+                                                : QStringLiteral("Assembly file"),
+                      QStringLiteral("*") + extension},
+                     ALL_FILES};
+            title += QStringLiteral(" (%1)").arg(extension);
+            break;
+        case SaveKind::Prg:
+            extension = QStringLiteral(".prg");
+            types = {{QStringLiteral("C64 PRG file"), QStringLiteral("*.prg")}, ALL_FILES};
+            error_title = QStringLiteral("PRG export error");
+            break;
+    }
+    return {title, extension, types, QString::fromUtf8(action.name_end) + extension, error_title};
+}
+
+}  // namespace tessel::gui

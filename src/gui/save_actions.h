@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <filesystem>
+#include <optional>
+
+#include "dialogs.h"
+#include "tessel/converter.h"
+#include "tessel/settings.h"
+
+// The window's save actions as one table: for each, how its save dialog asks and what it
+// writes through the engine.
+
+namespace tessel::gui {
+
+// What a save button saves: the notebook's eight, and the C64 executable.
+enum class SaveTarget {
+    OutputPng,
+    SheetPng,
+    CharsetAsm,
+    CharsetBin,
+    MapAsm,
+    MapBin,
+    D800Asm,
+    D800Bin,
+    Prg
+};
+
+// What a save writes from: the result on screen and the choices in force when it runs.
+struct SaveContext {
+    Converter converter;    // holds the result
+    ExportOptions options;  // the crop rule, the D800 packing, the source syntax
+    bool inline_sheet = false;
+    // The output picture's border colour while the preview shows the border, else nothing.
+    std::optional<int> output_border;
+    int prg_border = 0;  // the .prg's border colour
+};
+
+// The kinds of file a save writes; each has its extension, its file types and the title of
+// its error box.
+enum class SaveKind { Png, Binary, Source, Prg };
+
+struct SaveAction {
+    SaveTarget target;
+    const char* title;  // of the save dialog; a source file's adds " ({extension})"
+    SaveKind kind;
+    const char* name_end;  // after the picture's name in the proposed name, before the extension
+    // Writes the file through the engine (throwing what it throws); returns what the status
+    // line adds after the file's name.
+    QString (*write)(const SaveContext& context, const std::filesystem::path& path);
+};
+
+const SaveAction& save_action(SaveTarget target);
+
+// A save dialog as it asks in the source syntax chosen now.
+struct SaveQuestion {
+    QString title;
+    QString extension;  // with its dot; added to a name given without one
+    QList<FileType> types;
+    QString name_end;  // of the proposed name, extension included
+    QString error_title;
+};
+SaveQuestion save_question(const SaveAction& action, SourceSyntax syntax);
+
+}  // namespace tessel::gui
