@@ -28,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "engine/parallel.h"
 #include "tessel/converter.h"
 #include "tessel/scaled_picture.h"
 #include "tessel/source_picture.h"
@@ -59,6 +61,7 @@ using tessel::SourcePicture;
 const ScreenMode MODES[] = {ScreenMode::HI, ScreenMode::MC, ScreenMode::ECM};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const Scaling FIT{FitMode::Fit};  // 320x200, square pixels, smooth
+constexpr int LARGE_RUNS = 5;     // the large photo's timings are the fastest of these
 
 // ImageMagick's scalings of a photo, made once per size in a scratch folder.
 class Magick {
@@ -250,29 +253,56 @@ void quality(const std::vector<fs::path>& photos) {
 
 // A whole run of `-fit fit` with the guessed colours, as the command line does it.
 ConversionResult run(const fs::path& png, ScreenMode mode) {
-    ScaledPicture scaled =
-        scale_picture(SourcePicture::load(png, SourcePicture::Extras::None), FIT, mode);
+    ScaledPicture scaled = load_scaled_picture(png, FIT, mode);
     const ConversionSettings settings = guessed(scaled.content, mode, DitherMethod::None, FIT);
     return Converter::build(std::move(scaled), settings);
 }
 
+// The fastest wall time and the least processor time (all threads) of runs of work.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+
+    void add(const std::function<void()>& work) {
+#ifdef __linux__
+        const double cpu_start = tessel::bench::process_cpu_seconds();
+#endif
+        wall = std::min(wall, fastest_seconds(work, 1));
+#ifdef __linux__
+        cpu = std::min(cpu, tessel::bench::process_cpu_seconds() - cpu_start);
+#endif
+    }
+};
+
 void large(const fs::path& png) {
     const auto decode = [&] { SourcePicture::load(png, SourcePicture::Extras::None); };
     const SourcePicture picture = SourcePicture::load(png, SourcePicture::Extras::None);
-    std::printf("\n%s (%dx%d), -fit fit to 320x200 with the guessed colours\n",
-                png.filename().string().c_str(), picture.width(), picture.height());
-    std::printf("%-4s %9s %9s %9s %8s\n", "mode", "decode", "scale", "run", "x_decode");
+    std::printf(
+        "\n%s (%dx%d), -fit fit to 320x200 with the guessed colours: wall time (the "
+        "fastest of %d)\nand processor time (all threads, the least), and each over "
+        "decoding the PNG\n",
+        png.filename().string().c_str(), picture.width(), picture.height(), LARGE_RUNS);
+    std::printf("%-4s %-6s %8s %8s %8s %8s %8s %8s %8s\n", "mode", "time", "decode", "scale",
+                "x_decode", "run", "x_decode", "1 thread", "x_decode");
     for (const ScreenMode mode : MODES) {
-        // Taking turns, so that a slow spell of the machine hits all three alike.
-        double decode_s = 1e9, scale_s = 1e9, run_s = 1e9;
-        for (int i = 0; i < TIMING_RUNS; ++i) {
-            decode_s = std::min(decode_s, fastest_seconds(decode, 1));
-            scale_s =
-                std::min(scale_s, fastest_seconds([&] { scale_picture(picture, FIT, mode); }, 1));
-            run_s = std::min(run_s, fastest_seconds([&] { run(png, mode); }, 1));
+        // Taking turns, so that a slow spell of the machine hits all alike. On one thread the
+        // scaling cannot follow the decoder: it waits for the whole picture.
+        Timing decoding, scaling, running, serial;
+        for (int i = 0; i < LARGE_RUNS; ++i) {
+            decoding.add(decode);
+            scaling.add([&] { scale_picture(picture, FIT, mode); });
+            running.add([&] { run(png, mode); });
+            tessel::parallel::set_thread_count(1);
+            serial.add([&] { run(png, mode); });
+            tessel::parallel::set_thread_count(0);
         }
-        std::printf("%-4s %7.0fms %7.0fms %7.0fms %8.2f\n", name(mode).c_str(), decode_s * 1e3,
-                    scale_s * 1e3, run_s * 1e3, run_s / decode_s);
+        for (const bool wall : {true, false}) {
+            const auto ms = [&](const Timing& t) { return (wall ? t.wall : t.cpu) * 1e3; };
+            std::printf("%-4s %-6s %6.0fms %6.0fms %8.2f %6.0fms %8.2f %6.0fms %8.2f\n",
+                        name(mode).c_str(), wall ? "wall" : "cpu", ms(decoding), ms(scaling),
+                        ms(scaling) / ms(decoding), ms(running), ms(running) / ms(decoding),
+                        ms(serial), ms(serial) / ms(decoding));
+        }
     }
 #ifdef __linux__
     const double decoding = peak_mb(decode);

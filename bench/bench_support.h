@@ -33,6 +33,14 @@ inline double fastest_seconds(const std::function<void()>& work, int runs = TIMI
 }
 
 #ifdef __linux__
+// The processor time this process has used so far, all its threads together, in seconds.
+inline double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Peak resident memory, in MB, of a fresh process that runs work.
 inline double peak_mb(const std::function<void()>& work) {
     std::fflush(stdout);
