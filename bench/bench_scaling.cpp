@@ -150,7 +150,16 @@ struct Row {
     double same;                        // tessel with the colours guessed for tool
     double left;                        // MC: left pixels with tessel's colours; NaN in other modes
     double tessel_scaled, tool_scaled;  // the scaled pictures, before the conversion
+    double left_scaled;                 // MC: the full width's left pixels doubled; else NaN
 };
+
+// The picture as MC shows it unscaled: the left pixel of each pair for both.
+RgbImage left_pixels(RgbImage image) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 1; x < image.width; x += 2)
+            std::copy_n(image.at(x - 1, y), 3, image.at(x, y));
+    return image;
+}
 
 void quality(const std::vector<fs::path>& photos) {
     Magick magick;
@@ -163,6 +172,7 @@ void quality(const std::vector<fs::path>& photos) {
         const ScaledPicture full = scale_picture(source, FIT, ScreenMode::HI);
         const RgbImage full_reference =
             magick.reference(photo, full.content.width(), full.content.height());
+        const double left_scaled = psnr(left_pixels(full.content.rgb()), 0, 0, full_reference);
         for (const ScreenMode mode : MODES) {
             const ScaledPicture scaled = scale_picture(source, FIT, mode);
             const int w = scaled.content.width(), h = scaled.content.height();
@@ -184,7 +194,8 @@ void quality(const std::vector<fs::path>& photos) {
                         NAN,
                         NAN,
                         psnr(scaled.content.rgb(), 0, 0, reference),
-                        psnr(tool.rgb(), 0, 0, reference)};
+                        psnr(tool.rgb(), 0, 0, reference),
+                        mode == ScreenMode::MC ? left_scaled : NAN};
                 theirs.scaling = FIT;
                 row.same = ours_psnr(theirs);
                 if (mode == ScreenMode::MC) {
@@ -216,14 +227,16 @@ void quality(const std::vector<fs::path>& photos) {
     std::printf(
         "\nAverages over %zu photos. diff: tessel - tool, each with its own colours; "
         "same: with tool's colours;\ngain: averaged MC pairs - left pixels, with the same "
-        "colours\n",
+        "colours; scaled: the scaled pictures before\nthe conversion (t tessel, o tool, l "
+        "MC's left pixels)\n",
         photos.size());
-    std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s %7s %9s %8s %8s\n", "mode", "method", "tessel",
-                "tool", "diff", "min diff", "same", "min same", "gain", "min gain", "scaled t",
-                "scaled o");
+    std::printf("%-4s %-16s %7s %7s %7s %9s %7s %9s %7s %9s %8s %8s %8s\n", "mode", "method",
+                "tessel", "tool", "diff", "min diff", "same", "min same", "gain", "min gain",
+                "scaled t", "scaled o", "scaled l");
     for (const ScreenMode mode_value : MODES) {
         for (const DitherMethod method_value : METHODS) {
             double tessel = 0, tool = 0, same = 0, gain = 0, scaled_t = 0, scaled_o = 0;
+            double scaled_l = 0;
             double least = 1e9, least_same = 1e9, least_gain = 1e9;
             int n = 0;
             for (const Row& r : rows) {
@@ -234,6 +247,7 @@ void quality(const std::vector<fs::path>& photos) {
                 gain += r.tessel - r.left;
                 scaled_t += r.tessel_scaled;
                 scaled_o += r.tool_scaled;
+                scaled_l += r.left_scaled;
                 least = std::min(least, r.tessel - r.tool);
                 least_same = std::min(least_same, r.same - r.tool);
                 least_gain = std::min(least_gain, r.tessel - r.left);
@@ -246,7 +260,11 @@ void quality(const std::vector<fs::path>& photos) {
                 std::printf("%7s %9s", "", "");
             else
                 std::printf("%+7.2f %+9.2f", gain / n, least_gain);
-            std::printf(" %8.2f %8.2f\n", scaled_t / n, scaled_o / n);
+            std::printf(" %8.2f %8.2f", scaled_t / n, scaled_o / n);
+            if (std::isnan(scaled_l))
+                std::printf("\n");
+            else
+                std::printf(" %8.2f\n", scaled_l / n);
         }
     }
 }
