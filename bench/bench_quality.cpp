@@ -39,7 +39,7 @@ using tessel::ScreenMode;
 const ScreenMode MODES[] = {ScreenMode::MC, ScreenMode::HI};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const int BUDGETS[] = {128, 256};
-constexpr int UNRESTRICTED = Converter::MAX_CHARS;
+constexpr int UNRESTRICTED = tessel::c64::MAX_CHARS;
 
 // The picture grown to whole blocks with the fill colour, as the conversion pads it.
 RgbImage padded(const RgbImage& image, int fill) {
@@ -213,7 +213,7 @@ void large(const fs::path& png) {
             const auto peak = [&](bool optimise) {
                 return peak_mb([&] {
                     Converter c;
-                    c.convert(png, with(colours, method, budget, optimise));
+                    c.adopt(Converter::build(png, with(colours, method, budget, optimise)));
                 });
             };
             const double without = peak(false);

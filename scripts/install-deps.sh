@@ -10,6 +10,9 @@ set -eu
 # and the check of the desktop entry. libstb-dev: stb_image_resize, the scaling step's kernels.
 PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libstb-dev libgtest-dev libbenchmark-dev
 qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-utils"
+# xvfb and libxcb1-dev: the closing test runs the real program on an X server of its own and
+# closes it as a window manager does.
+PACKAGES="$PACKAGES xvfb libxcb1-dev"
 # The assemblers and compilers that the source-export tests feed the exported files to.
 PACKAGES="$PACKAGES gcc acme 64tass cc65"
 

@@ -153,7 +153,11 @@ QWidget* SettingsPanel::_build_settings_box() {
         modes << QString::fromUtf8(choice.text);
     // 8 pixels left of "Hi Res" and "ECM".
     _mode_group = _add_radio_row(grid, 0, QStringLiteral("Mode:"), modes, 8, 0);
-    connect(_mode_group, &QButtonGroup::idClicked, this, [this] { _on_mode(); });
+    // Toggled, not clicked: a radio checked from the keyboard, by assistive technology (its
+    // "Toggle" action calls toggle(), which clicks nothing) or in code reshapes the panel too.
+    connect(_mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) _on_mode();
+    });
     for (const ColourChoice& choice : COLOUR_CHOICES) {
         ColourRow& row = _colour_rows[static_cast<int>(choice.setting)];
         row = _add_colour_row(grid, choice.row, QLatin1String(choice.description),
@@ -177,8 +181,10 @@ QWidget* SettingsPanel::_build_settings_box() {
         grid_colours << QString::fromUtf8(choice.name);
     _grid_colour_group =
         _add_radio_row(grid, 11, QStringLiteral("Grid colour:"), grid_colours, 6, 6);
-    connect(_grid_colour_group, &QButtonGroup::idClicked, this,
-            &SettingsPanel::grid_colour_changed);
+    // Toggled, not clicked, as for the mode row.
+    connect(_grid_colour_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) emit grid_colour_changed();
+    });
     return box;
 }
 
@@ -249,8 +255,8 @@ void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
 
 void SettingsPanel::_add_dithering_row(QGridLayout* grid, int row) {
     _dither = new QComboBox;
-    for (const DitherMethod method : DITHER_METHODS)
-        _dither->addItem(QLatin1String(dither_method_name(method)));
+    for (const DitherMethodInfo& method : DITHER_METHODS)
+        _dither->addItem(QLatin1String(method.name));
     _dither->setMinimumContentsLength(COMBO_CHARS);
     _dither->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _dither->setAccessibleDescription(QStringLiteral("Dithering"));
@@ -291,7 +297,7 @@ int SettingsPanel::character_budget() const {
 }
 
 DitherMethod SettingsPanel::dithering() const {
-    return DITHER_METHODS[std::max(0, _dither->currentIndex())];
+    return DITHER_METHODS[std::max(0, _dither->currentIndex())].method;
 }
 
 bool SettingsPanel::one_to_one() const {
