@@ -252,7 +252,8 @@ ReadSettings read_settings(const Arguments& args) {
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
-    if (auto problem = read_scaling(args, conversion.scaling)) return failed(std::move(read), *problem);
+    if (auto problem = read_scaling(args, conversion.scaling))
+        return failed(std::move(read), *problem);
     if (conversion.scaling.fit == FitMode::None &&
         (args.value("-size") || args.value("-aspect") || args.value("-filter")))
         read.notes.push_back("  note: -size, -aspect and -filter have no effect with -fit none");
