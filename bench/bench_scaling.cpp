@@ -340,14 +340,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PHOTO_DIR [LARGE_PNG]\n", argv[0]);
         return 2;
     }
-    std::vector<fs::path> photos;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
-        if (entry.path().extension() == ".png") photos.push_back(entry.path());
-    std::sort(photos.begin(), photos.end());
-    if (photos.empty()) {
-        std::fprintf(stderr, "no PNG pictures in %s\n", argv[1]);
-        return 2;
-    }
+    const std::vector<fs::path> photos = tessel::bench::png_files(argv[1]);
+    if (photos.empty()) return 2;
     quality(photos);
     if (argc == 3) large(argv[2]);
     return 0;

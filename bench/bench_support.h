@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -30,6 +32,16 @@ inline double fastest_seconds(const std::function<void()>& work, int runs = TIMI
         best = std::min(best, seconds_since(start));
     }
     return best;
+}
+
+// The PNG files of a folder, sorted by name; empty, after a message, when there are none.
+inline std::vector<std::filesystem::path> png_files(const char* folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) std::fprintf(stderr, "no PNG pictures in %s\n", folder);
+    return files;
 }
 
 #ifdef __linux__
