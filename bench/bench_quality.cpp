@@ -47,9 +47,10 @@ RgbImage padded(const RgbImage& image, int fill) {
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
             for (int ch = 0; ch < 3; ++ch)
-                out.at(x, y)[ch] = x < image.width && y < image.height
-                                       ? image.at(x, y)[ch]
-                                       : static_cast<std::uint8_t>(tessel::Palette::RGB[fill][ch]);
+                out.at(x, y)[ch] =
+                    x < image.width && y < image.height
+                        ? image.at(x, y)[ch]
+                        : static_cast<std::uint8_t>(tessel::Palette().rgb8(fill)[ch]);
     return out;
 }
 

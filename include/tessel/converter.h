@@ -10,6 +10,7 @@
 #include "tessel/conversion_result.h"
 #include "tessel/crop.h"
 #include "tessel/image.h"
+#include "tessel/palette.h"
 #include "tessel/progress.h"
 #include "tessel/scaled_picture.h"
 #include "tessel/settings.h"
@@ -83,17 +84,26 @@ class Converter {
     // The result, or null; it stays valid for its holder after the next adopt.
     std::shared_ptr<const ConversionResult> shared_result() const noexcept { return _result; }
 
-    // The picture as 8-bit RGB; transparency is composited over palette colour alpha_fill.
-    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0);
+    // The picture as 8-bit RGB; transparency is composited over colour alpha_fill of the
+    // palette.
+    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0,
+                             const Palette& palette = Palette());
 
-    // ---- Colour guessing: reads only the picture ----
+    // ---- Colour guessing: reads only the picture, each pixel as its nearest colour of the
+    // palette ----
 
-    static McGuess guess_mc_colours(const SourcePicture& picture);
-    static HiGuess guess_hi_colours(const SourcePicture& picture);
-    static EcmGuess guess_ecm_colours(const SourcePicture& picture);
-    static McGuess guess_mc_colours(const std::filesystem::path& img_path);
-    static HiGuess guess_hi_colours(const std::filesystem::path& img_path);
-    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path);
+    static McGuess guess_mc_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const SourcePicture& picture,
+                                      const Palette& palette = Palette());
+    static McGuess guess_mc_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path,
+                                      const Palette& palette = Palette());
 
     // ---- The crop rule's views (all refuse without a result) ----
     // Each takes the crop a front end has in force (none for the whole picture) and clamps

@@ -46,8 +46,9 @@ ScaledPicture scale_picture(SourcePicture&& source, const Scaling& scaling, Scre
 // The same from a PNG file, read and decoded as SourcePicture::load does (and throwing as it
 // does). With scaling, the picture is scaled on a second thread while it is decoded, a band
 // of rows at a time, so that scaling adds little to the time of the decode; the pixels are
-// the same as scale_picture's. Without, its palette indices are worked out as it is decoded.
+// the same as scale_picture's. Without, its nearest colours of the palette are worked out as
+// it is decoded.
 ScaledPicture load_scaled_picture(const std::filesystem::path& path, const Scaling& scaling,
-                                  ScreenMode mode);
+                                  ScreenMode mode, const Palette& palette = Palette());
 
 }  // namespace tessel

@@ -7,6 +7,7 @@
 
 #include "tessel/c64.h"
 #include "tessel/scaling.h"
+#include "tessel/palette.h"
 
 namespace tessel {
 
@@ -109,6 +110,9 @@ struct ConversionSettings {
     bool optimise = false;
     // How the picture is brought to a target size first; by default it is left as it is.
     Scaling scaling = {};
+    // What the sixteen colours look like: every colour distance and every picture of the
+    // conversion uses it; the exported data stay palette indices.
+    Palette palette{};
 };
 
 }  // namespace tessel

@@ -35,6 +35,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -bg <0-15>       Background colour index (ignored if -g true)
   -mc0 <0-15>      MC0 colour index        (ignored if -g true)
   -mc1 <0-15>      MC1 colour index        (ignored if -g true)
+  -palette <p>     C64 palette: pepto | pepto-ntsc | colodore | vice-colodore |
+                   deekay | ptoing, or a palette file (.vpl, .gpl, .txt)
+                   (default: pepto)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
                    charset spans several C64 charsets: every export still
@@ -106,7 +109,7 @@ std::string mode_name(const ConversionSettings& settings) {
 // Guesses the mode's shared colours into the settings.
 void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
     if (settings.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(picture);
+        const McGuess g = Converter::guess_mc_colours(picture, settings.palette);
         settings.bg = g.bg;
         settings.mc0 = g.mc0;
         settings.mc1 = g.mc1;
@@ -118,13 +121,13 @@ void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
     settings.mc0 = 0;
     settings.mc1 = 0;
     if (settings.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(picture);
+        const HiGuess g = Converter::guess_hi_colours(picture, settings.palette);
         settings.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
         return;
     }
-    const EcmGuess g = Converter::guess_ecm_colours(picture);
+    const EcmGuess g = Converter::guess_ecm_colours(picture, settings.palette);
     settings.bg = g.bg0;
     settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
@@ -156,7 +159,8 @@ std::string scaled_line(const ScaledPicture& picture) {
 
 // The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
 ScaledPicture load_picture(const RunSettings& s) {
-    return load_scaled_picture(s.input, s.conversion.scaling, s.conversion.mode);
+    return load_scaled_picture(s.input, s.conversion.scaling, s.conversion.mode,
+                               s.conversion.palette);
 }
 
 // A progress report that rewrites one terminal line, only when the percentage changes.
@@ -243,7 +247,8 @@ int run_settings(RunSettings& s) {
     say("Converting (" + mode_name(conversion) +
         ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
         std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
+        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
     std::cout << std::flush;
 
     const bool terminal = stdout_is_terminal();

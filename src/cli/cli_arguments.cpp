@@ -8,37 +8,17 @@
 #include <limits>
 #include <string>
 
+#include "tessel/errors.h"
 #include "tessel/image.h"
 #include "tessel/image_file.h"
+#include "tessel/palette_file.h"
 #include "tessel/scaling.h"
+#include "tessel/text.h"
 
 namespace tessel::cli {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_white_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_white_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
@@ -47,7 +27,7 @@ struct Integer {
 };
 
 std::optional<Integer> parse_integer(std::string_view typed) {
-    std::string_view text = strip(typed);
+    std::string_view text = strip_blanks(typed);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -104,10 +84,30 @@ std::string output_prefix(const std::string& path) {
 // The entry of a table whose word is typed, in any letter case.
 template <typename Info, std::size_t N>
 const Info* find_word(const std::array<Info, N>& table, const std::string& typed) {
-    const std::string word = lower(typed);
+    const std::string word = ascii_lower(typed);
     const auto found = std::find_if(table.begin(), table.end(),
                                     [&](const Info& info) { return info.word == word; });
     return found == table.end() ? nullptr : &*found;
+}
+
+// The palette of a name in any letter case, else of a readable palette file; nothing when
+// the word is neither. Throws PaletteError for a file that is no palette.
+std::optional<Palette> read_palette(const std::string& word) {
+    if (auto named = named_palette(word)) return named;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(word, error)) return std::nullopt;
+    try {
+        return load_palette_file(word);
+    } catch (const FileError&) {
+        return std::nullopt;  // not readable
+    }
+}
+
+std::string palette_choices() {
+    std::string names;
+    for (const NamedPalette& named : NAMED_PALETTES)
+        names += std::string(named.name) + ", ";
+    return names + "or a palette file (.vpl, .gpl, .txt)";
 }
 
 // "{option} must be one of: a, b, c" for the words of a table, in its order.
@@ -213,7 +213,7 @@ ReadSettings read_settings(const Arguments& args) {
     s.input = *input;
     if (auto problem = input_problem(s.input)) return failed(std::move(read), std::move(*problem));
 
-    const std::string mode = upper(args.value_or("-s", "MC"));
+    const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
     if (!screen_mode)
         return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
@@ -237,7 +237,7 @@ ReadSettings read_settings(const Arguments& args) {
     }
     conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
 
-    const std::string format = lower(args.value_or("-f", "b"));
+    const std::string format = ascii_lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t")
         return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
@@ -258,7 +258,7 @@ ReadSettings read_settings(const Arguments& args) {
         (args.value("-size") || args.value("-aspect") || args.value("-filter")))
         read.notes.push_back("  note: -size, -aspect and -filter have no effect with -fit none");
 
-    const std::string guess = lower(args.value_or("-g", "true"));
+    const std::string guess = ascii_lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
     if (!s.guess) {
@@ -269,6 +269,17 @@ ReadSettings read_settings(const Arguments& args) {
             if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)
                 return failed(std::move(read), "-bg / -mc0 / -mc1 must be integers 0-15.");
             *targets[k] = static_cast<int>(colour->value);
+        }
+    }
+
+    if (const auto word = args.value("-palette")) {
+        try {
+            const auto palette = read_palette(*word);
+            if (!palette)
+                return failed(std::move(read), "-palette must be one of: " + palette_choices());
+            conversion.palette = *palette;
+        } catch (const PaletteError& e) {
+            return failed(std::move(read), e.what());
         }
     }
 

@@ -47,7 +47,7 @@ IndexBlock index_block_at(std::span<const std::uint8_t> indices, int width, int 
 // through choose_from_full, each with a scratch of its own.
 class CharacterTable {
   public:
-    explicit CharacterTable(ConversionResult& r) : _r(r), _search(r.mode) {}
+    explicit CharacterTable(ConversionResult& r) : _r(r), _search(r.mode, r.palette) {}
 
     bool full() const { return static_cast<int>(_r.charset.size()) >= _r.max_chars; }
 

@@ -41,6 +41,7 @@ ConversionResult start_result(const ConversionSettings& settings) {
     r.max_chars = applied_budget(r.mode, settings.max_chars);
     r.one_to_one = settings.one_to_one;
     r.inline_sheet = settings.inline_sheet;
+    r.palette = settings.palette;
     Palette::check_index("The background", r.bg);
     Palette::check_index("MC0", r.mc0);
     Palette::check_index("MC1", r.mc1);
@@ -62,15 +63,17 @@ int rounded_up_to_blocks(int pixels) {
 std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
                                                  const ConversionResult& r) {
     const SourcePicture& content = picture.content;
-    const std::span<const std::uint8_t> nearest = content.palette_indices();
+    const std::span<const std::uint8_t> nearest = content.palette_indices(r.palette);
     const int fill = r.background();
     if (r.mode == ScreenMode::MC || nearest.empty() || (content.transparent() && fill != 0))
         return {};
     const int width = content.width(), height = content.height();
     const int w = rounded_up_to_blocks(picture.width), h = rounded_up_to_blocks(picture.height);
-    // A palette colour is its own nearest: the bands' and the padding's are the fill colour.
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
-                                     static_cast<std::uint8_t>(fill));
+    // The bands' and the padding's nearest is the fill colour, or an earlier colour of the
+    // same RGB value.
+    std::uint8_t padding = 0;
+    r.palette.nearest_of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
+    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, padding);
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
                     &padded[static_cast<std::size_t>(y + picture.top) * w + picture.left]);
@@ -82,7 +85,7 @@ std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
 // result's geometry.
 RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
     const int fill = r.background();
-    RgbImage image = std::move(picture.content).rgb(fill);
+    RgbImage image = std::move(picture.content).rgb(fill, r.palette);
     const int w = rounded_up_to_blocks(picture.width);
     const int h = rounded_up_to_blocks(picture.height);
     r.img_w = w;
@@ -93,7 +96,7 @@ RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
     RgbImage padded(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::copy_n(Palette::RGB8[fill].begin(), 3, padded.at(x, y));
+            std::copy_n(r.palette.rgb8(fill).begin(), 3, padded.at(x, y));
     for (int y = 0; y < image.height; ++y)
         std::copy_n(image.at(0, y), image.width * 3, padded.at(picture.left, y + picture.top));
     return padded;
@@ -133,6 +136,7 @@ void optimise_characters(ConversionResult& r, const RgbImage& image,
     problem.char_map = r.char_map;
     problem.budget = r.max_chars;
     problem.shapes = shapes_for(r.dither);
+    problem.palette = r.palette;
     const ProgressCallback optimiser_progress = [&](int done, int total) {
         // The optimiser's own steps, scaled into those that follow the blocks.
         const long long share = static_cast<long long>(steps.total - steps.blocks);
@@ -186,8 +190,8 @@ ConversionResult Converter::build(ScaledPicture picture, const ConversionSetting
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before the file is read
-    return build(load_scaled_picture(img_path, settings.scaling, settings.mode), settings,
-                 progress);
+    return build(load_scaled_picture(img_path, settings.scaling, settings.mode, settings.palette),
+                 settings, progress);
 }
 
 void Converter::adopt(ConversionResult result) {
@@ -203,9 +207,9 @@ const ConversionResult& Converter::result() const {
     return *_result;
 }
 
-RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill) {
+RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill, const Palette& palette) {
     Palette::check_index("The fill colour", alpha_fill);
-    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill);
+    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill, palette);
 }
 
 }  // namespace tessel

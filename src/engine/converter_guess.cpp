@@ -32,12 +32,13 @@ struct PaletteMap {
     int blocks_y() const { return height / BLOCK_SIZE; }
 };
 
-// Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
-// pixels count as black whatever the user's background. A picture decoded with its palette
-// colours has them already; otherwise bands of rows are mapped on the engine's threads.
-PaletteMap palette_map(const SourcePicture& picture) {
+// Every pixel to its nearest colour of the palette, the lowest index winning ties.
+// Transparent pixels count as black (colour 0) whatever the user's background. A picture
+// decoded with this palette's colours has them already; otherwise bands of rows are mapped
+// on the engine's threads.
+PaletteMap palette_map(const SourcePicture& picture, const Palette& palette) {
     const int width = picture.width();
-    PaletteMap map{width, picture.height(), picture.palette_indices(), {}};
+    PaletteMap map{width, picture.height(), picture.palette_indices(palette), {}};
     const std::size_t pixels = static_cast<std::size_t>(width) * picture.height();
     if (map.decoded.size() == pixels) return map;
     map.decoded = {};
@@ -46,10 +47,10 @@ PaletteMap palette_map(const SourcePicture& picture) {
     parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
         const int rows = end_row - first_row;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
-        picture.rgb_rows(0, first_row, rows, rgb);
-        Palette::nearest_of_pixels(rgb, std::span(map.worked_out)
-                                            .subspan(static_cast<std::size_t>(first_row) * width,
-                                                     static_cast<std::size_t>(rows) * width));
+        picture.rgb_rows(0, first_row, rows, rgb, palette);
+        palette.nearest_of_pixels(rgb, std::span(map.worked_out)
+                                           .subspan(static_cast<std::size_t>(first_row) * width,
+                                                    static_cast<std::size_t>(rows) * width));
     });
     return map;
 }
@@ -93,8 +94,8 @@ bool mc_validates(ColourSet block, ColourSet triple) {
 
 }  // namespace
 
-McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
+McGuess Converter::guess_mc_colours(const SourcePicture& picture, const Palette& palette) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture, palette));
     McGuess guess;
     guess.total = static_cast<int>(sets.size());
 
@@ -135,8 +136,8 @@ McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
     return guess;
 }
 
-HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
-    const PaletteMap map = palette_map(picture);
+HiGuess Converter::guess_hi_colours(const SourcePicture& picture, const Palette& palette) {
+    const PaletteMap map = palette_map(picture, palette);
     std::array<std::uint64_t, c64::COLOURS> pixels{};
     for (std::uint8_t colour : map.index())
         ++pixels[colour];  // partial blocks count here too
@@ -149,8 +150,8 @@ HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
     return guess;
 }
 
-EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
+EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palette& palette) {
+    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture, palette));
     std::array<int, c64::COLOURS> blocks_with{};
     std::vector<int> first_met;  // colours in the order first met; ascending within a block
     for (ColourSet set : sets) {
@@ -185,16 +186,20 @@ EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
     return guess;
 }
 
-McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
-    return guess_mc_colours(SourcePicture::load(img_path));
+McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path, const Palette& palette) {
+    return guess_mc_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
-HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
-    return guess_hi_colours(SourcePicture::load(img_path));
+HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path, const Palette& palette) {
+    return guess_hi_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
-EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
-    return guess_ecm_colours(SourcePicture::load(img_path));
+EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path,
+                                      const Palette& palette) {
+    return guess_ecm_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
 }  // namespace tessel

@@ -184,7 +184,7 @@ int PreferencesDialog::_add_scaling_rows(QGridLayout* grid, int row, const Prefe
 }
 
 void PreferencesDialog::_show_border_colour(int colour) {
-    _swatch->set_colour(palette_colour(Palette::is_index(colour) ? colour : _background));
+    _swatch->set_colour(palette_colour(Palette(), Palette::is_index(colour) ? colour : _background));
 }
 
 }  // namespace tessel::gui

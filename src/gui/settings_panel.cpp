@@ -229,9 +229,9 @@ SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int r
     auto* swatch = new Swatch;
     grid->addWidget(swatch, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
     swatch->setAccessibleName(description + QStringLiteral(" swatch"));
-    swatch->set_colour(palette_colour(combo->currentIndex()));
+    swatch->set_colour(palette_colour(Palette(), combo->currentIndex()));
     connect(combo, &QComboBox::currentIndexChanged, swatch,
-            [swatch](int index) { swatch->set_colour(palette_colour(index)); });
+            [swatch](int index) { swatch->set_colour(palette_colour(Palette(), index)); });
     return {label, combo, swatch, std::nullopt};
 }
 

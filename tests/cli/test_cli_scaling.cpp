@@ -29,7 +29,7 @@ DecodedPng read_picture(const fs::path& path) {
 
 int colour_at(const DecodedPng& picture, int x, int y) {
     const std::uint8_t* px = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 3];
-    return Palette::nearest({float(px[0]), float(px[1]), float(px[2])});
+    return tessel::test::DEFAULT_PALETTE.nearest({float(px[0]), float(px[1]), float(px[2])});
 }
 
 DecodedPng enlarged(const RgbImage& image, int factor) {

@@ -176,7 +176,7 @@ TEST(Scaling, BandsAroundAFittedPictureTakeTheFillColour) {
         ASSERT_EQ(r.output_img.height, 40);
         for (int y = 0; y < 40; ++y) {
             const bool band = y < 16 || y >= 24;
-            const auto& expected = Palette::RGB8[band ? c.fill : 1];
+            const Rgb8& expected = tessel::test::DEFAULT_PALETTE.rgb8(band ? c.fill : 1);
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), r.output_img.at(20, y)))
                 << "row " << y;
         }

@@ -304,7 +304,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
     by_description<QComboBox>(panel, COLOUR_DESCRIPTIONS[changed])->setCurrentIndex(YELLOW);
 
     QStringList expected = before;
-    expected[changed] = QColor(QString::fromUtf8(Palette::HEX[YELLOW])).name();
+    expected[changed] = QColor(QString::fromStdString(Palette().hex(YELLOW))).name();
     QCOMPARE(swatch_colours(*panel), expected);
     QCOMPARE(panel->colour(COLOUR_SETTINGS[changed]), YELLOW);
 }
