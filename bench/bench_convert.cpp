@@ -9,12 +9,17 @@
 //   Guess    decodes the picture and guesses a mode's colours.
 //   Run      does what the command line does by default, without writing files: decode
 //            the picture once, guess the mode's colours, convert with them.
+//   Palette  does the same as Run at 320x200 in the default palette, in colodore and in a
+//            palette read from a file each time, the three taking turns; it reports the
+//            default's fastest run (default_ms) and the fastest of the others over it
+//            (colodore_x, file_x).
 // PeakMemory converts the large picture in a child process and reports that process's peak
 // resident size.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +30,8 @@
 
 #include "engine/png.h"
 #include "tessel/converter.h"
+#include "tessel/file_io.h"
+#include "tessel/palette_file.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -138,18 +145,20 @@ void BM_Convert(benchmark::State& state, Picture picture, ScreenMode mode, Dithe
 }
 
 // The settings the command line converts with after guessing the mode's colours.
-tessel::ConversionSettings guessed_settings(const tessel::SourcePicture& picture, ScreenMode mode) {
+tessel::ConversionSettings guessed_settings(const tessel::SourcePicture& picture, ScreenMode mode,
+                                            const tessel::Palette& palette = {}) {
     tessel::ConversionSettings settings;
     settings.mode = mode;
+    settings.palette = palette;
     if (mode == ScreenMode::MC) {
-        const tessel::McGuess g = Converter::guess_mc_colours(picture);
+        const tessel::McGuess g = Converter::guess_mc_colours(picture, palette);
         settings.bg = g.bg;
         settings.mc0 = g.mc0;
         settings.mc1 = g.mc1;
     } else if (mode == ScreenMode::HI) {
-        settings.bg = Converter::guess_hi_colours(picture).bg;
+        settings.bg = Converter::guess_hi_colours(picture, palette).bg;
     } else {
-        const tessel::EcmGuess g = Converter::guess_ecm_colours(picture);
+        const tessel::EcmGuess g = Converter::guess_ecm_colours(picture, palette);
         settings.bg = g.bg0;
         settings.ecm_bgs = tessel::EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     }
@@ -184,6 +193,72 @@ void BM_Run(benchmark::State& state, Picture picture, ScreenMode mode, DitherMet
     }
     state.counters["chars"] = chars;
     state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
+}
+
+// Where a Palette case takes its colours from.
+enum class PaletteSource { Default, Named, File };
+constexpr PaletteSource PALETTE_SOURCES[] = {PaletteSource::Default, PaletteSource::Named,
+                                             PaletteSource::File};
+
+// A palette file of colours of its own (neither pepto's nor colodore's), written once.
+const fs::path& palette_file() {
+    static const fs::path path = [] {
+        const fs::path file = fs::temp_directory_path() / "tessel-bench-palette.vpl";
+        std::string text = "# VICE Palette file\n";
+        const tessel::Palette deekay = *tessel::named_palette("deekay");
+        for (int k = 0; k < tessel::c64::COLOURS; ++k) {
+            const std::string hex = deekay.hex(k);
+            text += hex.substr(1, 2) + " " + hex.substr(3, 2) + " " + hex.substr(5, 2) + " 0\n";
+        }
+        tessel::write_file_atomic(file, text);
+        return file;
+    }();
+    return path;
+}
+
+tessel::Palette palette_of(PaletteSource source) {
+    switch (source) {
+        case PaletteSource::Named:
+            return *tessel::named_palette("colodore");
+        case PaletteSource::File:
+            return tessel::load_palette_file(palette_file());
+        case PaletteSource::Default:
+            break;
+    }
+    return {};
+}
+
+// One run as the command line makes it, in the palette: read the palette, decode, guess,
+// convert. Returns its seconds.
+double palette_run(const Picture& picture, ScreenMode mode, DitherMethod method,
+                   PaletteSource source) {
+    const auto start = std::chrono::steady_clock::now();
+    const tessel::Palette palette = palette_of(source);
+    tessel::SourcePicture source_picture = tessel::SourcePicture::load(
+        picture_path(picture), tessel::SourcePicture::Extras::PaletteIndices, palette);
+    tessel::ConversionSettings settings = guessed_settings(source_picture, mode, palette);
+    settings.dither = method;
+    benchmark::DoNotOptimize(Converter::build(std::move(source_picture), settings));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The three palettes take turns, each iteration in another order, so that a slow spell of
+// the machine hits them alike; the fastest run of each counts.
+void BM_Palette(benchmark::State& state, Picture picture, ScreenMode mode, DitherMethod method) {
+    decode_seconds(picture);
+    std::array<double, 3> fastest{1e9, 1e9, 1e9};
+    int turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int which = (turn + k) % 3;
+            fastest[which] = std::min(fastest[which],
+                                      palette_run(picture, mode, method, PALETTE_SOURCES[which]));
+        }
+        ++turn;
+    }
+    state.counters["default_ms"] = fastest[0] * 1e3;
+    state.counters["colodore_x"] = fastest[1] / fastest[0];
+    state.counters["file_x"] = fastest[2] / fastest[0];
 }
 
 #ifdef __linux__
@@ -256,6 +331,13 @@ void register_all() {
                                  picture);
                     }
     }
+    for (ScreenMode mode : MODES)
+        for (DitherMethod method : {DitherMethod::None, DitherMethod::FloydSteinberg}) {
+            const std::string name = case_name("Palette", SMALL, mode, method, 256);
+            benchmark::RegisterBenchmark(name.c_str(), BM_Palette, SMALL, mode, method)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(40);
+        }
 #ifdef __linux__
     for (ScreenMode mode : MODES) {
         benchmark::RegisterBenchmark(

@@ -6,6 +6,7 @@
 
 #include "tessel/blocks.h"
 #include "tessel/image.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 
 namespace tessel {
@@ -40,6 +41,7 @@ struct ConversionResult {
     int max_chars = 0;  // the budget applied, after the ECM cap
     bool one_to_one = false;
     bool inline_sheet = false;
+    Palette palette;  // the colours of every picture it draws
 
     // Geometry: the picture padded to whole blocks.
     int img_w = 0;

@@ -15,7 +15,9 @@
 #include "tessel/conversion_set.h"
 #include "tessel/crop.h"
 #include "tessel/image.h"
+#include "tessel/palette.h"
 #include "tessel/progress.h"
+#include "tessel/scaled_picture.h"
 #include "tessel/settings.h"
 #include "tessel/source_picture.h"
 
@@ -40,7 +42,8 @@ struct EcmGuess {
 // picture's would, in picture order.
 class ColourCensus {
   public:
-    void add(const SourcePicture& picture);
+    // The picture's pixels as their nearest colours of the palette.
+    void add(const SourcePicture& picture, const Palette& palette);
     // Appends another census's pictures after this one's.
     void add(const ColourCensus& later);
 
@@ -51,8 +54,8 @@ class ColourCensus {
 };
 
 // Supplies picture number index (from 0) of a conversion of several, each asked for once
-// and in order; throws as SourcePicture::load does.
-using PictureSupplier = std::function<SourcePicture(int index)>;
+// and in order, made for the conversion's settings; throws as SourcePicture::load does.
+using PictureSupplier = std::function<ScaledPicture(int index)>;
 
 // The files of an export.
 enum class ExportFormat { Binary, Source };
@@ -82,8 +85,13 @@ class Converter {
     // ImageError or FileError when the picture cannot be read, and lets Cancelled through.
     // progress hears of one step per block, often while the character set is optimised, and
     // once more, with done == total, after the pictures are rendered. The picture is taken
-    // by value: a caller done with it moves it in, and its memory is given back early.
+    // by value: a caller done with it moves it in, and its memory is given back early. It is
+    // scaled as settings.scaling asks (see scale_picture).
     static ConversionResult build(SourcePicture picture, const ConversionSettings& settings,
+                                  const ProgressCallback& progress = {});
+    // The same from a picture already scaled, so that the colour guesses and the conversion
+    // share one scaling. Throws ConversionError unless it was scaled for these settings.
+    static ConversionResult build(ScaledPicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress = {});
     // The same from a file; the settings are checked before the file is opened.
     static ConversionResult build(const std::filesystem::path& img_path,
@@ -120,23 +128,34 @@ class Converter {
     // The result, or null; it stays valid for its holder after the next adopt.
     std::shared_ptr<const ConversionResult> shared_result() const noexcept { return _result; }
 
-    // The picture as 8-bit RGB; transparency is composited over palette colour alpha_fill.
-    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0);
+    // The picture as 8-bit RGB; transparency is composited over colour alpha_fill of the
+    // palette.
+    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0,
+                             const Palette& palette = Palette());
 
-    // ---- Colour guessing: reads only the picture ----
+    // ---- Colour guessing: reads only the picture, each pixel as its nearest colour of the
+    // palette ----
 
-    static McGuess guess_mc_colours(const SourcePicture& picture);
-    static HiGuess guess_hi_colours(const SourcePicture& picture);
-    static EcmGuess guess_ecm_colours(const SourcePicture& picture);
+    static McGuess guess_mc_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const SourcePicture& picture,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const SourcePicture& picture,
+                                      const Palette& palette = Palette());
     // Over every picture of a census.
     static McGuess guess_mc_colours(const ColourCensus& census);
     static HiGuess guess_hi_colours(const ColourCensus& census);
     static EcmGuess guess_ecm_colours(const ColourCensus& census);
-    // The census of several files, decoded on the engine's threads.
-    static ColourCensus census_of(std::span<const std::filesystem::path> img_paths);
-    static McGuess guess_mc_colours(const std::filesystem::path& img_path);
-    static HiGuess guess_hi_colours(const std::filesystem::path& img_path);
-    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path);
+    // The census of several files as a conversion with these settings reads them (scaled,
+    // without the bands, in the palette's colours), decoded on the engine's threads.
+    static ColourCensus census_of(std::span<const std::filesystem::path> img_paths,
+                                  const ConversionSettings& settings);
+    static McGuess guess_mc_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static HiGuess guess_hi_colours(const std::filesystem::path& img_path,
+                                    const Palette& palette = Palette());
+    static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path,
+                                      const Palette& palette = Palette());
 
     // ---- The crop rule's views (all refuse without a result) ----
     // Each takes the crop a front end has in force (none for the whole picture) and clamps

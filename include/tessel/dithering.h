@@ -6,19 +6,20 @@
 #include <utility>
 
 #include "tessel/blocks.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 
 namespace tessel {
 
-// Quantises one 8x8 block to an ordered list of allowed palette colours. No state and no
-// error crosses a block border. All arithmetic is float32 in the order written here, so
+// Quantises one 8x8 block to an ordered list of allowed colours of a palette. No state and
+// no error crosses a block border. All arithmetic is float32 in the order written here, so
 // the same block gives the same pixels on every platform.
 class Dithering {
   public:
     // "Floyd-Steinberg" and "Atkinson" diffuse the error, "Diffuse" dithers by the Bayer
     // matrix; "None" and "Levenshtein" take every pixel's nearest allowed colour.
-    static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            DitherMethod method);
+    static IndexBlock apply(const RgbBlock& block_rgb, const Palette& palette,
+                            std::span<const int> allowed, DitherMethod method);
 
     // Several blocks at once, each with its own one to MAX_LANE_COLOURS allowed colours:
     // exactly what apply() gives for each. The blocks' float32 arithmetic runs side by
@@ -28,7 +29,7 @@ class Dithering {
     static constexpr int LANES = 4;
     static constexpr int MAX_LANE_COLOURS = 4;
     static std::array<IndexBlock, LANES> apply_lanes(
-        const std::array<const RgbBlock*, LANES>& blocks,
+        const std::array<const RgbBlock*, LANES>& blocks, const Palette& palette,
         const std::array<std::span<const int>, LANES>& allowed, DitherMethod method);
 
   private:

@@ -31,6 +31,12 @@ class FileError : public Error {
     using Error::Error;
 };
 
+// A palette file is malformed; the message names the file and the line.
+class PaletteError : public Error {
+  public:
+    using Error::Error;
+};
+
 // Thrown by a progress callback to stop a conversion. The conversion lets it through and
 // leaves no result. It is no failure, so it is no Error: a front end that stops a
 // conversion catches it on its own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -20,8 +21,10 @@ inline constexpr std::string_view LINE_END = "\n";
 // LINE_END follows the last line.
 std::string as_text_file(std::string_view lines);
 
-// Reads a whole file; throws FileError naming the path and the system's reason.
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+// Reads a whole file, or only its first max_bytes bytes; throws FileError naming the path
+// and the system's reason.
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path,
+                                    std::size_t max_bytes = SIZE_MAX);
 
 // Writes a file whole or not at all: the bytes go to a new file beside the target, which is
 // then renamed over it. On any failure the target is left as it was and the temporary file

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessel/image.h"
+#include "tessel/palette.h"
 
 namespace tessel {
 
@@ -13,40 +14,55 @@ namespace tessel {
 // any background colour as often as needed (the guessers use black, a conversion its
 // background) without decoding the file again.
 //
-// Decoding also finds every pixel's nearest palette colour, which the colour guessers read:
-// on a second thread, a band of rows at a time while the decoder works on later rows, so
-// that it costs next to no time beyond the decode.
+// Decoding also finds every pixel's nearest colour of a palette, which the colour guessers
+// and HI and ECM conversions read: on a second thread, a band of rows at a time while the
+// decoder works on later rows, so that it costs next to no time beyond the decode. They
+// serve only the palette they were found for; those who use another work theirs out.
 class SourcePicture {
   public:
     enum class Extras : bool { PaletteIndices, None };
 
-    // Reads and decodes the file; throws FileError or ImageError (naming the path).
+    // Reads and decodes the file, with the nearest colours of the palette unless told not
+    // to; throws FileError or ImageError (naming the path).
     static SourcePicture load(const std::filesystem::path& path,
-                              Extras extras = Extras::PaletteIndices);
+                              Extras extras = Extras::PaletteIndices,
+                              const Palette& palette = Palette());
     // Throws ImageError.
     static SourcePicture decode(std::span<const std::uint8_t> png_bytes,
-                                Extras extras = Extras::PaletteIndices);
+                                Extras extras = Extras::PaletteIndices,
+                                const Palette& palette = Palette());
+    // A picture of pixels already decoded (as pixels() gives them), without palette
+    // indices. Throws ImageError when their number does not match the size.
+    static SourcePicture from_pixels(int width, int height, bool transparent,
+                                     std::vector<std::uint8_t> pixels);
 
     int width() const { return _width; }
     int height() const { return _height; }
     // An alpha channel, or a palette with an alpha table. Grey and RGB pictures with a
     // colour key are not transparent: their pixels are used as stored.
     bool transparent() const { return _transparent; }
+    // The pixels as decoded, row by row: RGB, or RGBA (not premultiplied) when transparent.
+    std::span<const std::uint8_t> pixels() const { return _pixels; }
 
-    // 8-bit RGB, transparency composited over palette colour alpha_fill (source over).
-    // Throws ConversionError for a colour outside the palette.
-    RgbImage rgb(int alpha_fill = 0) const&;
+    // 8-bit RGB, transparency composited over colour alpha_fill of the palette (source
+    // over). Throws ConversionError for a colour outside the palette.
+    RgbImage rgb(int alpha_fill = 0, const Palette& palette = Palette()) const&;
     // The same from a picture no longer needed: the pixels of a picture that is not
     // transparent are taken over, not copied.
-    RgbImage rgb(int alpha_fill = 0) &&;
+    RgbImage rgb(int alpha_fill = 0, const Palette& palette = Palette()) &&;
     // Rows [first_row, first_row + rows) as rgb() gives them, into out (rows * width * 3
     // bytes), so that a large picture can be read a few rows at a time. The rows must lie
     // inside the picture. Throws ConversionError for a colour outside the palette.
-    void rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out) const;
+    void rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out,
+                  const Palette& palette = Palette()) const;
 
-    // Every pixel's nearest palette colour, the lowest index winning ties, with transparent
-    // pixels over black; row by row. Empty when decoded with Extras::None.
-    std::span<const std::uint8_t> palette_indices() const { return _palette_indices; }
+    // Every pixel's nearest colour of the palette, the lowest index winning ties, with
+    // transparent pixels over its colour 0 (black); row by row. Empty when decoded with
+    // Extras::None or for other colours than the palette's.
+    std::span<const std::uint8_t> palette_indices(const Palette& palette) const {
+        if (palette.colours() != _indices_colours) return {};
+        return _palette_indices;
+    }
 
   private:
     int _width = 0;
@@ -54,6 +70,7 @@ class SourcePicture {
     bool _transparent = false;
     std::vector<std::uint8_t> _pixels;  // RGB, or RGBA when transparent
     std::vector<std::uint8_t> _palette_indices;
+    Palette::Colours _indices_colours{};  // the colours the indices are for
 };
 
 }  // namespace tessel

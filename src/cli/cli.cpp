@@ -38,6 +38,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -bg <0-15>       Background colour index (ignored if -g true)
   -mc0 <0-15>      MC0 colour index        (ignored if -g true)
   -mc1 <0-15>      MC1 colour index        (ignored if -g true)
+  -palette <p>     C64 palette: pepto | pepto-ntsc | colodore | vice-colodore |
+                   deekay | ptoing, or a palette file (.vpl, .gpl, .txt)
+                   (default: pepto)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
                    charset spans several C64 charsets: every export still
@@ -55,6 +58,14 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
                    For -c64, cropped-out blocks are zero-filled in place
                    rather than repositioning the image.
+  -fit <mode>      Scale the picture to -size first: none | fit | fill | stretch
+                   (default: none). fit: all of it, centred, bands in the
+                   background colour; fill: all of -size, the overflow cut;
+                   stretch: exactly -size, proportions ignored.
+  -size <WxH>      Target size for -fit, multiples of 8  (default: 320x200)
+  -aspect <shape>  C64 pixel shape kept by -fit: square | pal | ntsc
+                   (default: square)
+  -filter <kind>   Scaling: smooth | nearest (pixel art)  (default: smooth)
   -1to1            1:1 conversion — no character reuse: every block gets
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
@@ -104,11 +115,11 @@ std::string mode_name(const ConversionSettings& settings) {
     return std::string(screen_mode_name(settings.mode));
 }
 
-// Guesses the mode's shared colours into the settings, from a picture or a census of several.
-template <typename Pictures>
-void guess_colours(ConversionSettings& settings, const Pictures& picture) {
+// Guesses the mode's shared colours into the settings, from the colours of one picture or
+// several.
+void guess_colours(ConversionSettings& settings, const ColourCensus& census) {
     if (settings.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(picture);
+        const McGuess g = Converter::guess_mc_colours(census);
         settings.bg = g.bg;
         settings.mc0 = g.mc0;
         settings.mc1 = g.mc1;
@@ -120,18 +131,46 @@ void guess_colours(ConversionSettings& settings, const Pictures& picture) {
     settings.mc0 = 0;
     settings.mc1 = 0;
     if (settings.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(picture);
+        const HiGuess g = Converter::guess_hi_colours(census);
         settings.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
         return;
     }
-    const EcmGuess g = Converter::guess_ecm_colours(picture);
+    const EcmGuess g = Converter::guess_ecm_colours(census);
     settings.bg = g.bg0;
     settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
         " BG2=" + std::to_string(g.bg2) + " BG3=" + std::to_string(g.bg3) + "  (" +
         std::to_string(g.score) + "/" + std::to_string(g.total) + " blocks valid)");
+}
+
+// "Scaling to 320×200 (fit, square pixels, smooth)…", "… (fill, PAL pixels, nearest)…"
+std::string scaling_line(const Scaling& scaling) {
+    const std::string shape(scaling.shape == PixelShape::Square
+                                ? pixel_shape_info(scaling.shape).word
+                                : pixel_shape_info(scaling.shape).name);
+    return "Scaling to " + std::to_string(scaling.width) + "×" + std::to_string(scaling.height) +
+           " (" + std::string(fit_mode_info(scaling.fit).word) + ", " + shape + " pixels, " +
+           std::string(scale_filter_info(scaling.filter).word) + ")…";
+}
+
+// What the scaling made of the picture: "  4000×3000 → 266×200, centred in 320×200".
+std::string scaled_line(const ScaledPicture& picture) {
+    const auto size = [](int w, int h) { return std::to_string(w) + "×" + std::to_string(h); };
+    std::string line = "  " + size(picture.source_width, picture.source_height) + " → " +
+                       size(picture.content.width(), picture.content.height());
+    if (picture.content.width() != picture.width || picture.content.height() != picture.height)
+        line += ", centred in " + size(picture.width, picture.height);
+    else if (picture.scaling.fit == FitMode::Fill)
+        line += ", the overflow cut";
+    return line;
+}
+
+// The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
+ScaledPicture load_picture(const RunSettings& s) {
+    return load_scaled_picture(s.inputs.front(), s.conversion.scaling, s.conversion.mode,
+                               s.conversion.palette);
 }
 
 // A progress report that rewrites one terminal line, only when the percentage changes.
@@ -199,7 +238,8 @@ void say_converting(const std::string& what, const ConversionSettings& conversio
     say("Converting " + what + "(" + mode_name(conversion) +
         ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
         std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
+        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
     std::cout << std::flush;
 }
 
@@ -256,10 +296,11 @@ int run_several(RunSettings& s) {
     ConversionSettings& conversion = s.conversion;
     const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
     const std::string count = std::to_string(paths.size());
+    if (conversion.scaling.fit != FitMode::None) say(scaling_line(conversion.scaling));
     if (s.guess) {
         say("Guessing colours for " + mode_name(conversion) + " mode over " + count + " pictures…");
         try {
-            guess_colours(conversion, Converter::census_of(paths));
+            guess_colours(conversion, Converter::census_of(paths, conversion));
         } catch (const Error& e) {
             return fail(e.what());
         }
@@ -299,13 +340,25 @@ int run_several(RunSettings& s) {
 int run_settings(RunSettings& s) {
     if (s.several()) return run_several(s);
     ConversionSettings& conversion = s.conversion;
-    // The picture is decoded once, by the first step that needs it.
-    std::optional<SourcePicture> picture;
+    // The picture is decoded and scaled once, by the first step that needs it; a scaled one
+    // first of all, so that the run says how before anything else.
+    std::optional<ScaledPicture> picture;
+    if (conversion.scaling.fit != FitMode::None) {
+        say(scaling_line(conversion.scaling));
+        try {
+            picture = load_picture(s);
+        } catch (const Error& e) {
+            return fail(e.what());
+        }
+        say(scaled_line(*picture));
+    }
     if (s.guess) {
         say("Guessing colours for " + mode_name(conversion) + " mode…");
         try {
-            picture = SourcePicture::load(s.inputs.front());
-            guess_colours(conversion, *picture);
+            if (!picture) picture = load_picture(s);
+            ColourCensus census;
+            census.add(picture->content, conversion.palette);  // without the bands
+            guess_colours(conversion, census);
         } catch (const Error& e) {
             return fail(e.what());
         }
@@ -317,7 +370,7 @@ int run_settings(RunSettings& s) {
     int shown_percent = -1;
     Converter converter;
     try {
-        if (!picture) picture = SourcePicture::load(s.inputs.front());
+        if (!picture) picture = load_picture(s);
         converter.adopt(
             Converter::build(std::move(*picture), conversion,
                              terminal ? progress_line(shown_percent) : ProgressCallback{}));

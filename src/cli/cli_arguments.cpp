@@ -6,36 +6,19 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
+#include "tessel/errors.h"
+#include "tessel/image.h"
 #include "tessel/image_file.h"
+#include "tessel/palette_file.h"
+#include "tessel/scaling.h"
+#include "tessel/text.h"
 
 namespace tessel::cli {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool is_white_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_white_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_white_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
@@ -44,7 +27,7 @@ struct Integer {
 };
 
 std::optional<Integer> parse_integer(std::string_view typed) {
-    std::string_view text = strip(typed);
+    std::string_view text = strip_blanks(typed);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -98,6 +81,35 @@ std::string output_prefix(const std::string& path) {
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
 }
 
+// The entry of a table whose word is typed, in any letter case.
+template <typename Info, std::size_t N>
+const Info* find_word(const std::array<Info, N>& table, const std::string& typed) {
+    const std::string word = ascii_lower(typed);
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Info& info) { return info.word == word; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+// The palette of a name in any letter case, else of a readable palette file; nothing when
+// the word is neither. Throws PaletteError for a file that is no palette.
+std::optional<Palette> read_palette(const std::string& word) {
+    if (auto named = named_palette(word)) return named;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(word, error)) return std::nullopt;
+    try {
+        return load_palette_file(word);
+    } catch (const FileError&) {
+        return std::nullopt;  // not readable
+    }
+}
+
+std::string palette_choices() {
+    std::string names;
+    for (const NamedPalette& named : NAMED_PALETTES)
+        names += std::string(named.name) + ", ";
+    return names + "or a palette file (.vpl, .gpl, .txt)";
+}
+
 // "{option} must be one of: a, b, c" for the words of a table, in its order.
 template <typename Info, std::size_t N>
 std::string one_of_message(std::string_view option, const std::array<Info, N>& table) {
@@ -105,6 +117,49 @@ std::string one_of_message(std::string_view option, const std::array<Info, N>& t
     for (const Info& info : table)
         words += (words.empty() ? "" : ", ") + std::string(info.word);
     return std::string(option) + " must be one of: " + words;
+}
+
+// "WxH": two integers as parse_integer reads them, joined by an x of either case.
+struct Size {
+    long long width = 0;
+    long long height = 0;
+};
+
+std::optional<Size> parse_size(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto width = parse_integer(text.substr(0, x));
+    const auto height = parse_integer(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return Size{width->value, height->value};
+}
+
+// -fit, -size, -aspect and -filter; the error text of the first that is refused.
+std::optional<std::string> read_scaling(const Arguments& args, Scaling& scaling) {
+    const auto* fit = find_word(FIT_MODES, args.value_or("-fit", "none"));
+    if (!fit) return one_of_message("-fit", FIT_MODES);
+    scaling.fit = fit->mode;
+
+    if (const auto typed = args.value("-size")) {
+        const auto size = parse_size(*typed);
+        if (!size || !target_size_in_blocks(size->width, size->height))
+            return "-size must be WIDTHxHEIGHT in pixels, each a positive multiple of " +
+                   std::to_string(c64::BLOCK_SIZE) + " (got '" + *typed + "')";
+        if (!target_size_fits(size->width, size->height))
+            return "-size must be at most " + std::to_string(MAX_PICTURE_PIXELS / 1'000'000) +
+                   " million pixels in all (got '" + *typed + "')";
+        scaling.width = static_cast<int>(size->width);
+        scaling.height = static_cast<int>(size->height);
+    }
+
+    const auto* shape = find_word(PIXEL_SHAPES, args.value_or("-aspect", "square"));
+    if (!shape) return one_of_message("-aspect", PIXEL_SHAPES);
+    scaling.shape = shape->shape;
+
+    const auto* filter = find_word(SCALE_FILTERS, args.value_or("-filter", "smooth"));
+    if (!filter) return one_of_message("-filter", SCALE_FILTERS);
+    scaling.filter = filter->filter;
+    return std::nullopt;
 }
 
 ReadSettings failed(ReadSettings read, std::string error) {
@@ -175,7 +230,7 @@ ReadSettings read_settings(const Arguments& args) {
         }
     }
 
-    const std::string mode = upper(args.value_or("-s", "MC"));
+    const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
     if (!screen_mode)
         return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
@@ -199,7 +254,7 @@ ReadSettings read_settings(const Arguments& args) {
     }
     conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
 
-    const std::string format = lower(args.value_or("-f", "b"));
+    const std::string format = ascii_lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t")
         return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
@@ -214,7 +269,13 @@ ReadSettings read_settings(const Arguments& args) {
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
-    const std::string guess = lower(args.value_or("-g", "true"));
+    if (auto problem = read_scaling(args, conversion.scaling))
+        return failed(std::move(read), *problem);
+    if (conversion.scaling.fit == FitMode::None &&
+        (args.value("-size") || args.value("-aspect") || args.value("-filter")))
+        read.notes.push_back("  note: -size, -aspect and -filter have no effect with -fit none");
+
+    const std::string guess = ascii_lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
     if (!s.guess) {
@@ -225,6 +286,17 @@ ReadSettings read_settings(const Arguments& args) {
             if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)
                 return failed(std::move(read), "-bg / -mc0 / -mc1 must be integers 0-15.");
             *targets[k] = static_cast<int>(colour->value);
+        }
+    }
+
+    if (const auto word = args.value("-palette")) {
+        try {
+            const auto palette = read_palette(*word);
+            if (!palette)
+                return failed(std::move(read), "-palette must be one of: " + palette_choices());
+            conversion.palette = *palette;
+        } catch (const PaletteError& e) {
+            return failed(std::move(read), e.what());
         }
     }
 

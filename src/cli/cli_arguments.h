@@ -8,6 +8,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/crop.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 
 namespace tessel::cli {

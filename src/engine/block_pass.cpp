@@ -233,8 +233,8 @@ class BlockPass {
 }  // namespace
 
 CharacterCollection::CharacterCollection(ScreenMode mode, int budget, bool one_to_one,
-                                         DitherMethod dither)
-    : _budget(budget), _one_to_one(one_to_one), _dither(dither), _search(mode) {}
+                                         DitherMethod dither, const Palette& palette)
+    : _budget(budget), _one_to_one(one_to_one), _dither(dither), _search(mode, palette) {}
 
 int CharacterCollection::choose(const Pattern& pattern, const ColourInfo& ci, Origin origin,
                                 Scratch& scratch) {
@@ -290,7 +290,7 @@ std::vector<Pattern> run_block_pass(ConversionResult& r, const RgbImage& image,
 std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
                                              std::span<const std::uint8_t> nearest,
                                              const ProgressCallback& progress, int progress_total) {
-    CharacterCollection characters(r.mode, r.max_chars, r.one_to_one, r.dither);
+    CharacterCollection characters(r.mode, r.max_chars, r.one_to_one, r.dither, r.palette);
     std::vector<Pattern> patterns =
         run_block_pass(r, image, nearest, characters, 0, progress, progress_total);
     r.charset = characters.charset();

@@ -29,8 +29,9 @@ class CharacterCollection {
         int block = 0;
     };
 
-    // budget as applied (see applied_budget).
-    CharacterCollection(ScreenMode mode, int budget, bool one_to_one, DitherMethod dither);
+    // budget as applied (see applied_budget); substitutes are judged in the palette's colours.
+    CharacterCollection(ScreenMode mode, int budget, bool one_to_one, DitherMethod dither,
+                        const Palette& palette);
 
     bool full() const { return static_cast<int>(_charset.size()) >= _budget; }
     int choose(const Pattern& pattern, const ColourInfo& ci, Origin origin, Scratch& scratch);

@@ -21,7 +21,7 @@ namespace {
 // a block, are whole numbers: as integers they are exactly the quantiser's float32 values.
 class PaletteDistances {
   public:
-    explicit PaletteDistances(const RgbBlock& block) {
+    PaletteDistances(const RgbBlock& block, const Palette& palette) : _palette(palette) {
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
             const auto& px = block[p / BLOCK_SIZE][p % BLOCK_SIZE];
             _r[p] = static_cast<int>(px[0]);
@@ -47,9 +47,8 @@ class PaletteDistances {
     const Plane& _distances(int colour) {
         Plane& d = _d[colour];
         if (!(_known >> colour & 1)) {
-            const int cr = static_cast<int>(Palette::RGB[colour][0]);
-            const int cg = static_cast<int>(Palette::RGB[colour][1]);
-            const int cb = static_cast<int>(Palette::RGB[colour][2]);
+            const Rgb8& c = _palette.rgb8(colour);
+            const int cr = c[0], cg = c[1], cb = c[2];
             for (int p = 0; p < BLOCK_PIXELS; ++p) {
                 const int dr = _r[p] - cr, dg = _g[p] - cg, db = _b[p] - cb;
                 d[p] = dr * dr + dg * dg + db * db;
@@ -59,6 +58,7 @@ class PaletteDistances {
         return d;
     }
 
+    const Palette& _palette;
     Plane _r, _g, _b;
     std::array<Plane, c64::COLOURS> _d;
     unsigned _known = 0;  // bit k: _d[k] is worked out
@@ -66,13 +66,13 @@ class PaletteDistances {
 
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
-IndexBlock nearest_of_all(const RgbBlock& block) {
+IndexBlock nearest_of_all(const RgbBlock& block, const Palette& palette) {
     std::array<std::uint8_t, BLOCK_PIXELS * 3> rgb;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         for (int ch = 0; ch < 3; ++ch)
             rgb[p * 3 + ch] = static_cast<std::uint8_t>(block[p / BLOCK_SIZE][p % BLOCK_SIZE][ch]);
     std::array<std::uint8_t, BLOCK_PIXELS> nearest;
-    NearestColour::of_pixels(rgb, nearest);
+    palette.nearest_of_pixels(rgb, nearest);
     IndexBlock pixels;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = nearest[p];
@@ -140,8 +140,8 @@ ChosenColours choose_hi(const IndexBlock& nearest, int bg_colour) {
 }
 
 ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
-                         const EcmBackgrounds& backgrounds) {
-    PaletteDistances distances(block);
+                         const EcmBackgrounds& backgrounds, const Palette& palette) {
+    PaletteDistances distances(block, palette);
     const ColourCounts counts(nearest);
     int chosen = 0;
     int chosen_fg = 0;
@@ -163,9 +163,10 @@ ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
     return result;
 }
 
-ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour) {
+ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour,
+                        const Palette& palette) {
     const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
-    const int d = best_colour_ram_colour(block, shared);
+    const int d = best_colour_ram_colour(block, shared, palette);
     ChosenColours chosen{UniqueColours{bg_colour, mc0_colour, mc1_colour, d}, {}};
     chosen.ci.bg = bg_colour;
     chosen.ci.mc0 = mc0_colour;
@@ -203,15 +204,16 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         const RgbBlock& block = blocks[lane];
         switch (r.mode) {
             case ScreenMode::HI:
-                chosen[lane] =
-                    choose_hi(nearest.empty() ? nearest_of_all(block) : nearest[lane], r.bg);
+                chosen[lane] = choose_hi(
+                    nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane], r.bg);
                 break;
             case ScreenMode::ECM:
                 chosen[lane] = choose_ecm(
-                    block, nearest.empty() ? nearest_of_all(block) : nearest[lane], r.ecm_bgs);
+                    block, nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane],
+                    r.ecm_bgs, r.palette);
                 break;
             case ScreenMode::MC:
-                chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1);
+                chosen[lane] = choose_mc(block, r.bg, r.mc0, r.mc1, r.palette);
                 break;
         }
     }
@@ -224,7 +226,7 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         allowed[lane] = chosen[own].allowed;
     }
     const std::array<IndexBlock, LANES> pixels =
-        Dithering::apply_lanes(lane_blocks, allowed, r.dither);
+        Dithering::apply_lanes(lane_blocks, r.palette, allowed, r.dither);
     for (int lane = 0; lane < count; ++lane)
         processed[lane] = r.mode == ScreenMode::MC ? encode_multicolour(chosen[lane], pixels[lane])
                                                    : encode_two_colours(chosen[lane], pixels[lane]);

@@ -149,7 +149,10 @@ struct BlockTable {
 class SourceBlocks {
   public:
     explicit SourceBlocks(const CharsetProblem& p)
-        : _pixels(p.picture), _chars_x(p.chars_x), _width(p.chars_x * BLOCK_SIZE) {}
+        : _pixels(p.picture),
+          _palette(p.palette),
+          _chars_x(p.chars_x),
+          _width(p.chars_x * BLOCK_SIZE) {}
 
     RgbBlock rgb_block(int block) const {
         RgbBlock rgb;
@@ -189,7 +192,7 @@ class SourceBlocks {
         }
         std::array<Distances, N> d;
         for (std::size_t k = 0; k < N; ++k) {
-            const auto& rgb = Palette::RGB[colours[k]];
+            const auto& rgb = _palette.rgb(colours[k]);
             for (int p = 0; p < BLOCK_PIXELS; ++p) {
                 const float dr = r[p] - rgb[0], dg = g[p] - rgb[1], db = b[p] - rgb[2];
                 d[k][p] = static_cast<std::int32_t>(dr * dr + dg * dg + db * db);
@@ -248,6 +251,7 @@ class SourceBlocks {
     }
 
     std::span<const std::uint8_t> _pixels;
+    const Palette& _palette;
     int _chars_x;
     std::size_t _width;
 };
@@ -386,7 +390,7 @@ void Optimiser::_init_colours() {
             for (int colour : {ci.bg, ci.mc0, ci.mc1})
                 if (std::find(shared.begin(), shared.end(), colour) == shared.end())
                     shared.push_back(colour);
-            _colours[b][3] = best_colour_ram_colour(_source.rgb_block(b), shared);
+            _colours[b][3] = best_colour_ram_colour(_source.rgb_block(b), shared, _p.palette);
         }
     }
 }

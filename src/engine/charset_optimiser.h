@@ -17,6 +17,7 @@
 
 #include "tessel/blocks.h"
 #include "tessel/conversion_result.h"
+#include "tessel/palette.h"
 #include "tessel/progress.h"
 #include "tessel/settings.h"
 
@@ -61,6 +62,8 @@ struct CharsetProblem {
     // The character budget (ECM: at most c64::ECM_MAX_CHARS, lowered to it if larger).
     int budget = 0;
     CharacterShapes shapes = CharacterShapes::Free;
+    // The colours the errors are measured in: the conversion's palette.
+    Palette palette;
 };
 
 struct OptimisedCharset {

@@ -13,15 +13,16 @@ namespace tessel {
 
 namespace {
 
-float squared_distance(float r, float g, float b, int colour) {
-    const float dr = r - Palette::RGB[colour][0];
-    const float dg = g - Palette::RGB[colour][1];
-    const float db = b - Palette::RGB[colour][2];
+float squared_distance(float r, float g, float b, const std::array<float, 3>& colour) {
+    const float dr = r - colour[0];
+    const float dg = g - colour[1];
+    const float db = b - colour[2];
     return dr * dr + dg * dg + db * db;
 }
 
 // best_colour_ram_colour, inlined into each build.
-[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared) {
+[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared,
+                                               const Palette& palette) {
     // Only the left pixel of each pair counts, from the source block.
     constexpr int LEFT_PIXELS = BLOCK_PIXELS / 2;
     std::array<float, LEFT_PIXELS> r, g, b;
@@ -33,10 +34,11 @@ float squared_distance(float r, float g, float b, int colour) {
     }
     std::array<float, LEFT_PIXELS> nearest_shared;
     nearest_shared.fill(std::numeric_limits<float>::infinity());
-    for (int colour : shared)
+    for (int colour : shared) {
+        const std::array<float, 3>& rgb = palette.rgb(colour);
         for (int p = 0; p < LEFT_PIXELS; ++p)
-            nearest_shared[p] =
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
+            nearest_shared[p] = std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb));
+    }
 
     // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
     // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
@@ -45,10 +47,11 @@ float squared_distance(float r, float g, float b, int colour) {
     int best_sum = 0;
     for (int candidate : Palette::D800_INDICES) {
         if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
+        const std::array<float, 3>& rgb = palette.rgb(candidate);
         int sum = 0;
         for (int p = 0; p < LEFT_PIXELS; ++p)
             sum += static_cast<int>(
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb)));
         if (best < 0 || sum < best_sum) {  // ties go to the lowest index
             best = candidate;
             best_sum = sum;
@@ -58,18 +61,20 @@ float squared_distance(float r, float g, float b, int colour) {
 }
 
 #if TESSEL_AVX2_LOOPS
-TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared) {
-    return best_d800_of(block, shared);
+TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared,
+                                      const Palette& palette) {
+    return best_d800_of(block, shared, palette);
 }
 #endif
 
 }  // namespace
 
-int best_colour_ram_colour(const RgbBlock& block, std::span<const int> shared) {
+int best_colour_ram_colour(const RgbBlock& block, std::span<const int> shared,
+                           const Palette& palette) {
 #if TESSEL_AVX2_LOOPS
-    if (cpu::has_avx2()) return best_d800_avx2(block, shared);
+    if (cpu::has_avx2()) return best_d800_avx2(block, shared, palette);
 #endif
-    return best_d800_of(block, shared);
+    return best_d800_of(block, shared, palette);
 }
 
 }  // namespace tessel

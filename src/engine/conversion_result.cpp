@@ -14,8 +14,8 @@ namespace tessel {
 
 namespace {
 
-void draw_block(RgbImage& image, int x0, int y0, const IndexBlock& pixels) {
-    const RgbBlock8 rgb = Palette::block_to_rgb(pixels);
+void draw_block(RgbImage& image, int x0, int y0, const Palette& palette, const IndexBlock& pixels) {
+    const RgbBlock8 rgb = palette.block_to_rgb(pixels);
     for (int r = 0; r < BLOCK_SIZE; ++r)
         std::memcpy(image.at(x0, y0 + r), rgb[r].data(), BLOCK_SIZE * 3);
 }
@@ -45,7 +45,7 @@ IndexBlock ConversionResult::decode_char(const Pattern& pattern, const ColourInf
 RgbImage ConversionResult::render_output() const {
     RgbImage image(img_w, img_h);
     for (int i = 0; i < static_cast<int>(char_map.size()); ++i) {
-        draw_block(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE,
+        draw_block(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE, palette,
                    decode_char(charset[char_map[i]], block_ci[i]));
     }
     return image;
@@ -68,7 +68,7 @@ RgbImage ConversionResult::render_sheet(bool inline_sheet,
     RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
     for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell) {
         const int number = shown[cell];
-        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE,
+        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE, palette,
                    decode_char(charset[number], block_ci[first_block_of(number)]));
     }
     return sheet;

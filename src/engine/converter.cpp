@@ -42,11 +42,13 @@ ConversionResult start_result(const ConversionSettings& settings) {
     r.max_chars = applied_budget(r.mode, settings.max_chars);
     r.one_to_one = settings.one_to_one;
     r.inline_sheet = settings.inline_sheet;
+    r.palette = settings.palette;
     Palette::check_index("The background", r.bg);
     Palette::check_index("MC0", r.mc0);
     Palette::check_index("MC1", r.mc1);
     for (int colour : r.ecm_bgs)
         Palette::check_index("An ECM background", colour);
+    check_scaling(settings.scaling);
     return r;
 }
 
@@ -55,33 +57,38 @@ int rounded_up_to_blocks(int pixels) {
     return (pixels + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
 }
 
-// HI and ECM: every pixel's nearest palette colour, padded as padded_picture pads the
-// picture, when the picture's own serve. They are over black, so a transparent picture's
-// serve only on a black background. Otherwise empty: the blocks work theirs out.
-std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
+// HI and ECM: every pixel's nearest palette colour, framed and padded as padded_picture
+// frames and pads the picture, when the picture's own serve. They are over black, so a
+// transparent picture's serve only on a black background. Otherwise empty: the blocks work
+// theirs out.
+std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
                                                  const ConversionResult& r) {
-    const std::span<const std::uint8_t> nearest = picture.palette_indices();
+    const SourcePicture& content = picture.content;
+    const std::span<const std::uint8_t> nearest = content.palette_indices(r.palette);
     const int fill = r.background();
-    if (r.mode == ScreenMode::MC || nearest.empty() || (picture.transparent() && fill != 0))
+    if (r.mode == ScreenMode::MC || nearest.empty() || (content.transparent() && fill != 0))
         return {};
-    const int width = picture.width(), height = picture.height();
-    const int w = rounded_up_to_blocks(width), h = rounded_up_to_blocks(height);
-    // A palette colour is its own nearest: the padding's are the fill colour.
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
-                                     static_cast<std::uint8_t>(fill));
+    const int width = content.width(), height = content.height();
+    const int w = rounded_up_to_blocks(picture.width), h = rounded_up_to_blocks(picture.height);
+    // The bands' and the padding's nearest is the fill colour, or an earlier colour of the
+    // same RGB value.
+    std::uint8_t padding = 0;
+    r.palette.nearest_of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
+    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, padding);
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
-                    &padded[static_cast<std::size_t>(y) * w]);
+                    &padded[static_cast<std::size_t>(y + picture.top) * w + picture.left]);
     return padded;
 }
 
-// The picture over the fill colour (BG0 in ECM, else the background), grown to whole blocks
-// with the fill colour on the right and below; sets the result's geometry.
-RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
+// The picture over the fill colour (BG0 in ECM, else the background), in its bands of the
+// fill colour, grown to whole blocks with the fill colour on the right and below; sets the
+// result's geometry.
+RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
     const int fill = r.background();
-    RgbImage image = std::move(picture).rgb(fill);
-    const int w = rounded_up_to_blocks(image.width);
-    const int h = rounded_up_to_blocks(image.height);
+    RgbImage image = std::move(picture.content).rgb(fill, r.palette);
+    const int w = rounded_up_to_blocks(picture.width);
+    const int h = rounded_up_to_blocks(picture.height);
     r.img_w = w;
     r.img_h = h;
     r.chars_x = w / BLOCK_SIZE;
@@ -90,9 +97,9 @@ RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
     RgbImage padded(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::copy_n(Palette::RGB8[fill].begin(), 3, padded.at(x, y));
+            std::copy_n(r.palette.rgb8(fill).begin(), 3, padded.at(x, y));
     for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.at(0, y), image.width * 3, padded.at(0, y));
+        std::copy_n(image.at(0, y), image.width * 3, padded.at(picture.left, y + picture.top));
     return padded;
 }
 
@@ -142,6 +149,7 @@ void optimise_characters(ConversionResult& r, const RgbImage& image,
     problem.char_map = r.char_map;
     problem.budget = r.max_chars;
     problem.shapes = shapes_for(r.dither);
+    problem.palette = r.palette;
     const ProgressCallback optimiser_progress = [&](int done, int total) {
         // The optimiser's own steps, scaled into those that follow the blocks.
         const long long share = static_cast<long long>(steps.total - steps.blocks);
@@ -280,7 +288,16 @@ constexpr int PICTURE_STEPS = 1000;
 
 ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
+    start_result(settings);  // refused settings are reported before the picture is scaled
+    return build(scale_picture(std::move(picture), settings.scaling, settings.mode), settings,
+                 progress);
+}
+
+ConversionResult Converter::build(ScaledPicture picture, const ConversionSettings& settings,
+                                  const ProgressCallback& progress) {
     ConversionResult result = start_result(settings);
+    if (!picture.made_for(settings))
+        throw ConversionError("The picture was scaled for other settings than the conversion's.");
     const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, result);
     const RgbImage image = padded_picture(std::move(picture), result);
     check_one_to_one(result);
@@ -305,14 +322,18 @@ ConversionSet Converter::build_set(int count, const PictureSupplier& supply,
     const int block_steps = count * PICTURE_STEPS;
     const ProgressSteps steps{block_steps,
                               block_steps * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
-    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither);
+    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither,
+                                   start.palette);
     ConversionSet set;
     set.pictures.reserve(static_cast<std::size_t>(count));
     std::vector<PictureForOptimiser> kept;
     int blocks_before = 0;
     for (int k = 0; k < count; ++k) {
         ConversionResult r = start;
-        SourcePicture picture = supply(k);
+        ScaledPicture picture = supply(k);
+        if (!picture.made_for(settings))
+            throw ConversionError(named(
+                names, k, "The picture was scaled for other settings than the conversion's."));
         const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, r);
         RgbImage image = padded_picture(std::move(picture), r);
         try {
@@ -360,13 +381,17 @@ ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
     start_result(settings);  // a refused budget is reported before any file is read
     const int count = static_cast<int>(img_paths.size());
     // The next picture decodes on a second thread while one converts.
-    std::future<SourcePicture> next;
+    std::future<ScaledPicture> next;
     // MC works its colours out block by block: the nearest colours would go unread.
     const auto extras = settings.mode == ScreenMode::MC ? SourcePicture::Extras::None
                                                         : SourcePicture::Extras::PaletteIndices;
     auto decode = [&](int k) {
-        return std::async(std::launch::async, [&img_paths, k, extras] {
-            return SourcePicture::load(img_paths[k], extras);
+        return std::async(std::launch::async, [&img_paths, &settings, k, extras] {
+            if (settings.scaling.fit != FitMode::None)
+                return load_scaled_picture(img_paths[k], settings.scaling, settings.mode,
+                                           settings.palette);
+            return scale_picture(SourcePicture::load(img_paths[k], extras, settings.palette),
+                                 settings.scaling, settings.mode);
         });
     };
     std::vector<std::string> names;
@@ -374,7 +399,7 @@ ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
         names.push_back(path.string());
     const PictureSupplier supply = [&](int k) {
         if (k == 0) next = decode(0);
-        SourcePicture picture = next.get();
+        ScaledPicture picture = next.get();
         if (k + 1 < count) next = decode(k + 1);
         return picture;
     };
@@ -385,7 +410,8 @@ ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before the file is read
-    return build(SourcePicture::load(img_path), settings, progress);
+    return build(load_scaled_picture(img_path, settings.scaling, settings.mode, settings.palette),
+                 settings, progress);
 }
 
 void Converter::adopt(ConversionResult result) {
@@ -401,9 +427,9 @@ const ConversionResult& Converter::result() const {
     return *_result;
 }
 
-RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill) {
+RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill, const Palette& palette) {
     Palette::check_index("The fill colour", alpha_fill);
-    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill);
+    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill, palette);
 }
 
 }  // namespace tessel

@@ -113,7 +113,7 @@ void Converter::save_output_png(const fs::path& path, const std::optional<CropRe
     RgbImage picture = cropped_output_img(crop);
     if (border_colour) {
         const int colour = std::clamp(*border_colour, 0, c64::LAST_COLOUR);
-        picture = framed_image(picture, ScreenSpec::BORDER, Palette::RGB8[colour]);
+        picture = framed_image(picture, ScreenSpec::BORDER, result().palette.rgb8(colour));
     }
     save_png(picture, path);
 }

@@ -32,12 +32,13 @@ struct PaletteMap {
     int blocks_y() const { return height / BLOCK_SIZE; }
 };
 
-// Every pixel to its nearest palette colour, the lowest index winning ties. Transparent
-// pixels count as black whatever the user's background. A picture decoded with its palette
-// colours has them already; otherwise bands of rows are mapped on the engine's threads.
-PaletteMap palette_map(const SourcePicture& picture) {
+// Every pixel to its nearest colour of the palette, the lowest index winning ties.
+// Transparent pixels count as black (colour 0) whatever the user's background. A picture
+// decoded with this palette's colours has them already; otherwise bands of rows are mapped
+// on the engine's threads.
+PaletteMap palette_map(const SourcePicture& picture, const Palette& palette) {
     const int width = picture.width();
-    PaletteMap map{width, picture.height(), picture.palette_indices(), {}};
+    PaletteMap map{width, picture.height(), picture.palette_indices(palette), {}};
     const std::size_t pixels = static_cast<std::size_t>(width) * picture.height();
     if (map.decoded.size() == pixels) return map;
     map.decoded = {};
@@ -46,10 +47,10 @@ PaletteMap palette_map(const SourcePicture& picture) {
     parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
         const int rows = end_row - first_row;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
-        picture.rgb_rows(0, first_row, rows, rgb);
-        Palette::nearest_of_pixels(rgb, std::span(map.worked_out)
-                                            .subspan(static_cast<std::size_t>(first_row) * width,
-                                                     static_cast<std::size_t>(rows) * width));
+        picture.rgb_rows(0, first_row, rows, rgb, palette);
+        palette.nearest_of_pixels(rgb, std::span(map.worked_out)
+                                           .subspan(static_cast<std::size_t>(first_row) * width,
+                                                    static_cast<std::size_t>(rows) * width));
     });
     return map;
 }
@@ -93,8 +94,8 @@ bool mc_validates(ColourSet block, ColourSet triple) {
 
 }  // namespace
 
-void ColourCensus::add(const SourcePicture& picture) {
-    const PaletteMap map = palette_map(picture);
+void ColourCensus::add(const SourcePicture& picture, const Palette& palette) {
+    const PaletteMap map = palette_map(picture, palette);
     for (std::uint8_t colour : map.index())
         ++_pixels[colour];  // partial blocks count here too
     const std::vector<ColourSet> sets = block_colour_sets(map);
@@ -107,12 +108,16 @@ void ColourCensus::add(const ColourCensus& later) {
         _pixels[colour] += later._pixels[colour];
 }
 
-ColourCensus Converter::census_of(std::span<const std::filesystem::path> img_paths) {
+ColourCensus Converter::census_of(std::span<const std::filesystem::path> img_paths,
+                                  const ConversionSettings& settings) {
     // Each picture on its own, then joined in order: the same census as one at a time.
     std::vector<ColourCensus> each(img_paths.size());
     parallel::for_each_piece(static_cast<int>(img_paths.size()), 1, [&](int first, int end) {
         for (int k = first; k < end; ++k)
-            each[k].add(SourcePicture::load(img_paths[k]));
+            each[k].add(
+                load_scaled_picture(img_paths[k], settings.scaling, settings.mode, settings.palette)
+                    .content,
+                settings.palette);
     });
     ColourCensus census;
     for (const ColourCensus& part : each)
@@ -120,21 +125,21 @@ ColourCensus Converter::census_of(std::span<const std::filesystem::path> img_pat
     return census;
 }
 
-McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
+McGuess Converter::guess_mc_colours(const SourcePicture& picture, const Palette& palette) {
     ColourCensus census;
-    census.add(picture);
+    census.add(picture, palette);
     return guess_mc_colours(census);
 }
 
-HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
+HiGuess Converter::guess_hi_colours(const SourcePicture& picture, const Palette& palette) {
     ColourCensus census;
-    census.add(picture);
+    census.add(picture, palette);
     return guess_hi_colours(census);
 }
 
-EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
+EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palette& palette) {
     ColourCensus census;
-    census.add(picture);
+    census.add(picture, palette);
     return guess_ecm_colours(census);
 }
 
@@ -227,16 +232,20 @@ EcmGuess Converter::guess_ecm_colours(const ColourCensus& census) {
     return guess;
 }
 
-McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path) {
-    return guess_mc_colours(SourcePicture::load(img_path));
+McGuess Converter::guess_mc_colours(const std::filesystem::path& img_path, const Palette& palette) {
+    return guess_mc_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
-HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path) {
-    return guess_hi_colours(SourcePicture::load(img_path));
+HiGuess Converter::guess_hi_colours(const std::filesystem::path& img_path, const Palette& palette) {
+    return guess_hi_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
-EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path) {
-    return guess_ecm_colours(SourcePicture::load(img_path));
+EcmGuess Converter::guess_ecm_colours(const std::filesystem::path& img_path,
+                                      const Palette& palette) {
+    return guess_ecm_colours(
+        SourcePicture::load(img_path, SourcePicture::Extras::PaletteIndices, palette), palette);
 }
 
 }  // namespace tessel

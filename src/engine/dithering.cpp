@@ -19,13 +19,14 @@ struct Dithering::Colours {
     std::array<int, c64::COLOURS> index{};
     std::array<float, c64::COLOURS> r{}, g{}, b{};
 
-    explicit Colours(std::span<const int> allowed)
+    Colours(const Palette& palette, std::span<const int> allowed)
         : count(static_cast<int>(std::min<std::size_t>(allowed.size(), c64::COLOURS))) {
         for (int k = 0; k < count; ++k) {
+            const auto& rgb = palette.rgb(allowed[k]);
             index[k] = allowed[k];
-            r[k] = Palette::RGB[allowed[k]][0];
-            g[k] = Palette::RGB[allowed[k]][1];
-            b[k] = Palette::RGB[allowed[k]][2];
+            r[k] = rgb[0];
+            g[k] = rgb[1];
+            b[k] = rgb[2];
         }
     }
 };
@@ -44,9 +45,9 @@ struct Dithering::Working {
     }
 };
 
-IndexBlock Dithering::apply(const RgbBlock& block_rgb, std::span<const int> allowed,
-                            DitherMethod method) {
-    const Colours colours(allowed);
+IndexBlock Dithering::apply(const RgbBlock& block_rgb, const Palette& palette,
+                            std::span<const int> allowed, DitherMethod method) {
+    const Colours colours(palette, allowed);
     const Working working(block_rgb);
     switch (method) {
         case DitherMethod::FloydSteinberg:
@@ -184,16 +185,17 @@ struct Dithering::LaneColours {
     std::array<Lanes, MAX_LANE_COLOURS> r{}, g{}, b{};
     std::array<LaneBits, MAX_LANE_COLOURS> index{};
 
-    explicit LaneColours(const std::array<std::span<const int>, LANES>& allowed) {
+    LaneColours(const Palette& palette, const std::array<std::span<const int>, LANES>& allowed) {
         for (int lane = 0; lane < LANES; ++lane)
             count = std::max(count, static_cast<int>(allowed[lane].size()));
         for (int lane = 0; lane < LANES; ++lane) {
             for (int k = 0; k < count; ++k) {
                 const std::size_t own = k < static_cast<int>(allowed[lane].size()) ? k : 0;
                 const int colour = allowed[lane][own];
-                r[k][lane] = Palette::RGB[colour][0];
-                g[k][lane] = Palette::RGB[colour][1];
-                b[k][lane] = Palette::RGB[colour][2];
+                const auto& rgb = palette.rgb(colour);
+                r[k][lane] = rgb[0];
+                g[k][lane] = rgb[1];
+                b[k][lane] = rgb[2];
                 index[k][lane] = colour;
             }
         }
@@ -258,14 +260,14 @@ void store(std::array<IndexBlock, Dithering::LANES>& result, int p, LaneBits ind
 #endif
 
 std::array<IndexBlock, Dithering::LANES> Dithering::apply_lanes(
-    const std::array<const RgbBlock*, LANES>& blocks,
+    const std::array<const RgbBlock*, LANES>& blocks, const Palette& palette,
     const std::array<std::span<const int>, LANES>& allowed, DitherMethod method) {
 #if TESSEL_VECTOR_LANES
     bool fits = true;
     for (std::span<const int> colours : allowed)
         fits = fits && !colours.empty() && colours.size() <= MAX_LANE_COLOURS;
     if (fits) {
-        const LaneColours colours(allowed);
+        const LaneColours colours(palette, allowed);
         const LaneWorking working(blocks);
         switch (method) {
             case DitherMethod::FloydSteinberg:
@@ -283,7 +285,7 @@ std::array<IndexBlock, Dithering::LANES> Dithering::apply_lanes(
 #endif
     std::array<IndexBlock, LANES> result;
     for (int lane = 0; lane < LANES; ++lane)
-        result[lane] = apply(*blocks[lane], allowed[lane], method);
+        result[lane] = apply(*blocks[lane], palette, allowed[lane], method);
     return result;
 }
 

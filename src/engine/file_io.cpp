@@ -1,5 +1,6 @@
 #include "tessel/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,13 +67,15 @@ std::string as_text_file(std::string_view lines) {
     return text;
 }
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
+std::vector<std::uint8_t> read_file(const fs::path& path, std::size_t max_bytes) {
     FilePtr file(open_file(path, "rb"));
     if (!file) throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
     std::vector<std::uint8_t> bytes;
     std::uint8_t buffer[1 << 16];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    while (bytes.size() < max_bytes &&
+           (n = std::fread(buffer, 1, std::min(sizeof buffer, max_bytes - bytes.size()),
+                           file.get())) > 0)
         bytes.insert(bytes.end(), buffer, buffer + n);
     if (std::ferror(file.get()))
         throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));

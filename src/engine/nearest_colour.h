@@ -4,14 +4,16 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "tessel/palette.h"
 
 namespace tessel {
 
-// The nearest palette colour of an 8-bit RGB value, the lowest index winning ties: exactly
-// what Palette::nearest gives over all sixteen colours, much faster.
+// The nearest colour of a palette to an 8-bit RGB value, the lowest index winning ties:
+// exactly what Palette::nearest gives over all sixteen colours, much faster. Each palette
+// has a table of its own, made at run time when the palette is first matched against.
 //
 // RGB space is cut into cells of 8x8x8 values. For a cell, a colour can be nearest to some
 // value inside it (or tie for nearest) only if its smallest distance to the cell is at most
@@ -25,14 +27,19 @@ namespace tessel {
 // same by whichever thread meets the cell first, so threads may write it concurrently.
 class NearestColour {
   public:
-    static NearestColour& shared();
+    // The table of these colours, safe from any thread. It is made when first asked for and
+    // shared by everyone asking for the same colours; the tables of the last few palettes
+    // asked for are kept (each about 70 KB), so that a conversion, which asks again and again,
+    // finds its own table ready. The reference is this thread's own hold on the table, valid
+    // until the thread asks for other colours: copy it to keep the table longer.
+    static const std::shared_ptr<const NearestColour>& of(const Palette::Colours& colours);
 
     // The nearest colour of every pixel of 8-bit RGB data (three bytes per pixel), into out:
     // on CPUs with AVX2 eight pixels at a time against all sixteen colours, else through the
-    // shared table. The same colours and ties either way.
-    static void of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out);
+    // cells. The same colours and ties either way.
+    void of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) const;
 
-    int operator()(int r, int g, int b) {
+    int operator()(int r, int g, int b) const {
         const int cell = (r >> CELL_BITS) << (2 * CELL_AXIS_BITS) |
                          (g >> CELL_BITS) << CELL_AXIS_BITS | (b >> CELL_BITS);
         unsigned candidates = _cells[cell].load(std::memory_order_relaxed);
@@ -53,6 +60,13 @@ class NearestColour {
         return best;
     }
 
+    const Palette::Colours& colours() const { return _colours; }
+
+    // Made by of(); public for its registry.
+    explicit NearestColour(const Palette::Colours& colours);
+    NearestColour(const NearestColour&) = delete;
+    NearestColour& operator=(const NearestColour&) = delete;
+
   private:
     static constexpr int CELL_BITS = 3;                   // a cell is 8 values wide
     static constexpr int CELL_AXIS_BITS = 8 - CELL_BITS;  // 32 cells per channel
@@ -62,24 +76,30 @@ class NearestColour {
     using CandidateSet = std::uint16_t;  // bit k: palette colour k is a candidate
     static_assert(sizeof(CandidateSet) * 8 >= c64::COLOURS);
 
-    NearestColour() = default;
+    // The colours as the AVX2 loop reads them: the palette colour nearest to a pixel p
+    // minimises |p - c|² = |p|² - 2 p·c + |c|², so it minimises key(c) = 16 |c|² + index(c)
+    // - 32 p·c: sixteen times the distance less the same 16 |p|² for every colour, plus the
+    // colour's index, which breaks ties towards the lowest index and is key(c) mod 16. Per
+    // colour that is two multiply-adds of 16-bit pairs (red and green, then blue), two
+    // additions and a minimum, eight pixels side by side, in whole numbers well inside 32
+    // bits for any 8-bit colours.
+    struct Lanes {
+        alignas(32) std::int32_t rg[c64::COLOURS][8];    // -32 red | -32 green << 16
+        alignas(32) std::int32_t b[c64::COLOURS][8];     // -32 blue
+        alignas(32) std::int32_t base[c64::COLOURS][8];  // 16 |c|² + index
+    };
 
     // The palette colour's distance, a whole number: exact, as in float32.
-    static int _distance(int colour, int r, int g, int b) {
-        const int dr = r - RGB[colour][0], dg = g - RGB[colour][1], db = b - RGB[colour][2];
+    int _distance(int colour, int r, int g, int b) const {
+        const auto& c = _colours[colour];
+        const int dr = r - c[0], dg = g - c[1], db = b - c[2];
         return dr * dr + dg * dg + db * db;
     }
-    unsigned _work_out(int cell);
+    unsigned _work_out(int cell) const;
 
-    static constexpr std::array<std::array<int, 3>, c64::COLOURS> RGB = [] {
-        std::array<std::array<int, 3>, c64::COLOURS> rgb{};
-        for (int k = 0; k < c64::COLOURS; ++k)
-            for (int ch = 0; ch < 3; ++ch)
-                rgb[k][ch] = static_cast<int>(Palette::RGB[k][ch]);
-        return rgb;
-    }();
-
-    std::array<std::atomic<CandidateSet>, CELLS> _cells{};  // UNKNOWN until worked out
+    Palette::Colours _colours;
+    Lanes _lanes;
+    mutable std::array<std::atomic<CandidateSet>, CELLS> _cells{};  // UNKNOWN until worked out
 };
 
 }  // namespace tessel

@@ -5,8 +5,17 @@
 
 #include "nearest_colour.h"
 #include "tessel/errors.h"
+#include "tessel/text.h"
 
 namespace tessel {
+
+namespace {
+
+const NamedPalette& default_palette() {
+    return NAMED_PALETTES.front();
+}
+
+}  // namespace
 
 const std::array<std::string, c64::COLOURS> Palette::COMBO = [] {
     std::array<std::string, c64::COLOURS> labels;
@@ -25,20 +34,40 @@ void Palette::check_index(std::string_view what, int value) {
                               ".");
 }
 
-RgbBlock8 Palette::block_to_rgb(const IndexBlock& block) {
+Palette::Palette() : Palette(default_palette().colours, std::string(default_palette().name)) {}
+
+Palette::Palette(const Colours& colours, std::string name)
+    : _colours(colours), _name(std::move(name)) {
+    for (int k = 0; k < c64::COLOURS; ++k)
+        for (int ch = 0; ch < 3; ++ch)
+            _rgb[k][ch] = _colours[k][ch];
+}
+
+std::string Palette::hex(int index) const {
+    char text[8];
+    const Rgb8& c = _colours[index];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c[0], c[1], c[2]);
+    return text;
+}
+
+bool Palette::is_default() const {
+    return _colours == default_palette().colours;
+}
+
+RgbBlock8 Palette::block_to_rgb(const IndexBlock& block) const {
     RgbBlock8 rgb{};
     for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int c = 0; c < BLOCK_SIZE; ++c)
-            rgb[r][c] = RGB8[block[r][c]];
+            rgb[r][c] = _colours[block[r][c]];
     return rgb;
 }
 
-int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allowed) {
+int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allowed) const {
     if (allowed.empty()) allowed = INDICES;
     int best = allowed[0];
     float best_distance = 0;
     for (std::size_t i = 0; i < allowed.size(); ++i) {
-        const auto& colour = RGB[allowed[i]];
+        const auto& colour = _rgb[allowed[i]];
         const float dr = rgb[0] - colour[0];
         const float dg = rgb[1] - colour[1];
         const float db = rgb[2] - colour[2];
@@ -51,8 +80,17 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
     return best;
 }
 
-void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) {
-    NearestColour::of_pixels(rgb, out);
+void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb,
+                                std::span<std::uint8_t> out) const {
+    NearestColour::of(_colours)->of_pixels(rgb, out);
+}
+
+std::optional<Palette> named_palette(std::string_view name) {
+    for (const NamedPalette& named : NAMED_PALETTES)
+        if (std::equal(name.begin(), name.end(), named.name.begin(), named.name.end(),
+                       [](char a, char b) { return ascii_lower(a) == b; }))
+            return Palette(named.colours, std::string(named.name));
+    return std::nullopt;
 }
 
 }  // namespace tessel

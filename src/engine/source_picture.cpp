@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "nearest_colour.h"
 #include "parallel.h"
@@ -15,18 +16,9 @@ namespace tessel {
 
 namespace {
 
-bool counts_as_transparent(const PngInfo& info) {
-    return info.colour_type == PngColourType::GreyAlpha ||
-           info.colour_type == PngColourType::Rgba ||
-           (info.colour_type == PngColourType::Indexed && info.has_trns);
-}
-
-// RGBA pixels over an opaque palette colour, each channel rounded to the nearest 8-bit value.
-void composite(const std::uint8_t* rgba, std::size_t n, int backdrop_colour, std::uint8_t* rgb) {
-    const auto& backdrop = Palette::RGB[backdrop_colour];
-    const unsigned back[3] = {static_cast<unsigned>(backdrop[0]),
-                              static_cast<unsigned>(backdrop[1]),
-                              static_cast<unsigned>(backdrop[2])};
+// RGBA pixels over an opaque colour, each channel rounded to the nearest 8-bit value.
+void composite(const std::uint8_t* rgba, std::size_t n, const Rgb8& backdrop, std::uint8_t* rgb) {
+    const unsigned back[3] = {backdrop[0], backdrop[1], backdrop[2]};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* src = &rgba[i * 4];
         const unsigned alpha = src[3];
@@ -41,13 +33,16 @@ void composite(const std::uint8_t* rgba, std::size_t n, int backdrop_colour, std
 // calling thread.
 constexpr int PIXELS_PER_BAND = 65536;
 
-// Maps decoded rows to their nearest palette colours, over black where transparent: a
-// helper thread takes each band as the decoder completes it, and finish() shares what is
-// left among all threads. Rows are read only after the decoder has said they are done.
+// Maps decoded rows to their nearest palette colours, over colour 0 (black) where
+// transparent: a helper thread takes each band as the decoder completes it, and finish()
+// shares what is left among all threads. Rows are read only after the decoder has said they
+// are done.
 class PaletteMapper {
   public:
-    PaletteMapper(const PngInfo& info, bool transparent)
-        : _width(static_cast<int>(info.width)),
+    PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette)
+        : _nearest(NearestColour::of(palette.colours())),
+          _black(palette.rgb8(0)),
+          _width(static_cast<int>(info.width)),
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
           _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
@@ -106,12 +101,12 @@ class PaletteMapper {
         const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
         const std::span out(_indices.data() + first, n);
         if (_channels == 3) {
-            NearestColour::of_pixels({pixels + first * 3, n * 3}, out);
+            _nearest->of_pixels({pixels + first * 3, n * 3}, out);
             return;
         }
         std::vector<std::uint8_t> rgb(n * 3);
-        composite(pixels + first * 4, n, 0, rgb.data());
-        NearestColour::of_pixels(rgb, out);
+        composite(pixels + first * 4, n, _black, rgb.data());
+        _nearest->of_pixels(rgb, out);
     }
 
     void _stop_helper() noexcept {
@@ -123,6 +118,8 @@ class PaletteMapper {
         _helper.join();
     }
 
+    const std::shared_ptr<const NearestColour> _nearest;
+    const Rgb8 _black;
     const int _width;
     const int _height;
     const int _channels;
@@ -141,16 +138,18 @@ class PaletteMapper {
 
 }  // namespace
 
-SourcePicture SourcePicture::load(const std::filesystem::path& path, Extras extras) {
+SourcePicture SourcePicture::load(const std::filesystem::path& path, Extras extras,
+                                  const Palette& palette) {
     const std::vector<std::uint8_t> bytes = read_file(path);
     try {
-        return decode(bytes, extras);
+        return decode(bytes, extras, palette);
     } catch (const ImageError& e) {
         throw ImageError("Cannot read " + path.string() + ": " + e.what());
     }
 }
 
-SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Extras extras) {
+SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Extras extras,
+                                    const Palette& palette) {
     const PngInfo info = read_png_info(png_bytes);
     SourcePicture picture;
     picture._width = static_cast<int>(info.width);
@@ -161,16 +160,33 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Ext
         return picture;
     }
     // The pixels outlive the mapper, whose helper reads them.
-    PaletteMapper mapper(info, picture._transparent);
+    PaletteMapper mapper(info, picture._transparent, palette);
     decode_png_rows(
         png_bytes, picture._transparent, picture._pixels,
         [&mapper](const std::uint8_t* pixels, int rows) { mapper.rows_done(pixels, rows); });
     picture._palette_indices = mapper.finish(picture._pixels.data());
+    picture._indices_colours = palette.colours();
     return picture;
 }
 
-RgbImage SourcePicture::rgb(int alpha_fill) && {
-    if (_transparent) return rgb(alpha_fill);
+SourcePicture SourcePicture::from_pixels(int width, int height, bool transparent,
+                                         std::vector<std::uint8_t> pixels) {
+    const std::size_t channels = transparent ? 4 : 3;
+    if (width < 0 || height < 0 ||
+        pixels.size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels)
+        throw ImageError("the pixels do not make a " + std::to_string(width) + "×" +
+                         std::to_string(height) + " picture");
+    SourcePicture picture;
+    picture._width = width;
+    picture._height = height;
+    picture._transparent = transparent;
+    picture._pixels = std::move(pixels);
+    return picture;
+}
+
+RgbImage SourcePicture::rgb(int alpha_fill, const Palette& palette) && {
+    if (_transparent) return rgb(alpha_fill, palette);
     Palette::check_index("The fill colour", alpha_fill);
     RgbImage out;
     out.width = _width;
@@ -179,7 +195,7 @@ RgbImage SourcePicture::rgb(int alpha_fill) && {
     return out;
 }
 
-RgbImage SourcePicture::rgb(int alpha_fill) const& {
+RgbImage SourcePicture::rgb(int alpha_fill, const Palette& palette) const& {
     Palette::check_index("The fill colour", alpha_fill);
     RgbImage out;
     out.width = _width;
@@ -189,12 +205,12 @@ RgbImage SourcePicture::rgb(int alpha_fill) const& {
         return out;
     }
     out.pixels.resize(static_cast<std::size_t>(_width) * _height * 3);
-    rgb_rows(alpha_fill, 0, _height, out.pixels);
+    rgb_rows(alpha_fill, 0, _height, out.pixels, palette);
     return out;
 }
 
-void SourcePicture::rgb_rows(int alpha_fill, int first_row, int rows,
-                             std::span<std::uint8_t> out) const {
+void SourcePicture::rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out,
+                             const Palette& palette) const {
     Palette::check_index("The fill colour", alpha_fill);
     const std::size_t first = static_cast<std::size_t>(first_row) * _width;
     const std::size_t n = std::min(static_cast<std::size_t>(rows) * _width, out.size() / 3);
@@ -202,7 +218,7 @@ void SourcePicture::rgb_rows(int alpha_fill, int first_row, int rows,
         std::copy_n(_pixels.begin() + static_cast<std::ptrdiff_t>(first * 3), n * 3, out.begin());
         return;
     }
-    composite(&_pixels[first * 4], n, alpha_fill, out.data());
+    composite(&_pixels[first * 4], n, palette.rgb8(alpha_fill), out.data());
 }
 
 }  // namespace tessel

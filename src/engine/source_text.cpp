@@ -96,6 +96,21 @@ std::string colour(const CommentForm& form, int index) {
     return hex(form.hex, index) + "  (" + std::string(name) + ")";
 }
 
+// A palette's name as the header can hold it: one line of printable ASCII, and in
+// KickAssembler's form (UTF-8 already) also the bytes of other characters; never the end of
+// a C comment.
+std::string palette_name(const CommentForm& form, std::string_view name) {
+    const bool ascii_only = &form != &KICK_FORM;
+    std::string shown;
+    for (char ch : name) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool printable = (byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && !ascii_only);
+        const bool closes_comment = ch == '/' && !shown.empty() && shown.back() == '*';
+        shown += printable && !closes_comment ? ch : '?';
+    }
+    return shown;
+}
+
 // ---- Data ----
 
 // The entries of the data: whole values, rebuilt from their little-endian bytes.
@@ -246,6 +261,9 @@ std::vector<std::string> source_header_lines(SourceSyntax syntax, const Conversi
         lines.push_back(field(form, "MC0", colour(form, r.mc0)));
         lines.push_back(field(form, "MC1", colour(form, r.mc1)));
     }
+    // The default palette goes unsaid, so that its files stay as they always were.
+    if (!r.palette.is_default())
+        lines.push_back(field(form, "Palette", palette_name(form, r.palette.name())));
     lines.push_back(field(form, "Unique chars", std::to_string(r.n_chars)));
     lines.push_back(rule(form, form.close, form.close_end));
     lines.push_back("");

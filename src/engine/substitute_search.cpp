@@ -21,16 +21,6 @@ constexpr int MC_CODES = 4;
 constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
 constexpr int SHARED_WORD = 8;     // characters whose shared-row counts are read at once
 
-// Squared RGB distance between two palette colours, a whole number.
-int colour_distance(int a, int b) {
-    int sum = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        const int d = Palette::RGB8[a][ch] - Palette::RGB8[b][ch];
-        sum += d * d;
-    }
-    return sum;
-}
-
 // Set bits of a 64-bit word, without a call into the runtime where the CPU has no
 // instruction for it.
 int bit_count(std::uint64_t x) {
@@ -83,12 +73,12 @@ struct RowCosts {
     alignas(32) int high[BLOCK_SIZE][NIBBLE_VALUES];
     alignas(32) int low[BLOCK_SIZE][NIBBLE_VALUES];
 
-    RowCosts(const Pattern& pattern, const ColourInfo& ci) {
+    RowCosts(const Pattern& pattern, const ColourInfo& ci, const ColourDistances& distance) {
         const int colour_of[MC_CODES] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
         int pair_cost[MC_CODES][MC_CODES];
         for (int a = 0; a < MC_CODES; ++a)
             for (int b = 0; b < MC_CODES; ++b)
-                pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
+                pair_cost[a][b] = 2 * distance[colour_of[a]][colour_of[b]];
         for (int r = 0; r < BLOCK_SIZE; ++r) {
             const int row = pattern[r];
             for (int n = 0; n < NIBBLE_VALUES; ++n) {
@@ -351,7 +341,17 @@ std::uint64_t at_least(const std::uint8_t* counts, int least) {
 
 }  // namespace
 
-SubstituteSearch::SubstituteSearch(ScreenMode mode) : _mode(mode) {}
+SubstituteSearch::SubstituteSearch(ScreenMode mode, const Palette& palette) : _mode(mode) {
+    for (int a = 0; a < c64::COLOURS; ++a)
+        for (int b = 0; b < c64::COLOURS; ++b) {
+            int sum = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int d = palette.rgb8(a)[ch] - palette.rgb8(b)[ch];
+                sum += d * d;
+            }
+            _distance[a][b] = sum;
+        }
+}
 
 void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());
@@ -395,7 +395,7 @@ int SubstituteSearch::closest_visual(const Pattern& pattern, const ColourInfo& c
 // differ costs the same, the distance between fg and bg. The error is that distance times
 // the number of differing bits: the smallest Hamming distance wins, ties to the lowest.
 int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) const {
-    if (colour_distance(ci.fg, ci.bg) == 0) return 0;  // every candidate looks the same
+    if (_distance[ci.fg][ci.bg] == 0) return 0;  // every candidate looks the same
     const std::uint64_t key = pattern_key(pattern);
 #if TESSEL_AVX2_LOOPS
     if (cpu::has_avx2()) return fewest_different_bits_avx2(key, _keys);
@@ -407,7 +407,7 @@ int SubstituteSearch::_closest_hi(const Pattern& pattern, const ColourInfo& ci) 
 // costs the sum of two nibble lookups, and a candidate is dropped as soon as its partial
 // sum passes the error it would have to beat.
 int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) const {
-    const RowCosts costs(pattern, ci);
+    const RowCosts costs(pattern, ci, _distance);
     const int count = static_cast<int>(_patterns.size());
 #if TESSEL_AVX2_LOOPS
     if (cpu::has_avx2()) {

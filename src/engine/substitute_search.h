@@ -7,9 +7,13 @@
 
 #include "tessel/blocks.h"
 #include "tessel/conversion_result.h"
+#include "tessel/palette.h"
 #include "tessel/settings.h"
 
 namespace tessel {
+
+// Squared RGB distances between the colours of a palette, [a][b], whole numbers.
+using ColourDistances = std::array<std::array<int, c64::COLOURS>, c64::COLOURS>;
 
 // Chooses a substitute among the existing characters once the budget is full. Gives exactly
 // the character that comparing the pattern with every candidate in full would give (the
@@ -42,7 +46,8 @@ class SubstituteSearch {
         std::vector<std::uint8_t> _shared;  // per character: rows in common with the pattern
     };
 
-    explicit SubstituteSearch(ScreenMode mode);
+    // Compares what blocks look like in the palette's colours.
+    SubstituteSearch(ScreenMode mode, const Palette& palette);
 
     // Appends the next character (characters are added in number order).
     void add(const Pattern& pattern);
@@ -67,6 +72,7 @@ class SubstituteSearch {
     int _count_shared_rows(const Pattern& pattern, Scratch& scratch) const;
 
     ScreenMode _mode;
+    ColourDistances _distance;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
     std::array<std::vector<std::uint8_t>, BLOCK_SIZE> _rows;  // row r of each, in order

@@ -178,6 +178,10 @@ void App::_show_prefs() {
     connect(dialog, &PreferencesDialog::border_colour_changed, this, &App::_set_border_colour);
     connect(dialog, &PreferencesDialog::source_syntax_changed, this,
             [&preferences](SourceSyntax syntax) { preferences.source_syntax = syntax; });
+    connect(dialog, &PreferencesDialog::pixel_shape_changed, this,
+            [&preferences](PixelShape shape) { preferences.pixel_shape = shape; });
+    connect(dialog, &PreferencesDialog::scale_filter_changed, this,
+            [&preferences](ScaleFilter filter) { preferences.scale_filter = filter; });
     _dialog = dialog;
     dialog->open_over(this);
 }

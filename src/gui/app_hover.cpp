@@ -36,7 +36,8 @@ void App::_show_tooltip(QPoint global, const QString& title, int block, int char
     const ConversionResult& result = *_state.result;
     const ColourInfo& ci = result.block_ci[block];
     _tip->show_block(global, title, colour_rows(result.mode, ci),
-                     Palette::block_to_rgb(result.decode_char(result.charset[char_idx], ci)));
+                     result.palette.block_to_rgb(result.decode_char(result.charset[char_idx], ci)),
+                     result.palette);
 }
 
 void App::_hide_tooltip() {

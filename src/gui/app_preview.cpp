@@ -57,14 +57,15 @@ void App::_refresh_output_canvas() {
     const std::shared_ptr<const ConversionResult>& result = _state.result;
     PictureCanvas* canvas = _preview->output_canvas();
     const int border = _border_size();
-    const QColor border_colour = palette_colour(_resolve_border_colour());
+    const QColor border_colour = palette_colour(result->palette, _resolve_border_colour());
     const HiddenLayers hidden = _preview->hidden_layers();
     if (!any_hidden(result->mode, hidden)) {
         canvas->set_picture(wrap_qimage(result->output_img, result), border, border_colour);
     } else {
         // Rebuilt as it is painted; hidden pixels take the Background colour chosen now, not
         // the one converted with.
-        const QRgb replacement = palette_rgb(_settings->colour(ColourSetting::Background));
+        const QRgb replacement =
+            palette_rgb(result->palette, _settings->colour(ColourSetting::Background));
         const auto layered = std::make_shared<const LayeredPicture>(result, hidden, replacement);
         canvas->set_picture(
             layered->size(), [layered](const QRect& part) { return layered->part(part); }, border,

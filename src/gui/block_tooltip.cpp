@@ -135,7 +135,8 @@ BlockTooltip::BlockTooltip(QWidget* parent)
 }
 
 void BlockTooltip::show_block(QPoint pointer, const QString& title,
-                              const std::vector<ColourRow>& rows, const RgbBlock8& block) {
+                              const std::vector<ColourRow>& rows, const RgbBlock8& block,
+                              const Palette& palette) {
     _title->setText(title);
     _zoom->set_block(block);
     for (int i = 0; i < MAX_ROWS; ++i) {
@@ -144,7 +145,7 @@ void BlockTooltip::show_block(QPoint pointer, const QString& title,
             row.frame->hide();
             continue;
         }
-        row.swatch->set_colour(palette_colour(rows[i].index));
+        row.swatch->set_colour(palette_colour(palette, rows[i].index));
         row.label->setText(colour_row_text(rows[i]));
         row.frame->show();
     }

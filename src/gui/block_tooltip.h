@@ -51,9 +51,10 @@ class BlockTooltip : public QFrame {
 
     explicit BlockTooltip(QWidget* parent = nullptr);
 
-    // Fills the tooltip and shows it beside a pointer at `pointer` (screen pixels).
+    // Fills the tooltip and shows it beside a pointer at `pointer` (screen pixels); the
+    // colour rows' swatches in the palette's colours.
     void show_block(QPoint pointer, const QString& title, const std::vector<ColourRow>& rows,
-                    const RgbBlock8& block);
+                    const RgbBlock8& block, const Palette& palette);
 
     // What it shows, for reading.
     QString title() const;

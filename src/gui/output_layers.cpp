@@ -79,7 +79,7 @@ std::array<QRgb, 4> LayeredPicture::block_colours(const ColourInfo& ci) const {
     for (int role = 0; role < 4; ++role) {
         const int index = indices[role];
         const bool hide = std::find(hidden.begin(), hidden.end(), index) != hidden.end();
-        colours[role] = hide ? _replacement : palette_rgb(index);
+        colours[role] = hide ? _replacement : palette_rgb(_result->palette, index);
     }
     return colours;
 }

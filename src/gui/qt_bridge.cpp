@@ -7,13 +7,13 @@
 
 namespace tessel::gui {
 
-QRgb palette_rgb(int index) {
-    const auto& rgb = Palette::RGB8[std::clamp(index, 0, c64::LAST_COLOUR)];
+QRgb palette_rgb(const Palette& palette, int index) {
+    const Rgb8& rgb = palette.rgb8(std::clamp(index, 0, c64::COLOURS - 1));
     return qRgb(rgb[0], rgb[1], rgb[2]);
 }
 
-QColor palette_colour(int index) {
-    return QColor(palette_rgb(index));
+QColor palette_colour(const Palette& palette, int index) {
+    return QColor(palette_rgb(palette, index));
 }
 
 QImage to_qimage(const RgbImage& image) {

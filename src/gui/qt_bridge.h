@@ -7,15 +7,16 @@
 #include <memory>
 
 #include "tessel/image.h"
+#include "tessel/palette.h"
 
 // Conversions between the engine's types and the toolkit's.
 
 namespace tessel::gui {
 
-// The colour a palette entry is painted in; an index outside the palette is pulled to the
-// nearest entry.
-QRgb palette_rgb(int index);
-QColor palette_colour(int index);
+// The colour a palette entry is painted in, in the palette's colours; an index outside the
+// palette is pulled to the nearest entry.
+QRgb palette_rgb(const Palette& palette, int index);
+QColor palette_colour(const Palette& palette, int index);
 
 // The picture as a QImage of its own (Format_RGB32, the format QPainter draws fastest).
 QImage to_qimage(const RgbImage& image);

@@ -198,6 +198,19 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
     const std::string dither =
         "Error: -d must be one of: none, floyd, atkinson, diffuse, levenshtein\n";
     const std::string syntax = "Error: -asm must be one of: kick, acme, 64tass, ca65, c\n";
+    const std::string fit = "Error: -fit must be one of: none, fit, fill, stretch\n";
+    const std::string aspect = "Error: -aspect must be one of: square, pal, ntsc\n";
+    const std::string filter = "Error: -filter must be one of: smooth, nearest\n";
+    const auto size = [](const std::string& typed) {
+        return "Error: -size must be WIDTHxHEIGHT in pixels, each a positive multiple of 8 (got '" +
+               typed + "')\n";
+    };
+    const auto size_limit = [](const std::string& typed) {
+        return "Error: -size must be at most 100 million pixels in all (got '" + typed + "')\n";
+    };
+    const std::string palette =
+        "Error: -palette must be one of: pepto, pepto-ntsc, colodore, vice-colodore, deekay, "
+        "ptoing, or a palette file (.vpl, .gpl, .txt)\n";
     const std::vector<Case> cases = {
         {{"-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},
         {{"-s", "-g"}, "Error: -s must be MC, HI or ECM (got '-G')\n"},
@@ -223,6 +236,27 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-g", "NO", "-mc1", "-1"}, colours},
         {{"-g", "0", "-mc0", "x"}, colours},
         {{"-c64-border", "x"}, "Error: -c64-border must be an integer 0-15.\n"},
+        {{"-fit", "shrink"}, fit},
+        {{"-fit", "fit-to"}, fit},
+        {{"-fit", "fit", "-aspect", "wide"}, aspect},
+        {{"-aspect", "0.9365"}, aspect},
+        {{"-filter", "lanczos"}, filter},
+        {{"-fit", "fit", "-size", "320"}, size("320")},
+        {{"-size", "320x"}, size("320x")},
+        {{"-size", "x200"}, size("x200")},
+        {{"-size", "321x200"}, size("321x200")},
+        {{"-size", "320x196"}, size("320x196")},
+        {{"-size", "0x200"}, size("0x200")},
+        {{"-size", "-320x200"}, size("-320x200")},
+        {{"-size", "320x200x8"}, size("320x200x8")},
+        {{"-size", "320*200"}, size("320*200")},
+        {{"-size", "320.0x200"}, size("320.0x200")},
+        {{"-fit", "fill", "-size", "16000x8000"}, size_limit("16000x8000")},
+        {{"-size", "8x99999999999999992"}, size_limit("8x99999999999999992")},
+        {{"-palette", "colodor"}, palette},
+        {{"-palette", "missing.vpl"}, palette},  // not a readable file
+        {{"-palette", "."}, palette},            // a folder
+        {{"-palette", "/dev/null"}, palette},    // no regular file
         // The order: the first failing check speaks, whatever the option order.
         {{"-d", "bayer", "-s", "xy"}, "Error: -s must be MC, HI or ECM (got 'XY')\n"},
         {{"-nchars", "0", "-d", "bayer"}, dither},
@@ -232,6 +266,13 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-crop", "1", "-asm", "x"}, syntax},
         {{"-g", "false", "-bg", "99", "-crop", "1"}, crop},
         {{"-c64-border", "x", "-g", "false", "-bg", "99"}, colours},
+        {{"-fit", "x", "-crop", "1"}, crop},
+        {{"-g", "false", "-bg", "99", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1"}, size("1x1")},
+        {{"-filter", "x", "-aspect", "x"}, aspect},
+        {{"-palette", "x", "-g", "false", "-bg", "99"}, colours},
+        {{"-c64-border", "x", "-palette", "x"}, palette},
         // The note comes with the budget step, before later failures.
         {{"-nchars", "5", "-unrestricted", "-f", "x"},
          "  note: -unrestricted overrides -nchars\n" + format},
@@ -283,6 +324,10 @@ TEST(CliValidation, AcceptedSettingsReachTheConversion) {
         {{"-f", "t", "-asm", "64TASS"}, "Converting (MC, dither=None, max_chars=256)…", true},
         {{"-asm", "Ca65"}, "Converting (MC, dither=None, max_chars=256)…", true},
         {{"-optimise", "-s", "hi"}, "Converting (HI, dither=None, max_chars=256, optimise)…", true},
+        {{"-palette", "COLODORE"},
+         "Converting (MC, dither=None, max_chars=256, palette=colodore)…",
+         true},
+        {{"-palette", "pepto"}, "Converting (MC, dither=None, max_chars=256)…", true},
     };
     TempDir dir;
     write_two_blocks(dir / "pic.png");
@@ -534,7 +579,7 @@ TEST(CliExports, CropCutsMapsAndPictureButNotTheCharset) {
         const DecodedPng picture = read_picture(dir / "pic_output.png");
         EXPECT_EQ(picture.width, c.picture_w);
         EXPECT_EQ(picture.height, c.picture_h);
-        const auto& rgb = Palette::RGB[c.first_colour];
+        const auto& rgb = DEFAULT_PALETTE.rgb(c.first_colour);
         EXPECT_EQ(picture.pixels[0], rgb[0]);
         EXPECT_EQ(picture.pixels[1], rgb[1]);
         EXPECT_EQ(picture.pixels[2], rgb[2]);
@@ -671,6 +716,145 @@ TEST(CliExports, ThreeHundredCharactersNeedTwoByteMapsAndNoPrg) {
 
 Bytes text_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+// ---- Palettes ----
+
+// The palette as a VICE palette file, or as a GIMP one with extra colours after the sixteen.
+std::string vice_palette(const Palette& palette) {
+    std::string text = "# VICE Palette file\n";
+    for (int k = 0; k < c64::COLOURS; ++k) {
+        const std::string hex = palette.hex(k);
+        text += hex.substr(1, 2) + " " + hex.substr(3, 2) + " " + hex.substr(5, 2) + " 0\n";
+    }
+    return text;
+}
+
+std::string gimp_palette(const Palette& palette) {
+    std::string text = "GIMP Palette\nName: test\n#\n";
+    for (int k = 0; k < c64::COLOURS + 2; ++k) {
+        const Rgb8& c = palette.rgb8(k % c64::COLOURS);
+        text += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
+                "\tcolour\n";
+    }
+    return text;
+}
+
+// 4x2 blocks on black: a solid grey block, a half grey one, and blocks of colours that fall
+// nearest to other indices in pepto's and colodore's colours (grey 136 is pepto's light gray
+// 15 but colodore's gray 12), beside plain palette colours.
+fs::path write_palette_picture(const fs::path& path) {
+    const Rgb8 colours[] = {{136, 136, 136}, {150, 110, 100}, {95, 85, 60},  {60, 60, 60},
+                            {255, 255, 255}, {200, 40, 60},   {90, 160, 170}};
+    return write_png(path, make_image(32, 16, [&](int x, int y) {
+                         const int block = y / 8 * 4 + x / 8;
+                         if (block == 1 && x % 8 < 4) return Rgb8{0, 0, 0};
+                         if (block == 0 || block == 1) return colours[0];
+                         return (x + y) % 3 ? colours[(block - 1) % 7] : Rgb8{0, 0, 0};
+                     }));
+}
+
+// Every pixel of the picture is one of the palette's colours.
+void expect_only_palette_colours(const fs::path& png, const Palette& palette) {
+    const DecodedPng picture = read_picture(png);
+    std::set<Rgb8> allowed(palette.colours().begin(), palette.colours().end());
+    for (std::size_t i = 0; i + 2 < picture.pixels.size(); i += 3) {
+        const Rgb8 pixel{picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2]};
+        ASSERT_TRUE(allowed.count(pixel)) << png << " pixel " << i / 3;
+    }
+}
+
+TEST(CliPalette, ConvertsInTheChosenPalettesColours) {
+    TempDir dir;
+    write_palette_picture(dir / "pic.png");
+    const Palette pepto, colodore = *named_palette("colodore");
+    write_bytes(dir / "mine.vpl", text_bytes(vice_palette(colodore)));
+    write_bytes(dir / "pepto.gpl", text_bytes(gimp_palette(pepto)));
+    struct Case {
+        std::string palette;  // the -palette word, or none
+        const Palette& colours;
+        std::string header;  // the source header's palette line, if any
+    };
+    const Case cases[] = {
+        {"", pepto, ""},
+        {"colodore", colodore, "//  Palette     : colodore\n"},
+        {"mine.vpl", colodore, "//  Palette     : mine.vpl\n"},
+        {"pepto.gpl", pepto, ""},  // the default's colours, whatever the name
+    };
+    const Args modes[] = {{"-s", "hi", "-g", "false"}, {"-s", "mc"}, {"-s", "ecm", "-d", "floyd"}};
+    for (const Args& mode : modes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(mode) + " " + c.palette);
+            std::string out = c.palette.empty() ? "default" : c.palette;
+            std::replace(out.begin(), out.end(), '.', '_');  // an output prefix keeps no dot
+            Args args = concat({"-i", "pic.png", "-img", "-o", out}, mode);
+            if (!c.palette.empty()) args = concat(args, {"-palette", c.palette});
+            ASSERT_EQ(run_cli(args, dir.path()).exit_code, 0);
+            expect_only_palette_colours(dir / (out + "_output.png"), c.colours);
+            expect_only_palette_colours(dir / (out + "_sheet.png"), c.colours);
+            ASSERT_EQ(run_cli(concat(args, {"-f", "t"}), dir.path()).exit_code, 0);
+            const std::string text = read_text(dir / (out + "_d800.asm"));
+            EXPECT_EQ(text.find("//  Palette"),
+                      c.header.empty() ? std::string::npos : text.find(c.header));
+        }
+        // The same colours give the same files; pepto's and colodore's differ.
+        for (const char* file :
+             {"_charset.bin", "_charmap.bin", "_d800.bin", "_output.png", "_sheet.png"}) {
+            EXPECT_EQ(read_bytes(dir / ("mine_vpl" + std::string(file))),
+                      read_bytes(dir / ("colodore" + std::string(file))))
+                << file;
+            EXPECT_EQ(read_bytes(dir / ("pepto_gpl" + std::string(file))),
+                      read_bytes(dir / ("default" + std::string(file))))
+                << file;
+        }
+        EXPECT_EQ(read_text(dir / "pepto_gpl_d800.asm"), read_text(dir / "default_d800.asm"));
+        EXPECT_NE(read_bytes(dir / "colodore_output.png"), read_bytes(dir / "default_output.png"));
+        EXPECT_NE(read_bytes(dir / "colodore_d800.bin"), read_bytes(dir / "default_d800.bin"));
+    }
+    // In HI on black, the solid grey block's foreground is the nearest colour to grey 136.
+    ASSERT_EQ(
+        run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi"}, dir.path()).exit_code, 0);
+    ASSERT_EQ(run_cli({"-i", "pic.png", "-s", "hi", "-g", "false", "-o", "hi_colodore", "-palette",
+                       "colodore"},
+                      dir.path())
+                  .exit_code,
+              0);
+    EXPECT_EQ(read_bytes(dir / "hi_d800.bin")[0], 15);
+    EXPECT_EQ(read_bytes(dir / "hi_colodore_d800.bin")[0], 12);
+}
+
+TEST(CliPalette, MalformedPaletteFileIsRefusedNamingFileAndLine) {
+    struct Case {
+        std::string file;
+        std::string text;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"bad.vpl", "00 00 00\nff fg ff\n",
+         "Error: Palette file bad.vpl, line 2: \"fg\" is not a hexadecimal number of one or "
+         "two digits.\n"},
+        {"few.gpl", "GIMP Palette\n0 0 0 black\n255 255 255 white\n",
+         "Error: Palette file few.gpl, line 3: the file ends after 2 colours; a palette needs "
+         "16.\n"},
+        {"past.gpl", "GIMP Palette\n0 0 300 blue\n",
+         "Error: Palette file past.gpl, line 2: 300 is past 255.\n"},
+        {"empty.txt", "", "Error: Palette file empty.txt, line 1: the file is empty.\n"},
+        {"picture.txt", std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+         "Error: Palette file picture.txt, line 2: binary data, not a palette.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        write_two_blocks(dir / "pic.png");
+        write_bytes(dir / c.file, text_bytes(c.text));
+        write_bytes(dir / "pic_charset.bin", {1, 2, 3});  // an earlier run's file stays
+        const RunResult r = run_cli({"-i", "pic.png", "-img", "-palette", c.file}, dir.path());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(files_in(dir.path()),
+                  (std::set<std::string>{"pic.png", c.file, "pic_charset.bin"}));
+        EXPECT_EQ(read_bytes(dir / "pic_charset.bin"), (Bytes{1, 2, 3}));
+    }
 }
 
 Bytes with_zeros(std::string_view magic, std::size_t total = 64) {

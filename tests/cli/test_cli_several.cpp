@@ -70,7 +70,8 @@ RgbImage drawn(const Bytes& charset, const Bytes& char_map, const Bytes& d800, i
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool set = (charset.at(char_map.at(block) * 8 + y) >> (7 - x)) & 1;
-                const auto& rgb = tessel::Palette::RGB8[set ? d800.at(block) & 15 : 0];
+                const tessel::Rgb8& rgb =
+                    tessel::test::DEFAULT_PALETTE.rgb8(set ? d800.at(block) & 15 : 0);
                 std::copy(rgb.begin(), rgb.end(),
                           image.at(block % cols * 8 + x, block / cols * 8 + y));
             }
@@ -158,6 +159,34 @@ TEST(CliSeveral, NamesPastAHundredPicturesTakeMoreDigits) {
     EXPECT_TRUE(fs::exists(dir / "many_000_charmap.bin"));
     EXPECT_TRUE(fs::exists(dir / "many_100_d800.bin"));
     EXPECT_FALSE(fs::exists(dir / "many_00_charmap.bin"));
+}
+
+// Scaling and the palette are settings of the run: every picture is scaled and judged in
+// the chosen colours, each as a run of that one picture would be.
+TEST(CliSeveral, ScalingAndThePaletteApplyToEveryPicture) {
+    TempDir dir;
+    blocks_picture(dir / "a.png", 3, 2, {0, 1, 2, 3, 4, 5});
+    blocks_picture(dir / "b.png", 5, 1, {5, 4, 3, 2, 1});
+    const Args options = with(HI, {"-fit", "fit", "-size", "64x32", "-palette", "colodore"});
+    ASSERT_EQ(tessel::test::run_tesselrun(
+                  with(options, {"-i", "a.png", "-i", "b.png", "-o", "set", "-img"}), dir.path())
+                  .exit_code,
+              0);
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(
+            tessel::test::run_tesselrun(
+                with(options, {"-i", std::string(name) + ".png", "-o", name, "-img"}), dir.path())
+                .exit_code,
+            0);
+    }
+    // The first picture converts as it would alone; both come out at the target size.
+    EXPECT_EQ(tessel::test::read_bytes(dir / "set_00_charmap.bin"),
+              tessel::test::read_bytes(dir / "a_charmap.bin"));
+    EXPECT_EQ(tessel::test::read_bytes(dir / "set_00_output.png"),
+              tessel::test::read_bytes(dir / "a_output.png"));
+    for (const char* map : {"set_00_charmap.bin", "set_01_charmap.bin"})
+        EXPECT_EQ(tessel::test::read_bytes(dir / map).size(), 8u * 4u) << map;
 }
 
 TEST(CliSeveral, ARefusalForAnyPictureWritesNothing) {

@@ -65,7 +65,8 @@ RgbImage ecm_noise(int w, int h, tessel::EcmBackgrounds bgs, std::uint32_t seed)
         const bool plain = block >= 3 && (block - 3) % 11 == 0;
         const int bg = bgs[mix(x / 8, y / 8, seed) % 4];
         const int fg = fgs[mix(x / 8, y / 8, seed + 1) % fgs.size()];
-        const auto& rgb = Palette::RGB[!plain && mix(x, y, seed) % 3 == 0 ? fg : bg];
+        const auto& rgb =
+            tessel::test::DEFAULT_PALETTE.rgb(!plain && mix(x, y, seed) % 3 == 0 ? fg : bg);
         const int noise = static_cast<int>(mix(y, x, seed + 2) % 41) - 20;
         return std::array<std::uint8_t, 3>{channel(static_cast<int>(rgb[0]) + noise),
                                            channel(static_cast<int>(rgb[1]) + noise),
@@ -80,7 +81,8 @@ RgbImage mc_some_own(int w, int h, int bg, int mc0, int mc1, std::uint32_t seed)
     return tessel::test::make_image(w, h, [=](int x, int y) {
         std::vector<int> colours = {bg, mc0, mc1};
         if (mix(x / 8, y / 8, seed) % 2) colours.push_back(own[mix(x / 8, y / 8, seed + 1) % 4]);
-        const auto& rgb = Palette::RGB[colours[mix(x / 2, y, seed + 2) % colours.size()]];
+        const auto& rgb =
+            tessel::test::DEFAULT_PALETTE.rgb(colours[mix(x / 2, y, seed + 2) % colours.size()]);
         const int noise = static_cast<int>(mix(x, y, seed + 3) % 31) - 15;
         return std::array<std::uint8_t, 3>{channel(static_cast<int>(rgb[0]) + noise),
                                            channel(static_cast<int>(rgb[1]) + noise),
@@ -96,6 +98,7 @@ struct Case {
     DitherMethod method;
     RgbImage picture;
     int budget;  // 0: one below the picture's number of distinct blocks
+    const char* palette = "pepto";
 };
 
 const std::vector<Case>& cases() {
@@ -119,6 +122,10 @@ const std::vector<Case>& cases() {
         {"ecm_budget_above_64", ECM, 0, 0, 0, ECM_BGS, None, ecm_noise(160, 96, ECM_BGS, 10), 256},
         {"ecm_just_below", ECM, 0, 0, 0, ECM_BGS, Diffuse, ecm_noise(64, 48, ECM_BGS, 11), 0},
         {"ecm_budget_1", ECM, 0, 0, 0, ECM_BGS, None, ecm_noise(48, 32, ECM_BGS, 12), 1},
+        // Errors measured in another palette's colours.
+        {"mc_colodore", MC, 6, 14, 1, std::nullopt, None, gradient_noise(120, 48, 13), 0,
+         "colodore"},
+        {"ecm_deekay", ECM, 0, 0, 0, ECM_BGS, Diffuse, ecm_noise(64, 48, ECM_BGS, 14), 0, "deekay"},
     };
     return all;
 }
@@ -142,6 +149,7 @@ ConversionSettings settings_of(const Case& k, int budget, bool optimise) {
     s.dither = k.method;
     s.max_chars = budget;
     s.optimise = optimise;
+    s.palette = *tessel::named_palette(k.palette);
     return s;
 }
 
@@ -151,15 +159,14 @@ ConversionResult build(const fs::path& png, const ConversionSettings& settings,
 }
 
 // The picture grown to whole blocks with the fill colour, as the conversion pads it.
-RgbImage padded(const RgbImage& image, int fill) {
+RgbImage padded(const RgbImage& image, int fill, const Palette& palette) {
     const int w = (image.width + 7) / 8 * 8;
     const int h = (image.height + 7) / 8 * 8;
     return tessel::test::make_image(w, h, [&](int x, int y) {
         std::array<std::uint8_t, 3> rgb;
         for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] = x < image.width && y < image.height
-                          ? image.at(x, y)[ch]
-                          : static_cast<std::uint8_t>(Palette::RGB[fill][ch]);
+            rgb[ch] =
+                x < image.width && y < image.height ? image.at(x, y)[ch] : palette.rgb8(fill)[ch];
         return rgb;
     });
 }
@@ -201,7 +208,8 @@ Converted convert(const Case& k, const TempDir& dir) {
     out.budget = k.budget > 0 ? k.budget : distinct(out.own) - 1;
     out.first = build(out.png, settings_of(k, out.budget, false));
     out.optimised = build(out.png, settings_of(k, out.budget, true));
-    out.source = padded(k.picture, k.mode == ScreenMode::ECM ? k.ecm->at(0) : k.bg);
+    out.source = padded(k.picture, k.mode == ScreenMode::ECM ? k.ecm->at(0) : k.bg,
+                        *tessel::named_palette(k.palette));
     return out;
 }
 
@@ -381,6 +389,33 @@ TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
     const ConversionResult again = build(conv.png, settings);
     EXPECT_EQ(again.charset, conv.optimised.charset);
     EXPECT_EQ(again.char_map, conv.optimised.char_map);
+}
+
+// The optimiser's own error figures are those of the pictures drawn in the palette: it
+// measures in the conversion's colours.
+TEST(CharsetOptimiser, MeasuresErrorsInThePalettesColours) {
+    TempDir dir;
+    for (const std::string name : {"mc_colodore", "ecm_deekay", "mc_just_below"}) {
+        SCOPED_TRACE(name);
+        const Case& k = case_named(name);
+        const Converted conv = convert(k, dir);
+        CharsetProblem problem;
+        problem.mode = k.mode;
+        problem.picture = conv.source.pixels;
+        problem.chars_x = conv.first.chars_x;
+        problem.chars_y = conv.first.chars_y;
+        problem.block_ci = conv.first.block_ci;
+        problem.block_patterns = conv.own;
+        problem.charset = conv.first.charset;
+        problem.char_map = conv.first.char_map;
+        problem.budget = conv.budget;
+        problem.shapes = tessel::shapes_for(k.method);
+        problem.palette = conv.first.palette;
+        const auto better = tessel::optimise_charset(problem);
+        ASSERT_TRUE(better);
+        EXPECT_EQ(better->error_before, squared_error(conv.first.output_img, conv.source));
+        EXPECT_EQ(better->error_after, squared_error(conv.optimised.output_img, conv.source));
+    }
 }
 
 TEST(CharsetOptimiser, RefusesListsThatDoNotFitTheGrid) {

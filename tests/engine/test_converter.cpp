@@ -25,7 +25,7 @@ using test::TempDir;
 // The palette colour of an output pixel (the output only ever holds palette colours).
 int colour_at(const RgbImage& image, int x, int y) {
     const std::uint8_t* px = image.at(x, y);
-    return Palette::nearest({float(px[0]), float(px[1]), float(px[2])});
+    return test::DEFAULT_PALETTE.nearest({float(px[0]), float(px[1]), float(px[2])});
 }
 
 class ConverterTest : public ::testing::Test {

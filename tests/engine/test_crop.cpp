@@ -148,7 +148,7 @@ TEST(CropRule, BorderedOutputFramesTheCroppedPicture) {
                 const std::uint8_t* pixel = &framed.pixels[(y * framed.width + x) * 3];
                 const bool inside = x >= 32 && y >= 32 && x < 32 + cut.width && y < 32 + cut.height;
                 const std::uint8_t* expected =
-                    inside ? cut.at(x - 32, y - 32) : Palette::RGB8[used].data();
+                    inside ? cut.at(x - 32, y - 32) : DEFAULT_PALETTE.rgb8(used).data();
                 ASSERT_TRUE(std::equal(pixel, pixel + 3, expected)) << x << "," << y;
             }
         }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
 #include "tessel/dithering.h"
 #include "tessel/palette.h"
 
@@ -74,12 +75,13 @@ RgbBlock shaded() {
 const char* const ALL_METHODS[] = {"None", "Floyd-Steinberg", "Atkinson", "Diffuse", "Levenshtein"};
 
 IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, DitherMethod method) {
-    return Dithering::apply(block, allowed, method);
+    return Dithering::apply(block, test::DEFAULT_PALETTE, allowed, method);
 }
 
 // Quantises by a method's exact name, as the front ends read it.
 IndexBlock apply(const RgbBlock& block, std::span<const int> allowed, std::string_view name) {
-    return Dithering::apply(block, allowed, parse_dither_method(name).value());
+    return Dithering::apply(block, test::DEFAULT_PALETTE, allowed,
+                            parse_dither_method(name).value());
 }
 
 // ---- method names and plain properties ----------------------------------------------------
@@ -348,8 +350,8 @@ TEST(DitherLanes, EachLaneIsExactlyTheBlockQuantisedAlone) {
         for (auto& row : block)
             for (auto& px : row) {
                 const int k = kind(rng);
-                const auto& a = Palette::RGB[colours[any(rng) % colours.size()]];
-                const auto& b = Palette::RGB[colour(rng)];
+                const auto& a = test::DEFAULT_PALETTE.rgb(colours[any(rng) % colours.size()]);
+                const auto& b = test::DEFAULT_PALETTE.rgb(colour(rng));
                 for (int ch = 0; ch < 3; ++ch)
                     px[ch] = k < 4   ? a[ch]
                              : k < 6 ? (a[ch] + b[ch]) / 2
@@ -372,7 +374,8 @@ TEST(DitherLanes, EachLaneIsExactlyTheBlockQuantisedAlone) {
         }
         for (const char* name : ALL_METHODS) {
             const DitherMethod method = parse_dither_method(name).value();
-            const auto together = Dithering::apply_lanes(lanes, lane_allowed, method);
+            const auto together =
+                Dithering::apply_lanes(lanes, test::DEFAULT_PALETTE, lane_allowed, method);
             for (int lane = 0; lane < Dithering::LANES; ++lane)
                 ASSERT_EQ(together[lane], apply(blocks[lane], allowed[lane], method))
                     << name << " round " << round << " lane " << lane;

@@ -498,7 +498,7 @@ TEST(PngLoad, ClearPixelsTakeEachFillColourExactlyAndTheDefaultIsBlack) {
     test::write_bytes(path, build({2, 1, 6, 8, {200, 100, 50, 0, 1, 2, 3, 0}}));
     for (int fill = 0; fill < c64::COLOURS; ++fill) {
         SCOPED_TRACE(fill);
-        const auto& rgb = Palette::RGB[fill];
+        const auto& rgb = test::DEFAULT_PALETTE.rgb(fill);
         const Rgb expected{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                            static_cast<std::uint8_t>(rgb[2])};
         EXPECT_EQ(Converter::load_rgb(path, fill), image_of(2, 1, {expected, expected}));
@@ -695,19 +695,29 @@ TEST_P(ThreadCounts, PaletteColoursFoundWhileDecodingAreEveryPixelsNearest) {
         {"tall RGBA interlaced", build(with_alpha(tall_noise(), 7), true)},
         {"small", noisy_png()},
     };
+    // Colour 0 of the last palette is no black: transparent pixels go over it.
+    const Palette palettes[] = {Palette(), *named_palette("colodore"),
+                                Palette({{{40, 20, 200}, {255, 255, 255}, {200, 40, 20}}}, "blue")};
     for (const auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        const SourcePicture picture = SourcePicture::decode(bytes);
-        const RgbImage over_black = picture.rgb(0);
-        const auto indices = picture.palette_indices();
-        ASSERT_EQ(indices.size(), over_black.pixels.size() / 3);
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            const std::uint8_t* px = &over_black.pixels[i * 3];
-            ASSERT_EQ(indices[i], Palette::nearest({float(px[0]), float(px[1]), float(px[2])}))
-                << "pixel " << i;
+        for (const Palette& palette : palettes) {
+            SCOPED_TRACE(std::string(what) + " " + palette.name());
+            const SourcePicture picture =
+                SourcePicture::decode(bytes, SourcePicture::Extras::PaletteIndices, palette);
+            const RgbImage over_black = picture.rgb(0, palette);
+            const auto indices = picture.palette_indices(palette);
+            ASSERT_EQ(indices.size(), over_black.pixels.size() / 3);
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                const std::uint8_t* px = &over_black.pixels[i * 3];
+                ASSERT_EQ(indices[i], palette.nearest({float(px[0]), float(px[1]), float(px[2])}))
+                    << "pixel " << i;
+            }
+            // They serve no other palette.
+            for (const Palette& other : palettes)
+                EXPECT_EQ(picture.palette_indices(other).empty(), &other != &palette);
+            EXPECT_TRUE(SourcePicture::decode(bytes, SourcePicture::Extras::None, palette)
+                            .palette_indices(palette)
+                            .empty());
         }
-        EXPECT_TRUE(
-            SourcePicture::decode(bytes, SourcePicture::Extras::None).palette_indices().empty());
     }
 }
 

@@ -411,7 +411,7 @@ TEST(PrgViewerMachine, RendersTextModesAsTheVicII) {
         const RgbImage screen = c64.render_screen();
         const std::vector<int> pixels = colour_digits(cc.pixels);
         for (int px = 0; px < 8; ++px) {
-            const auto& want = Palette::RGB[pixels[px]];
+            const auto& want = tessel::test::DEFAULT_PALETTE.rgb(pixels[px]);
             const std::uint8_t* got = screen.at(cc.col * 8 + px, cc.row * 8 + 5);
             EXPECT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
                 << "pixel " << px << " is " << rgb_text(screen, cc.col * 8 + px, cc.row * 8 + 5)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessel/palette.h"
 #include "tessel/source_text.h"
 
 namespace {
@@ -158,6 +159,27 @@ TEST(SourceSyntax, HeadersNameTheSharedColoursOfEachMode) {
                   " *  BG0         : 0x06  (blue)", " *  BG1         : 0x00  (black)",
                   " *  BG2         : 0x02  (red)", " *  BG3         : 0x0e  (light blue)",
                   " *  Unique chars: 1"}));
+}
+
+// Another palette than the default is named after the colours, as each syntax's comment can
+// hold it; the default's colours go unsaid, whatever their name.
+TEST(SourceSyntax, HeadersNameAPaletteOtherThanTheDefault) {
+    const auto palette_line = [](SourceSyntax syntax, const tessel::Palette& palette) {
+        ConversionResult r = TWO_BLOCKS;
+        r.palette = palette;
+        const auto lines = tessel::source_header_lines(syntax, r);
+        return lines.size() == 9 ? lines[5] : std::string("no palette line");
+    };
+    const tessel::Palette colodore = *tessel::named_palette("colodore");
+    const tessel::Palette odd(colodore.colours(), "gr\xC3\xBCn\t*/x.vpl");
+    const tessel::Palette pepto_file(tessel::Palette().colours(), "pepto.gpl");
+    EXPECT_EQ(palette_line(SourceSyntax::KickAssembler, colodore), "//  Palette     : colodore");
+    EXPECT_EQ(palette_line(SourceSyntax::KickAssembler, odd),
+              "//  Palette     : gr\xC3\xBCn?*?x.vpl");
+    EXPECT_EQ(palette_line(SourceSyntax::Ca65, odd), ";  Palette     : gr??n?*?x.vpl");
+    EXPECT_EQ(palette_line(SourceSyntax::C, odd), " *  Palette     : gr??n?*?x.vpl");
+    EXPECT_EQ(palette_line(SourceSyntax::C, tessel::Palette()), "no palette line");
+    EXPECT_EQ(palette_line(SourceSyntax::Acme, pepto_file), "no palette line");
 }
 
 // The lines after the first line that ends with `after`: those that hold the values.

@@ -26,7 +26,7 @@ namespace tessel::gui::test {
 
 // A C64 palette colour.
 inline QColor c64(int index) {
-    const auto& rgb = Palette::RGB8[index];
+    const Rgb8 rgb = Palette().rgb8(index);
     return QColor(rgb[0], rgb[1], rgb[2]);
 }
 

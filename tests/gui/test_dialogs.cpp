@@ -27,7 +27,7 @@ namespace tessel::gui::test {
 namespace {
 
 QColor hex_colour(int index) {
-    return QColor(QString::fromUtf8(Palette::HEX[index]));
+    return QColor(QString::fromStdString(Palette().hex(index)));
 }
 
 void convert_hi(App& app, const QString& file) {

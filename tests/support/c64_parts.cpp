@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/test_support.h"
 #include "tessel/palette.h"
 
 namespace tessel::test {
@@ -99,7 +100,7 @@ void draw_text_row(RgbImage& image, int row, const TextRow& text,
                                 : background(ecm ? code >> 6 : 0);
                 }
             }
-            const auto& rgb = Palette::RGB[index];
+            const Rgb8& rgb = DEFAULT_PALETTE.rgb8(index);
             std::uint8_t* pixel = image.at(x, y);
             for (int ch = 0; ch < 3; ++ch)
                 pixel[ch] = static_cast<std::uint8_t>(rgb[ch]);

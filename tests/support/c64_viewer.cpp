@@ -1,5 +1,9 @@
 #include "support/c64_viewer.h"
 
+#include <cstdio>
+
+#include "support/test_support.h"
+#include "tessel/palette.h"
 #include <utility>
 
 namespace tessel::test {

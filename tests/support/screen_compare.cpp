@@ -69,7 +69,7 @@ std::string rgb_text(const RgbImage& image, int x, int y) {
 }
 
 RgbImage expected_screen(const RgbImage& picture, int background, const KeepBlock& keep) {
-    const auto& rgb = Palette::RGB[background];
+    const Rgb8& rgb = DEFAULT_PALETTE.rgb8(background);
     RgbImage screen = make_image(WINDOW_W, WINDOW_H, [&](int, int) {
         return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb[0]),
                                            static_cast<std::uint8_t>(rgb[1]),

@@ -50,13 +50,9 @@ RgbImage make_image(int w, int h,
     return image;
 }
 
-RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>& index) {
-    return make_image(w, h, [&](int x, int y) {
-        const auto& rgb = Palette::RGB[index(x, y)];
-        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb[0]),
-                                           static_cast<std::uint8_t>(rgb[1]),
-                                           static_cast<std::uint8_t>(rgb[2])};
-    });
+RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>& index,
+                            const Palette& palette) {
+    return make_image(w, h, [&](int x, int y) { return palette.rgb8(index(x, y)); });
 }
 
 fs::path draw_blocks(const fs::path& path, int cols, int rows,

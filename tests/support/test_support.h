@@ -9,8 +9,12 @@
 
 #include "tessel/blocks.h"
 #include "tessel/image.h"
+#include "tessel/palette.h"
 
 namespace tessel::test {
+
+// The default palette, in which the fixtures are drawn.
+inline const Palette DEFAULT_PALETTE;
 
 // A fresh directory under the system's temporary directory, removed with everything in it
 // when the object goes.
@@ -32,7 +36,8 @@ class TempDir {
 RgbImage make_image(int w, int h,
                     const std::function<std::array<std::uint8_t, 3>(int x, int y)>& colour);
 // A picture in palette colours: index(x, y) names the palette colour of pixel (x, y).
-RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>& index);
+RgbImage make_palette_image(int w, int h, const std::function<int(int x, int y)>& index,
+                            const Palette& palette = DEFAULT_PALETTE);
 
 // Writes a picture of cols x rows blocks and returns its path: block i shows pattern_of(i)
 // (HI bit layout), set bits in palette colour fg and clear bits in colour bg_of(i).
