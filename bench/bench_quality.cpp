@@ -10,28 +10,25 @@
 // measured with and without optimisation in a child process each.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tessel/converter.h"
 #include "tessel/palette.h"
 #include "tessel/source_picture.h"
 
-#ifdef __linux__
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
+using tessel::bench::fastest_seconds;
+#ifdef __linux__
+using tessel::bench::peak_mb;
+#endif
 using tessel::ConversionResult;
 using tessel::ConversionSettings;
 using tessel::Converter;
@@ -43,21 +40,6 @@ const ScreenMode MODES[] = {ScreenMode::MC, ScreenMode::HI};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const int BUDGETS[] = {128, 256};
 constexpr int UNRESTRICTED = tessel::c64::MAX_CHARS;
-constexpr int TIMING_RUNS = 3;  // timings are the fastest of these
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double fastest_seconds(const std::function<void()>& work, int runs = TIMING_RUNS) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, seconds_since(start));
-    }
-    return best;
-}
 
 // The picture grown to whole blocks with the fill colour, as the conversion pads it.
 RgbImage padded(const RgbImage& image, int fill) {
@@ -190,22 +172,6 @@ void quality(const std::vector<fs::path>& photos) {
     }
 }
 
-#ifdef __linux__
-// Peak resident memory, in MB, of a fresh process that runs work.
-double peak_mb(const std::function<void()>& work) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-#endif
-
 // Speed against the PNG decode, and memory, on a large picture.
 void large(const fs::path& png) {
     const double decode_s = fastest_seconds(
@@ -268,14 +234,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PHOTO_DIR [LARGE_PNG]\n", argv[0]);
         return 2;
     }
-    std::vector<fs::path> photos;
-    for (const auto& entry : fs::directory_iterator(argv[1]))
-        if (entry.path().extension() == ".png") photos.push_back(entry.path());
-    std::sort(photos.begin(), photos.end());
-    if (photos.empty()) {
-        std::fprintf(stderr, "no PNG pictures in %s\n", argv[1]);
-        return 2;
-    }
+    const std::vector<fs::path> photos = tessel::bench::png_files(argv[1]);
+    if (photos.empty()) return 2;
     quality(photos);
     if (argc == 3) large(argv[2]);
     return 0;

@@ -1,8 +1,8 @@
 // libFuzzer target for the PNG loading path: the header (both the quick check and the
 // fuller read), the decode the loader picks, and for small pictures the whole way through
-// Converter::load_rgb, a conversion and the three colour guessers. Every failure must come
-// out as a tessel::Error; anything else (a sanitizer report, another exception, an abort
-// from a check below, a hang, too much memory) is a fault.
+// Converter::load_rgb, a conversion, the scaling and the three colour guessers. Every failure must
+// come out as a tessel::Error; anything else (a sanitizer report, another exception, an abort from
+// a check below, a hang, too much memory) is a fault.
 //
 // The last input byte selects the conversion settings, and its top bit asks for every
 // chunk CRC to be corrected first, so that mutations also get past the CRC check. (The
@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "engine/png.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
+#include "tessel/scaled_picture.h"
 
 namespace {
 
@@ -168,6 +170,31 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
                "conversion used more characters than allowed");
         for (int c : r.char_map)
             expect(c >= 0 && c < r.n_chars, "character map names a missing character");
+    } catch (const tessel::Error&) {
+    }
+
+    // Scaled onto a small target: the picture read while it is decoded must be the one
+    // scaled after, inside its target, and convert to the target's size.
+    const tessel::Scaling scaling{tessel::FIT_MODES[1 + selector % 3].mode, 16, 8,
+                                  tessel::PIXEL_SHAPES[(selector / 3) % 3].shape,
+                                  tessel::SCALE_FILTERS[(selector >> 5) & 1].filter};
+    try {
+        const tessel::ScaledPicture followed = tessel::load_scaled_picture(path, scaling, mode);
+        const tessel::ScaledPicture after =
+            tessel::scale_picture(tessel::SourcePicture::load(path), scaling, mode);
+        const tessel::SourcePicture& content = followed.content;
+        expect(std::ranges::equal(content.pixels(), after.content.pixels()),
+               "scaling while decoding differs from scaling after");
+        expect(followed.width == 16 && followed.height == 8 && content.width() >= 1 &&
+                   content.height() >= 1 && followed.left >= 0 && followed.top >= 0 &&
+                   followed.left + content.width() <= 16 && followed.top + content.height() <= 8,
+               "scaled picture outside its target");
+        tessel::ConversionSettings settings;
+        settings.mode = mode;
+        settings.bg = fill;
+        settings.scaling = scaling;
+        const tessel::ConversionResult r = Converter::build(path, settings);
+        expect(r.img_w == 16 && r.img_h == 8, "scaled conversion is not the target's size");
     } catch (const tessel::Error&) {
     }
 

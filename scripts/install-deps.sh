@@ -7,8 +7,8 @@ set -eu
 # packages draw every symbol of the window's status line (DejaVu: ✔ ✘ ↺ ℹ ⚠; Noto Color
 # Emoji: ⏳ 🔍 💡), which would otherwise show as empty boxes on a fresh system.
 # dpkg-dev and desktop-file-utils: the Debian package's library dependencies (dpkg-shlibdeps)
-# and the check of the desktop entry.
-PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libgtest-dev libbenchmark-dev
+# and the check of the desktop entry. libstb-dev: stb_image_resize, the scaling step's kernels.
+PACKAGES="g++ cmake make pkg-config libspng-dev zlib1g-dev libstb-dev libgtest-dev libbenchmark-dev
 qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-utils"
 # xvfb and libxcb1-dev: the closing test runs the real program on an X server of its own and
 # closes it as a window manager does.

@@ -25,6 +25,12 @@ inline constexpr int SCREEN_COLUMNS = SCREEN_WIDTH / BLOCK_SIZE;
 inline constexpr int SCREEN_ROWS = SCREEN_HEIGHT / BLOCK_SIZE;
 inline constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
 
+// The shape of a pixel as the screen shows it, its width over its height: a C64 pixel is a
+// little narrower than tall on a PAL television and clearly narrower on an NTSC one. A
+// multicolour pixel is two of them wide.
+inline constexpr double PAL_PIXEL_ASPECT = 0.9365;
+inline constexpr double NTSC_PIXEL_ASPECT = 0.75;
+
 // Character sets: a screen code names one of 256 characters; a conversion may fill up to
 // eight sets.
 inline constexpr int CHARS_PER_SET = 256;

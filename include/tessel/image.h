@@ -7,6 +7,12 @@
 
 namespace tessel {
 
+// The engine's pixel limit: a picture of more pixels is refused from its header, before any
+// pixel memory is taken, and no conversion is asked to make one. Loading and converting hold
+// up to about 10 bytes per pixel at the peak, so the limit keeps the worst case near a
+// gigabyte. Camera pictures of 48 or 64 megapixels and 8K UHD (7680x4320) fit.
+inline constexpr std::uint64_t MAX_PICTURE_PIXELS = 100'000'000;
+
 // An 8-bit RGB picture, rows top to bottom, three bytes per pixel.
 struct RgbImage {
     int width = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tessel/c64.h"
+#include "tessel/scaling.h"
 #include "tessel/palette.h"
 
 namespace tessel {
@@ -107,6 +108,8 @@ struct ConversionSettings {
     // Over the budget, choose the character set for the least picture error instead of
     // keeping the first characters met (slower; no effect in 1:1 mode).
     bool optimise = false;
+    // How the picture is brought to a target size first; by default it is left as it is.
+    Scaling scaling = {};
     // What the sixteen colours look like: every colour distance and every picture of the
     // conversion uses it; the exported data stay palette indices.
     Palette palette{};

@@ -31,12 +31,18 @@ class SourcePicture {
     static SourcePicture decode(std::span<const std::uint8_t> png_bytes,
                                 Extras extras = Extras::PaletteIndices,
                                 const Palette& palette = Palette());
+    // A picture of pixels already decoded (as pixels() gives them), without palette
+    // indices. Throws ImageError when their number does not match the size.
+    static SourcePicture from_pixels(int width, int height, bool transparent,
+                                     std::vector<std::uint8_t> pixels);
 
     int width() const { return _width; }
     int height() const { return _height; }
     // An alpha channel, or a palette with an alpha table. Grey and RGB pictures with a
     // colour key are not transparent: their pixels are used as stored.
     bool transparent() const { return _transparent; }
+    // The pixels as decoded, row by row: RGB, or RGBA (not premultiplied) when transparent.
+    std::span<const std::uint8_t> pixels() const { return _pixels; }
 
     // 8-bit RGB, transparency composited over colour alpha_fill of the palette (source
     // over). Throws ConversionError for a colour outside the palette.

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #include "tessel/errors.h"
+#include "tessel/image.h"
 #include "tessel/image_file.h"
 #include "tessel/palette_file.h"
+#include "tessel/scaling.h"
 #include "tessel/text.h"
 
 namespace tessel::cli {
@@ -78,6 +81,15 @@ std::string output_prefix(const std::string& path) {
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
 }
 
+// The entry of a table whose word is typed, in any letter case.
+template <typename Info, std::size_t N>
+const Info* find_word(const std::array<Info, N>& table, const std::string& typed) {
+    const std::string word = ascii_lower(typed);
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Info& info) { return info.word == word; });
+    return found == table.end() ? nullptr : &*found;
+}
+
 // The palette of a name in any letter case, else of a readable palette file; nothing when
 // the word is neither. Throws PaletteError for a file that is no palette.
 std::optional<Palette> read_palette(const std::string& word) {
@@ -107,6 +119,49 @@ std::string one_of_message(std::string_view option, const std::array<Info, N>& t
     return std::string(option) + " must be one of: " + words;
 }
 
+// "WxH": two integers as parse_integer reads them, joined by an x of either case.
+struct Size {
+    long long width = 0;
+    long long height = 0;
+};
+
+std::optional<Size> parse_size(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto width = parse_integer(text.substr(0, x));
+    const auto height = parse_integer(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return Size{width->value, height->value};
+}
+
+// -fit, -size, -aspect and -filter; the error text of the first that is refused.
+std::optional<std::string> read_scaling(const Arguments& args, Scaling& scaling) {
+    const auto* fit = find_word(FIT_MODES, args.value_or("-fit", "none"));
+    if (!fit) return one_of_message("-fit", FIT_MODES);
+    scaling.fit = fit->mode;
+
+    if (const auto typed = args.value("-size")) {
+        const auto size = parse_size(*typed);
+        if (!size || !target_size_in_blocks(size->width, size->height))
+            return "-size must be WIDTHxHEIGHT in pixels, each a positive multiple of " +
+                   std::to_string(c64::BLOCK_SIZE) + " (got '" + *typed + "')";
+        if (!target_size_fits(size->width, size->height))
+            return "-size must be at most " + std::to_string(MAX_PICTURE_PIXELS / 1'000'000) +
+                   " million pixels in all (got '" + *typed + "')";
+        scaling.width = static_cast<int>(size->width);
+        scaling.height = static_cast<int>(size->height);
+    }
+
+    const auto* shape = find_word(PIXEL_SHAPES, args.value_or("-aspect", "square"));
+    if (!shape) return one_of_message("-aspect", PIXEL_SHAPES);
+    scaling.shape = shape->shape;
+
+    const auto* filter = find_word(SCALE_FILTERS, args.value_or("-filter", "smooth"));
+    if (!filter) return one_of_message("-filter", SCALE_FILTERS);
+    scaling.filter = filter->filter;
+    return std::nullopt;
+}
+
 ReadSettings failed(ReadSettings read, std::string error) {
     read.error = std::move(error);
     return read;
@@ -123,6 +178,13 @@ std::optional<std::string> Arguments::value(std::string_view option) const {
 
 std::string Arguments::value_or(std::string_view option, std::string_view fallback) const {
     return value(option).value_or(std::string(fallback));
+}
+
+std::vector<std::string> Arguments::values(std::string_view option) const {
+    std::vector<std::string> found;
+    for (auto at = _args.begin(); at != _args.end(); ++at)
+        if (*at == option) found.push_back(std::next(at) == _args.end() ? "" : *std::next(at));
+    return found;
 }
 
 bool Arguments::has(std::string_view word) const {
@@ -155,8 +217,18 @@ ReadSettings read_settings(const Arguments& args) {
         read.help_after_error = true;
         return failed(std::move(read), "-i <input.png> is required.");
     }
-    s.input = *input;
-    if (auto problem = input_problem(s.input)) return failed(std::move(read), std::move(*problem));
+    s.inputs = args.values("-i");
+    if (s.inputs.size() == 1) {
+        if (auto problem = input_problem(s.inputs[0]))
+            return failed(std::move(read), std::move(*problem));
+    } else {
+        // Every picture is checked before anything is read or written; a problem names it.
+        for (const std::string& path : s.inputs) {
+            if (path.empty()) return failed(std::move(read), "-i needs a file name each time.");
+            if (auto problem = input_problem(path))
+                return failed(std::move(read), path + ": " + *problem);
+        }
+    }
 
     const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
@@ -197,6 +269,12 @@ ReadSettings read_settings(const Arguments& args) {
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
+    if (auto problem = read_scaling(args, conversion.scaling))
+        return failed(std::move(read), *problem);
+    if (conversion.scaling.fit == FitMode::None &&
+        (args.value("-size") || args.value("-aspect") || args.value("-filter")))
+        read.notes.push_back("  note: -size, -aspect and -filter have no effect with -fit none");
+
     const std::string guess = ascii_lower(args.value_or("-g", "true"));
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
@@ -232,7 +310,7 @@ ReadSettings read_settings(const Arguments& args) {
         }
     }
 
-    s.prefix = output_prefix(args.value_or("-o", s.input));
+    s.prefix = output_prefix(args.value_or("-o", s.inputs.front()));
 
     if (const auto border = args.value("-c64-border")) {
         const auto value = parse_integer(*border);
@@ -248,6 +326,15 @@ ReadSettings read_settings(const Arguments& args) {
     s.exports.compress_d800 = args.has("-compress");
     s.c64 = args.has("-c64");
     s.img = args.has("-img");
+    if (const auto delay = args.value("-delay")) {
+        const auto value = parse_integer(*delay);
+        if (!value || value->value < 0 || value->value > c64::PLAYER_MAX_DELAY)
+            return failed(std::move(read), "-delay must be an integer 0-" +
+                                               std::to_string(c64::PLAYER_MAX_DELAY) +
+                                               " (fiftieths of a second, 0: until a key).");
+        s.delay = static_cast<int>(value->value);
+        if (!s.several()) read.notes.push_back("  note: -delay applies only to several pictures");
+    }
     read.settings = std::move(s);
     return read;
 }

@@ -129,6 +129,12 @@ bool has_png_signature(std::span<const std::uint8_t> bytes) {
            std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin());
 }
 
+bool counts_as_transparent(const PngInfo& info) {
+    return info.colour_type == PngColourType::GreyAlpha ||
+           info.colour_type == PngColourType::Rgba ||
+           (info.colour_type == PngColourType::Indexed && info.has_trns);
+}
+
 PngInfo read_png_header(std::span<const std::uint8_t> bytes) {
     Context ctx = open_decoder(bytes);
     const PngInfo info = info_from(read_header(ctx.get()));

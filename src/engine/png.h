@@ -10,11 +10,8 @@
 
 namespace tessel {
 
-// Pictures with more pixels than this are refused from their header, before any pixel
-// memory is taken: loading and converting hold up to about 10 bytes per pixel at the peak,
-// so the limit keeps the worst case near a gigabyte. Camera pictures of 48 or 64
-// megapixels and 8K UHD (7680x4320) fit.
-inline constexpr std::uint64_t PNG_MAX_PIXELS = 100'000'000;
+// The engine's pixel limit (see image.h), as the decoder applies it.
+inline constexpr std::uint64_t PNG_MAX_PIXELS = MAX_PICTURE_PIXELS;
 
 enum class PngColourType : std::uint8_t {
     Grey = 0,
@@ -44,6 +41,10 @@ struct DecodedPng {
 };
 
 bool has_png_signature(std::span<const std::uint8_t> bytes);
+// Whether a picture is decoded with its alpha: it has an alpha channel, or a palette with an
+// alpha table. A grey or RGB picture's colour key does not count: its pixels are used as
+// stored.
+bool counts_as_transparent(const PngInfo& info);
 
 // All of these throw ImageError with a message that says what is wrong with the data.
 // The signature and header chunk only: enough to tell a readable PNG from anything else.

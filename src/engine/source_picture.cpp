@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "nearest_colour.h"
 #include "parallel.h"
@@ -14,12 +15,6 @@
 namespace tessel {
 
 namespace {
-
-bool counts_as_transparent(const PngInfo& info) {
-    return info.colour_type == PngColourType::GreyAlpha ||
-           info.colour_type == PngColourType::Rgba ||
-           (info.colour_type == PngColourType::Indexed && info.has_trns);
-}
 
 // RGBA pixels over an opaque colour, each channel rounded to the nearest 8-bit value.
 void composite(const std::uint8_t* rgba, std::size_t n, const Rgb8& backdrop, std::uint8_t* rgb) {
@@ -171,6 +166,22 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Ext
         [&mapper](const std::uint8_t* pixels, int rows) { mapper.rows_done(pixels, rows); });
     picture._palette_indices = mapper.finish(picture._pixels.data());
     picture._indices_colours = palette.colours();
+    return picture;
+}
+
+SourcePicture SourcePicture::from_pixels(int width, int height, bool transparent,
+                                         std::vector<std::uint8_t> pixels) {
+    const std::size_t channels = transparent ? 4 : 3;
+    if (width < 0 || height < 0 ||
+        pixels.size() !=
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels)
+        throw ImageError("the pixels do not make a " + std::to_string(width) + "×" +
+                         std::to_string(height) + " picture");
+    SourcePicture picture;
+    picture._width = width;
+    picture._height = height;
+    picture._transparent = transparent;
+    picture._pixels = std::move(pixels);
     return picture;
 }
 

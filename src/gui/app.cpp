@@ -197,6 +197,16 @@ void App::_show_prefs() {
                 preferences.source_syntax = syntax;
                 _on_settings_changed();
             });
+    connect(dialog, &PreferencesDialog::pixel_shape_changed, this,
+            [this, &preferences](PixelShape shape) {
+                preferences.pixel_shape = shape;
+                _on_settings_changed();
+            });
+    connect(dialog, &PreferencesDialog::scale_filter_changed, this,
+            [this, &preferences](ScaleFilter filter) {
+                preferences.scale_filter = filter;
+                _on_settings_changed();
+            });
     _dialog = dialog;
     dialog->open_over(this);
 }

@@ -190,6 +190,9 @@ class App : public QWidget {
     // The settings a conversion starts with, read now; throws std::invalid_argument when the
     // max chars field holds no whole number.
     ConversionSettings _start_settings() const;
+    // How the picture is scaled for a conversion and a colour guess: "Size" with the
+    // Preferences' pixel shape and filter.
+    Scaling _scaling() const;
     // The timer step that watches the worker: progress while it runs, the result or the
     // error once it has ended.
     void _poll_convert();

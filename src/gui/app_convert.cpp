@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "conversion_worker.h"
+#include "scaling_choices.h"
 #include "settings_panel.h"
 #include "status_text.h"
 
@@ -38,7 +39,13 @@ ConversionSettings App::_start_settings() const {
     settings.inline_sheet = _state.preferences.inline_sheet;
     settings.one_to_one = _settings->one_to_one();
     settings.optimise = _settings->optimise();
+    settings.scaling = _scaling();
     return settings;
+}
+
+Scaling App::_scaling() const {
+    const Preferences& preferences = _state.preferences;
+    return screen_scaling(_settings->fit_mode(), preferences.pixel_shape, preferences.scale_filter);
 }
 
 void App::_convert() {

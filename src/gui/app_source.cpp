@@ -10,6 +10,7 @@
 #include "source_image.h"
 #include "status_text.h"
 #include "swatch.h"
+#include "tessel/scaled_picture.h"
 
 namespace tessel::gui {
 
@@ -107,19 +108,20 @@ void App::_on_file_gone() {
 
 // ---- Colour guesses ----
 // They run on the UI thread, also while a conversion runs: the guessers read only the file.
+// They look at the picture as the conversion will take it: scaled, without the bands.
 
 namespace {
 
 // The mode's guess for the picture: the panel's colours set to it, and its status line.
-QString guess_colours(ScreenMode mode, const std::filesystem::path& path, SettingsPanel& panel) {
+QString guess_colours(ScreenMode mode, const SourcePicture& picture, SettingsPanel& panel) {
     switch (mode) {
         case ScreenMode::HI: {
-            const HiGuess guess = Converter::guess_hi_colours(path);
+            const HiGuess guess = Converter::guess_hi_colours(picture);
             panel.set_colour(ColourSetting::Background, guess.bg);
             return hi_guess_status(guess);
         }
         case ScreenMode::ECM: {
-            const EcmGuess guess = Converter::guess_ecm_colours(path);
+            const EcmGuess guess = Converter::guess_ecm_colours(picture);
             panel.set_colour(ColourSetting::Background, guess.bg0);
             panel.set_colour(ColourSetting::Bg1, guess.bg1);
             panel.set_colour(ColourSetting::Bg2, guess.bg2);
@@ -129,7 +131,7 @@ QString guess_colours(ScreenMode mode, const std::filesystem::path& path, Settin
         case ScreenMode::MC:
             break;
     }
-    const McGuess guess = Converter::guess_mc_colours(path);
+    const McGuess guess = Converter::guess_mc_colours(picture);
     panel.set_colour(ColourSetting::Background, guess.bg);
     panel.set_colour(ColourSetting::Mc0, guess.mc0);
     panel.set_colour(ColourSetting::Mc1, guess.mc1);
@@ -145,7 +147,8 @@ void App::_guess_colours(ScreenMode mode) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QString message;
     try {
-        message = guess_colours(mode, _state.image, *_settings);
+        const ScaledPicture scaled = load_scaled_picture(_state.image, _scaling(), mode);
+        message = guess_colours(mode, scaled.content, *_settings);
     } catch (const std::exception& error) {
         _dialogs->error(this, QStringLiteral("Guess failed"), QString::fromUtf8(error.what()));
         _settings->set_status(QStringLiteral("✘  Colour guess failed."));

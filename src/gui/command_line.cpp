@@ -71,6 +71,19 @@ std::string word_of(const std::array<Info, N>& table, Value Info::*key, Value va
     return std::string(found->word);
 }
 
+// -fit and, with it, whatever differs from the defaults of -size, -aspect and -filter.
+void add_scaling(Words& words, const Scaling& scaling) {
+    if (scaling.fit == FitMode::None) return;
+    words.add("-fit", std::string(fit_mode_info(scaling.fit).word));
+    const Scaling defaults;
+    if (scaling.width != defaults.width || scaling.height != defaults.height)
+        words.add("-size", std::to_string(scaling.width) + "x" + std::to_string(scaling.height));
+    if (scaling.shape != defaults.shape)
+        words.add("-aspect", std::string(pixel_shape_info(scaling.shape).word));
+    if (scaling.filter != defaults.filter)
+        words.add("-filter", std::string(scale_filter_info(scaling.filter).word));
+}
+
 }  // namespace
 
 std::string shell_quoted(std::string_view word) {
@@ -96,6 +109,8 @@ std::string command_line(const CommandLineInput& input) {
     add_budget(words, s);
     if (s.dither != DitherMethod::None)
         words.add("-d", word_of(DITHER_METHODS, &DitherMethodInfo::method, s.dither));
+    add_scaling(words, s.scaling);
+    if (!s.palette.is_default()) words.add("-palette", s.palette.name());
     words.add_if(s.one_to_one, "-1to1");
     words.add_if(s.optimise && !s.one_to_one, "-optimise");  // no effect in 1:1
     words.add_if(s.inline_sheet, "-inline");

@@ -14,7 +14,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/errors.h"
-#include "tessel/source_picture.h"
+#include "tessel/scaled_picture.h"
 
 namespace tessel::gui {
 
@@ -120,8 +120,8 @@ void ConversionWorker::publish(int done, int total) {
 void ConversionWorker::run() noexcept {
     bool picture_read = false;
     try {
-        SourcePicture picture = SourcePicture::load(
-            _img_path, SourcePicture::Extras::PaletteIndices, _settings.palette);
+        // Scaled as it is decoded, when the settings ask for it.
+        ScaledPicture picture = load_scaled_picture(_img_path, _settings.scaling, _settings.mode, _settings.palette);
         picture_read = true;
         if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
         Converter view;

@@ -1,5 +1,6 @@
 #include "preferences_dialog.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,7 +8,9 @@
 #include <QPushButton>
 #include <string>
 
+#include "choice_row.h"
 #include "qt_bridge.h"
+#include "scaling_choices.h"
 #include "swatch.h"
 #include "tessel/palette.h"
 #include "theme.h"
@@ -87,6 +90,10 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, int background,
     row = _add_syntax_row(grid, row, current.source_syntax);
     row = gap(grid, row, 12);
     row = full_row(grid, row, rule());
+    row = gap(grid, row, 12);
+    row = _add_scaling_rows(grid, row, current);
+    row = gap(grid, row, 12);
+    row = full_row(grid, row, rule());
     row = gap(grid, row, 14);
     full_row(grid, row, close_button(), Qt::AlignHCenter);
     set_content_layout(grid);
@@ -144,6 +151,37 @@ int PreferencesDialog::_add_syntax_row(QGridLayout* grid, int row, SourceSyntax 
     return full_row(
         grid, row,
         text(QStringLiteral("  The assembler (or C) of the source exports and the map tabs"),
+             theme::ROLE_CAPTION),
+        Qt::AlignLeft);
+}
+
+// "Pixel shape:" and "Scaling:", each a row of radio buttons, and a line on what they serve.
+int PreferencesDialog::_add_scaling_rows(QGridLayout* grid, int row, const Preferences& current) {
+    const auto add = [&](const QString& name, const QStringList& texts, int checked) {
+        const ChoiceRow choices =
+            choice_row(name, texts, checked, static_cast<int>(texts.size()), 10);
+        QLabel* label = text(name + QLatin1Char(':'), theme::ROLE_DIALOG_TEXT);
+        label->setBuddy(choices.group->button(0));
+        grid->addWidget(label, row, LABEL_COLUMN, Qt::AlignLeft);
+        grid->addWidget(choices.widget, row, COMBO_COLUMN, 1, COLUMNS - COMBO_COLUMN);
+        row = gap(grid, row + 1, 8);
+        return choices.group;
+    };
+    // Toggled, not clicked, as the settings panel's radio rows.
+    connect(add(QStringLiteral("Pixel shape"), pixel_shape_texts(),
+                static_cast<int>(current.pixel_shape)),
+            &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+                if (checked) emit pixel_shape_changed(PIXEL_SHAPES[id].shape);
+            });
+    connect(add(QStringLiteral("Scaling"), scale_filter_texts(),
+                static_cast<int>(current.scale_filter)),
+            &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+                if (checked) emit scale_filter_changed(SCALE_FILTERS[id].filter);
+            });
+    return full_row(
+        grid, row,
+        text(QStringLiteral("  How \"Size\" scales: the C64 screen a picture keeps its "
+                            "proportions on,\n  and Smooth for photos or Nearest for pixel art"),
              theme::ROLE_CAPTION),
         Qt::AlignLeft);
 }

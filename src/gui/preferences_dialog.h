@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framed_dialog.h"
+#include "tessel/scaling.h"
 #include "tessel/settings.h"
 
 class QComboBox;
@@ -20,6 +21,9 @@ struct Preferences {
     int border_colour = SAME_AS_BACKGROUND;  // palette index of the C64 border
     SourceSyntax source_syntax = SourceSyntax::KickAssembler;
     bool reload_on_change = true;  // the picture reloaded when its file changes on disk
+    // How "Size" resamples: the shape of a C64 pixel it keeps proportions in, and the filter.
+    PixelShape pixel_shape = PixelShape::Square;
+    ScaleFilter scale_filter = ScaleFilter::Smooth;
 };
 
 // The Preferences dialog, built from the values in force when it opens. Every change is
@@ -37,12 +41,15 @@ class PreferencesDialog : public FramedDialog {
     void border_colour_changed(int colour);  // a palette index or SAME_AS_BACKGROUND
     void source_syntax_changed(SourceSyntax syntax);
     void reload_on_change_changed(bool on);
+    void pixel_shape_changed(PixelShape shape);
+    void scale_filter_changed(ScaleFilter filter);
 
   private:
     int _add_check_box(QGridLayout* grid, int row, const QString& text, const QString& hint,
                        bool checked, void (PreferencesDialog::*changed)(bool));
     int _add_border_row(QGridLayout* grid, int row, int border_colour);
     int _add_syntax_row(QGridLayout* grid, int row, SourceSyntax syntax);
+    int _add_scaling_rows(QGridLayout* grid, int row, const Preferences& current);
     void _show_border_colour(int colour);
 
     int _background;

@@ -17,9 +17,11 @@
 #include <stdexcept>
 
 #include "canvas_overlays.h"
+#include "choice_row.h"
 #include "image_box.h"
 #include "qt_bridge.h"
 #include "shortcuts.h"
+#include "scaling_choices.h"
 #include "swatch.h"
 #include "tessel/c64.h"
 #include "tessel/palette.h"
@@ -47,12 +49,12 @@ struct ColourChoice {
     std::optional<ScreenMode> only_in;
 };
 constexpr ColourChoice COLOUR_CHOICES[] = {
-    {ColourSetting::Background, "Background", 1, 0, std::nullopt},
-    {ColourSetting::Bg1, "BG1", 2, 1, ScreenMode::ECM},
-    {ColourSetting::Bg2, "BG2", 3, 2, ScreenMode::ECM},
-    {ColourSetting::Bg3, "BG3", 4, 3, ScreenMode::ECM},
-    {ColourSetting::Mc0, "MC0", 5, 1, ScreenMode::MC},
-    {ColourSetting::Mc1, "MC1", 6, 2, ScreenMode::MC},
+    {ColourSetting::Background, "Background", 2, 0, std::nullopt},
+    {ColourSetting::Bg1, "BG1", 3, 1, ScreenMode::ECM},
+    {ColourSetting::Bg2, "BG2", 4, 2, ScreenMode::ECM},
+    {ColourSetting::Bg3, "BG3", 5, 3, ScreenMode::ECM},
+    {ColourSetting::Mc0, "MC0", 6, 1, ScreenMode::MC},
+    {ColourSetting::Mc1, "MC1", 7, 2, ScreenMode::MC},
 };
 
 constexpr int BOX_PADDING = 8;    // inside the "Settings" box, as inside the "Image" box
@@ -164,6 +166,7 @@ QWidget* SettingsPanel::_build_settings_box() {
     connect(_mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) _on_mode();
     });
+    _add_size_row(grid, 1);
     for (const ColourChoice& choice : COLOUR_CHOICES) {
         ColourRow& row = _colour_rows[static_cast<int>(choice.setting)];
         row = _add_colour_row(grid, choice.row, QLatin1String(choice.description),
@@ -171,22 +174,22 @@ QWidget* SettingsPanel::_build_settings_box() {
         row.only_in = choice.only_in;
     }
     _lbl_bg = _colour_rows[static_cast<int>(ColourSetting::Background)].label;
-    _add_max_chars_row(grid, 7);
-    _add_dithering_row(grid, 8);
+    _add_max_chars_row(grid, 8);
+    _add_dithering_row(grid, 9);
     _one_to_one = new QCheckBox(QStringLiteral("1:1 conversion (no char reuse)"));
-    grid->addWidget(_one_to_one, 9, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(_one_to_one, 10, 0, 1, 2, Qt::AlignLeft);
     // In 1:1 mode every block has its own character: there is nothing to optimise.
     _optimise = new QCheckBox(QStringLiteral("Optimise character set (slower)"));
     _optimise->setAccessibleDescription(
         QStringLiteral("Over the character budget, choose the characters that draw the picture "
                        "best"));
-    grid->addWidget(_optimise, 10, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(_optimise, 11, 0, 1, 2, Qt::AlignLeft);
     connect(_one_to_one, &QCheckBox::toggled, _optimise, &QCheckBox::setDisabled);
     QStringList grid_colours;
     for (const GridChoice& choice : GRID_CHOICES)
         grid_colours << QString::fromUtf8(choice.name);
     _grid_colour_group =
-        _add_radio_row(grid, 11, QStringLiteral("Grid colour:"), grid_colours, 6, 6);
+        _add_radio_row(grid, 12, QStringLiteral("Grid colour:"), grid_colours, 6, 6);
     // Toggled, not clicked, as for the mode row.
     connect(_grid_colour_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) emit grid_colour_changed();
@@ -259,6 +262,17 @@ void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
     grid->addLayout(left_aligned_row({{_max_chars, 8}, {_unrestricted, 0}}), row, 1, 1, 2);
 }
 
+// "Size:" and its four choices, two to a line to keep the panel narrow. Only read when a
+// conversion starts, so no change needs watching.
+void SettingsPanel::_add_size_row(QGridLayout* grid, int row) {
+    const ChoiceRow choices = choice_row(QStringLiteral("Size"), size_choice_texts(), 0, 2, 8);
+    _size_group = choices.group;
+    auto* label = new QLabel(QStringLiteral("Size:"));
+    label->setBuddy(_size_group->button(0));
+    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(choices.widget, row, 1, 1, 2);
+}
+
 void SettingsPanel::_add_dithering_row(QGridLayout* grid, int row) {
     _dither = new QComboBox;
     for (const DitherMethodInfo& method : DITHER_METHODS)
@@ -280,6 +294,10 @@ QPushButton* SettingsPanel::_button(const QString& text, const char* icon_name) 
 
 ScreenMode SettingsPanel::mode() const {
     return MODES[std::max(0, _mode_group->checkedId())].mode;
+}
+
+FitMode SettingsPanel::fit_mode() const {
+    return size_choice_fit(_size_group->checkedId());
 }
 
 int SettingsPanel::colour(ColourSetting setting) const {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "icon_cache.h"
+#include "tessel/scaling.h"
 #include "tessel/settings.h"
 
 class QButtonGroup;
@@ -40,6 +41,8 @@ class SettingsPanel : public QWidget {
 
     // ---- The settings, as they stand ----
     ScreenMode mode() const;
+    // "Size": how the picture is brought to the C64 screen, FitMode::None for "Keep size".
+    FitMode fit_mode() const;
     int colour(ColourSetting setting) const;  // palette index
     void set_colour(ColourSetting setting, int palette_index);
     bool unrestricted() const;
@@ -103,6 +106,7 @@ class SettingsPanel : public QWidget {
     ColourRow _add_colour_row(QGridLayout* grid, int row, const QString& description,
                               int default_index);
     void _add_max_chars_row(QGridLayout* grid, int row);
+    void _add_size_row(QGridLayout* grid, int row);
     void _add_dithering_row(QGridLayout* grid, int row);
     QPushButton* _button(const QString& text, const char* icon_name);
     // Convert with "Convert automatically" beside it.
@@ -113,6 +117,7 @@ class SettingsPanel : public QWidget {
     IconSource _icon;
     ImageBox* _image_box = nullptr;
     QButtonGroup* _mode_group = nullptr;
+    QButtonGroup* _size_group = nullptr;
     QLabel* _lbl_bg = nullptr;
     std::array<ColourRow, 6> _colour_rows{};  // by ColourSetting
     QSpinBox* _max_chars = nullptr;

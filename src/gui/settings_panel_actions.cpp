@@ -29,9 +29,10 @@ QLayout* SettingsPanel::_build_convert_row() {
 // or in code (a colour guess) counts as well.
 void SettingsPanel::_report_setting_changes() {
     const auto changed = [this] { emit settings_changed(); };
-    connect(_mode_group, &QButtonGroup::idToggled, this, [changed](int, bool checked) {
-        if (checked) changed();
-    });
+    for (QButtonGroup* group : {_mode_group, _size_group})
+        connect(group, &QButtonGroup::idToggled, this, [changed](int, bool checked) {
+            if (checked) changed();
+        });
     for (const ColourRow& row : _colour_rows)
         connect(row.combo, &QComboBox::currentIndexChanged, this, changed);
     connect(_max_chars, &QSpinBox::valueChanged, this, changed);

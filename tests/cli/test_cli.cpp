@@ -198,6 +198,16 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
     const std::string dither =
         "Error: -d must be one of: none, floyd, atkinson, diffuse, levenshtein\n";
     const std::string syntax = "Error: -asm must be one of: kick, acme, 64tass, ca65, c\n";
+    const std::string fit = "Error: -fit must be one of: none, fit, fill, stretch\n";
+    const std::string aspect = "Error: -aspect must be one of: square, pal, ntsc\n";
+    const std::string filter = "Error: -filter must be one of: smooth, nearest\n";
+    const auto size = [](const std::string& typed) {
+        return "Error: -size must be WIDTHxHEIGHT in pixels, each a positive multiple of 8 (got '" +
+               typed + "')\n";
+    };
+    const auto size_limit = [](const std::string& typed) {
+        return "Error: -size must be at most 100 million pixels in all (got '" + typed + "')\n";
+    };
     const std::string palette =
         "Error: -palette must be one of: pepto, pepto-ntsc, colodore, vice-colodore, deekay, "
         "ptoing, or a palette file (.vpl, .gpl, .txt)\n";
@@ -228,6 +238,23 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-g", "false", "-s", "ecm", "-bg2", "16"},
          "Error: -bg1 / -bg2 / -bg3 must be integers 0-15.\n"},
         {{"-c64-border", "x"}, "Error: -c64-border must be an integer 0-15.\n"},
+        {{"-fit", "shrink"}, fit},
+        {{"-fit", "fit-to"}, fit},
+        {{"-fit", "fit", "-aspect", "wide"}, aspect},
+        {{"-aspect", "0.9365"}, aspect},
+        {{"-filter", "lanczos"}, filter},
+        {{"-fit", "fit", "-size", "320"}, size("320")},
+        {{"-size", "320x"}, size("320x")},
+        {{"-size", "x200"}, size("x200")},
+        {{"-size", "321x200"}, size("321x200")},
+        {{"-size", "320x196"}, size("320x196")},
+        {{"-size", "0x200"}, size("0x200")},
+        {{"-size", "-320x200"}, size("-320x200")},
+        {{"-size", "320x200x8"}, size("320x200x8")},
+        {{"-size", "320*200"}, size("320*200")},
+        {{"-size", "320.0x200"}, size("320.0x200")},
+        {{"-fit", "fill", "-size", "16000x8000"}, size_limit("16000x8000")},
+        {{"-size", "8x99999999999999992"}, size_limit("8x99999999999999992")},
         {{"-palette", "colodor"}, palette},
         {{"-palette", "missing.vpl"}, palette},  // not a readable file
         {{"-palette", "."}, palette},            // a folder
@@ -241,6 +268,11 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         {{"-crop", "1", "-asm", "x"}, syntax},
         {{"-g", "false", "-bg", "99", "-crop", "1"}, crop},
         {{"-c64-border", "x", "-g", "false", "-bg", "99"}, colours},
+        {{"-fit", "x", "-crop", "1"}, crop},
+        {{"-g", "false", "-bg", "99", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1", "-fit", "x"}, fit},
+        {{"-filter", "x", "-aspect", "x", "-size", "1x1"}, size("1x1")},
+        {{"-filter", "x", "-aspect", "x"}, aspect},
         {{"-palette", "x", "-g", "false", "-bg", "99"}, colours},
         {{"-c64-border", "x", "-palette", "x"}, palette},
         // The note comes with the budget step, before later failures.

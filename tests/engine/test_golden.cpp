@@ -55,7 +55,8 @@ void expect_same_file(const fs::path& actual, const fs::path& expected) {
     ADD_FAILURE() << "expected " << expected << ", got " << kept;
 }
 
-TEST(Golden, SampleConvertsToTheExpectedFiles) {
+// Runs every golden case with the extra arguments and compares its files.
+void expect_golden_files(const std::vector<std::string>& extra_args) {
     const fs::path sample = source_dir() / "examples" / "sample.png";
     const fs::path golden = source_dir() / "tests" / "fixtures" / "golden";
     TempDir dir;
@@ -63,14 +64,25 @@ TEST(Golden, SampleConvertsToTheExpectedFiles) {
         const std::string name =
             std::string(c.mode) + "_" + c.method + "_" + std::to_string(c.budget);
         SCOPED_TRACE(name);
-        const RunResult r =
-            run_tesselrun({"-i", sample.string(), "-s", c.mode, "-g", "false", "-bg", "6", "-mc0",
-                           "14", "-mc1", "3", "-nchars", std::to_string(c.budget), "-d", c.method,
-                           "-img", "-o", (dir / name).string()});
+        std::vector<std::string> args = extra_args;
+        args.insert(args.begin(), {"-i", sample.string(), "-s", c.mode, "-g", "false", "-bg", "6",
+                                   "-mc0", "14", "-mc1", "3", "-nchars", std::to_string(c.budget),
+                                   "-d", c.method, "-img", "-o", (dir / name).string()});
+        const RunResult r = run_tesselrun(args);
         ASSERT_EQ(r.exit_code, 0) << r.out;
         for (const char* file : OUTPUT_FILES)
             expect_same_file(dir / (name + file), golden / (name + file));
     }
+}
+
+TEST(Golden, SampleConvertsToTheExpectedFiles) {
+    expect_golden_files({});
+}
+
+// With scaling off, its other settings change nothing.
+TEST(Golden, ScalingOffLeavesEveryFileAsItWas) {
+    expect_golden_files(
+        {"-fit", "none", "-size", "640x400", "-aspect", "ntsc", "-filter", "nearest"});
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ void WindowTest::startState_data() {
     row("MC1", " 2: red");
     row("swatches", "#000000 #ffffff #68372b #70a4b2 #ffffff #68372b");
     row("labels shown",
-        "(no file selected)|Mode:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
+        "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
     row("buttons shown",
         "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|Copy command line|"
         "Preferences|About");
