@@ -6,6 +6,7 @@ set(TESSEL_ASSET_FILES
     icon.png
     about.png
     prg_template.prg
+    player/multi_player.prg
     icons/play.png
     icons/bulb.png
     icons/gear.png

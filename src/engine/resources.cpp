@@ -41,4 +41,8 @@ std::vector<std::uint8_t> Resources::build_prg_bytes() {
     return asset_bytes("prg_template.prg");
 }
 
+std::vector<std::uint8_t> Resources::player_prg_bytes() {
+    return asset_bytes("player/multi_player.prg");
+}
+
 }  // namespace tessel

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/png.h"
 #include "support/c64_viewer.h"
+#include "support/palette_pictures.h"
+#include "support/screen_compare.h"
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/palette.h"
@@ -30,6 +31,13 @@ using tessel::ScreenMode;
 using tessel::test::C64;
 using tessel::test::C64Error;
 using tessel::test::C64Picture;
+using tessel::test::diff_screens;
+using tessel::test::ecm_picture;
+using tessel::test::expected_screen;
+using tessel::test::hi_picture;
+using tessel::test::mc_picture;
+using tessel::test::rgb_text;
+using tessel::test::same_screen;
 using tessel::test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,85 +46,6 @@ constexpr int SCREEN_H = C64::SCREEN_H;
 constexpr std::size_t PARAMS = 17;
 constexpr std::size_t COLRAM = 1281;
 constexpr std::size_t CHARSET = 2305;
-
-// ---- Comparing screens ----
-
-// Where the pictures of a failed comparison go; unlike a TempDir it stays after the test.
-fs::path failure_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path dir = fs::temp_directory_path() / "tessel-viewer-failures" / name;
-    fs::create_directories(dir);
-    return dir;
-}
-
-struct ScreenDiff {
-    int count = 0;
-    int x = -1, y = -1;  // the first differing pixel
-};
-
-ScreenDiff diff_screens(const RgbImage& actual, const RgbImage& expected) {
-    ScreenDiff diff;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (!std::equal(expected.at(x, y), expected.at(x, y) + 3, actual.at(x, y))) {
-                if (diff.count++ == 0) {
-                    diff.x = x;
-                    diff.y = y;
-                }
-            }
-        }
-    }
-    return diff;
-}
-
-std::string rgb_text(const RgbImage& image, int x, int y) {
-    const std::uint8_t* p = image.at(x, y);
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-}
-
-// Pixel for pixel; on a difference both screens are saved as PNGs and named in the message.
-::testing::AssertionResult same_screen(const RgbImage& actual, const RgbImage& expected,
-                                       const std::string& label) {
-    if (actual.width != expected.width || actual.height != expected.height)
-        return ::testing::AssertionFailure()
-               << label << ": screen is " << actual.width << "x" << actual.height << ", expected "
-               << expected.width << "x" << expected.height;
-    const ScreenDiff diff = diff_screens(actual, expected);
-    if (diff.count == 0) return ::testing::AssertionSuccess();
-    const fs::path dir = failure_dir();
-    const fs::path actual_png = dir / (label + "_actual.png");
-    const fs::path expected_png = dir / (label + "_expected.png");
-    tessel::save_png(actual, actual_png);
-    tessel::save_png(expected, expected_png);
-    return ::testing::AssertionFailure()
-           << label << ": " << diff.count << " pixels differ; first at (" << diff.x << ", "
-           << diff.y << "), cell (" << diff.x / 8 << ", " << diff.y / 8 << "): C64 shows "
-           << rgb_text(actual, diff.x, diff.y) << ", expected "
-           << rgb_text(expected, diff.x, diff.y) << "\n  actual:   " << actual_png.string()
-           << "\n  expected: " << expected_png.string();
-}
-
-// Block (column, row) of the picture is shown on the screen.
-using KeepBlock = std::function<bool(int col, int row)>;
-
-// The screen the program should show: background colour everywhere, and the picture's kept
-// blocks at their own place from the top-left corner.
-RgbImage expected_screen(
-    const RgbImage& picture, int background,
-    const KeepBlock& keep = [](int, int) { return true; }) {
-    const auto& rgb = Palette::RGB[background];
-    RgbImage screen = tessel::test::make_image(SCREEN_W, SCREEN_H, [&](int, int) {
-        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(rgb[0]),
-                                           static_cast<std::uint8_t>(rgb[1]),
-                                           static_cast<std::uint8_t>(rgb[2])};
-    });
-    for (int y = 0; y < std::min(picture.height, SCREEN_H); ++y)
-        for (int x = 0; x < std::min(picture.width, SCREEN_W); ++x)
-            if (keep(x / 8, y / 8)) std::copy_n(picture.at(x, y), 3, screen.at(x, y));
-    return screen;
-}
 
 C64Picture run(const Bytes& prg) {
     C64 c64;
@@ -134,59 +63,6 @@ int background_of(const Converter& c) {
 }
 
 // ---- Fixture pictures ----
-
-std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t seed) {
-    std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
-
-int pick(const std::vector<int>& from, std::uint32_t h) {
-    return from[h % from.size()];
-}
-
-// HI: per block a foreground from fg_colours over bg, random pixels; every fifth block plain
-// background and every seventh plain foreground.
-std::function<int(int, int)> hi_picture(int bg, std::vector<int> fg_colours, std::uint32_t seed) {
-    return [=](int x, int y) {
-        const int block = mix(x / 8, y / 8, seed) % 35;
-        const int fg = pick(fg_colours, mix(x / 8, y / 8, seed + 1));
-        if (block % 5 == 0) return bg;
-        if (block % 7 == 0) return fg;
-        return mix(x, y, seed) & 1 ? fg : bg;
-    };
-}
-
-// MC: pixel pairs of the three shared colours, and in about half of the blocks also a
-// fourth colour of the block's own from own_colours.
-std::function<int(int, int)> mc_picture(int bg, int mc0, int mc1, std::vector<int> own_colours,
-                                        std::uint32_t seed) {
-    return [=](int x, int y) {
-        const bool has_own = mix(x / 8, y / 8, seed) % 2 == 0;
-        const int own = pick(own_colours, mix(x / 8, y / 8, seed + 1));
-        const std::vector<int> colours =
-            has_own ? std::vector<int>{bg, mc0, mc1, own} : std::vector<int>{bg, mc0, mc1};
-        return pick(colours, mix(x / 2, y, seed + 2));
-    };
-}
-
-// ECM: per block one of the four backgrounds and a foreground from fg_colours; block 3 and
-// every eleventh block after it plain background, so that a blank character exists but
-// character 0 is not blank.
-std::function<int(int, int)> ecm_picture(Converter::EcmBackgrounds bgs, std::vector<int> fg_colours,
-                                         int blocks_per_row, std::uint32_t seed) {
-    return [=](int x, int y) {
-        const int block = (y / 8) * blocks_per_row + x / 8;
-        const int bg = bgs[mix(x / 8, y / 8, seed) % 4];
-        const int fg = pick(fg_colours, mix(x / 8, y / 8, seed + 1));
-        if (block >= 3 && (block - 3) % 11 == 0) return bg;
-        return mix(x, y, seed) & 1 ? fg : bg;
-    };
-}
 
 struct ModeCase {
     std::string name;

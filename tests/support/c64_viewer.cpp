@@ -1,35 +1,19 @@
 #include "support/c64_viewer.h"
 
-#include <cstdio>
-
-#include "tessel/palette.h"
+#include <utility>
 
 namespace tessel::test {
 
 namespace {
 
-constexpr std::size_t RAM_SIZE = 0x10000;
-constexpr int COLOUR_RAM_CELLS = 1024;
-constexpr int VIC_REGISTERS = 0x40;  // $D000-$D03F, mirrored through $D3FF
+using vic::BACKGROUND;
+using vic::BORDER;
+using vic::CONTROL_1;
+using vic::CONTROL_2;
+using vic::MEMORY;
 
-// VIC-II registers, as offsets from $D000.
-constexpr int CONTROL_1 = 0x11;   // $D011: raster bit 8, ECM, bitmap, display on, rows, y scroll
-constexpr int CONTROL_2 = 0x16;   // $D016: multicolour, columns, x scroll
-constexpr int MEMORY = 0x18;      // $D018: screen and character memory
-constexpr int BORDER = 0x20;      // $D020
-constexpr int BACKGROUND = 0x21;  // $D021-$D024: background colours 0-3
-
-constexpr std::uint16_t COLOUR_RAM = 0xD800;
 // Polls of $D011 between two flips of the raster's bit 8, i.e. half a frame.
 constexpr long READS_PER_HALF_FRAME = 3;
-
-constexpr int COLS = 40;  // screen cells per row
-
-std::string hex(unsigned value, int digits) {
-    char text[8];
-    std::snprintf(text, sizeof text, "$%0*X", digits, value);
-    return text;
-}
 
 // The only stores the viewer routine makes: its own operand at $19C8, the screen and
 // character memory at $3000-$3BFF, the VIC-II registers it sets and colour RAM.
@@ -49,27 +33,11 @@ bool is_cpu_ram(std::uint16_t address) {
 
 }  // namespace
 
-C64::C64() : _ram(RAM_SIZE), _colour_ram(COLOUR_RAM_CELLS), _vic(VIC_REGISTERS, 0) {
-    // Left-over contents, so that anything the program fails to copy shows up.
-    std::uint32_t noise = 0x2545F491u;
-    auto next = [&noise] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<std::uint8_t>(noise >> 24);
-    };
-    for (auto& byte : _ram)
-        byte = next();
-    for (auto& nibble : _colour_ram)
-        nibble = next() & 0x0F;
-    _vic[CONTROL_1] = 0x1B;
-    _vic[CONTROL_2] = 0xC8;
-    _vic[MEMORY] = 0x15;
-    _vic[BORDER] = 0xFE;
-    _vic[BACKGROUND] = 0xF6;
-    _vic[BACKGROUND + 1] = 0xF1;
-    _vic[BACKGROUND + 2] = 0xF2;
-    _vic[BACKGROUND + 3] = 0xF3;
+C64::C64() {
+    C64Memory memory = memory_at_start(0x2545F491u);
+    _ram = std::move(memory.ram);
+    _colour_ram = std::move(memory.colour_ram);
+    _vic = std::move(memory.vic);
 }
 
 void C64::load_prg(std::span<const std::uint8_t> prg) {
@@ -83,23 +51,7 @@ void C64::load_prg(std::span<const std::uint8_t> prg) {
 }
 
 std::uint16_t C64::basic_sys_address() const {
-    // Link (2 bytes), line number (2 bytes), then the tokenised line.
-    std::uint16_t p = BASIC_START;
-    if ((_ram[p] | _ram[p + 1] << 8) == 0) throw C64Error("the BASIC program is empty");
-    p += 4;
-    while (_ram[p] == ' ')
-        ++p;
-    if (_ram[p] != 0x9E) throw C64Error("the first BASIC line does not start with SYS");
-    ++p;
-    while (_ram[p] == ' ')
-        ++p;
-    unsigned target = 0;
-    int digits = 0;
-    for (; _ram[p] >= '0' && _ram[p] <= '9' && digits < 5; ++p, ++digits)
-        target = target * 10 + (_ram[p] - '0');
-    if (digits == 0 || target > 0xFFFF || _ram[p] != 0)
-        throw C64Error("the SYS of the first BASIC line has no plain address");
-    return static_cast<std::uint16_t>(target);
+    return tessel::test::basic_sys_address(_ram);
 }
 
 std::uint8_t C64::vic(int reg) const {
@@ -240,56 +192,29 @@ std::uint8_t C64::vic_read(std::uint16_t address) const {
 }
 
 RgbImage C64::render_screen() const {
-    const std::uint8_t control_1 = _vic[CONTROL_1];
-    const std::uint8_t control_2 = _vic[CONTROL_2];
-    const bool display_on = control_1 & 0x10;
-    const bool ecm = control_1 & 0x40;
-    const bool bitmap = control_1 & 0x20;
-    const bool multicolour = control_2 & 0x10;
-    const bool rows_25 = control_1 & 0x08;
-    const bool columns_40 = control_2 & 0x08;
-    if (display_on && bitmap) throw C64Error("bitmap mode is set in $D011");
-    if (display_on && ((control_1 & 0x07) != 3 || (control_2 & 0x07) != 0))
-        throw C64Error("scrolled screen: $D011 = " + hex(control_1, 2) +
-                       ", $D016 = " + hex(control_2, 2));
-
+    check_text_mode(_vic[CONTROL_1], _vic[CONTROL_2]);
+    const bool display_on = _vic[CONTROL_1] & 0x10;
     const std::uint16_t screen = ((_vic[MEMORY] >> 4) & 0x0F) * 0x400;
     const std::uint16_t charset = ((_vic[MEMORY] >> 1) & 0x07) * 0x800;
-    auto colour = [this](int reg) { return _vic[reg] & 0x0F; };
 
     RgbImage image(SCREEN_W, SCREEN_H);
-    for (int y = 0; y < SCREEN_H; ++y) {
-        for (int x = 0; x < SCREEN_W; ++x) {
-            const bool covered = !display_on || (!rows_25 && (y < 4 || y >= SCREEN_H - 4)) ||
-                                 (!columns_40 && (x < 7 || x >= SCREEN_W - 9));
-            int index = 0;
-            if (covered) {
-                index = colour(BORDER);
-            } else if (ecm && multicolour) {
-                index = 0;  // an invalid mode: the VIC-II draws black
-            } else {
-                const int cell = (y / 8) * COLS + x / 8;
-                const std::uint8_t code = vic_read(static_cast<std::uint16_t>(screen + cell));
-                const int cell_colour = _colour_ram[cell];
-                const int char_number = ecm ? code & 0x3F : code;
-                const std::uint8_t row =
-                    vic_read(static_cast<std::uint16_t>(charset + char_number * 8 + y % 8));
-                const int column = x % 8;
-                if (multicolour && (cell_colour & 0x08)) {
-                    const int pair = (row >> (6 - (column / 2) * 2)) & 0x03;
-                    index = pair == 3 ? cell_colour & 0x07 : colour(BACKGROUND + pair);
-                } else {
-                    const bool set = (row >> (7 - column)) & 1;
-                    const int background = ecm ? BACKGROUND + (code >> 6) : BACKGROUND;
-                    index =
-                        set ? (multicolour ? cell_colour & 0x07 : cell_colour) : colour(background);
-                }
-            }
-            const auto& rgb = Palette::RGB[index];
-            std::uint8_t* pixel = image.at(x, y);
-            for (int ch = 0; ch < 3; ++ch)
-                pixel[ch] = static_cast<std::uint8_t>(rgb[ch]);
+    for (int row = 0; row < TEXT_ROWS; ++row) {
+        TextRow text;
+        text.control_1 = _vic[CONTROL_1];
+        text.control_2 = _vic[CONTROL_2];
+        text.border = _vic[BORDER];
+        for (int i = 0; i < 4; ++i)
+            text.backgrounds[i] = _vic[BACKGROUND + i];
+        const int first_cell = row * TEXT_COLUMNS;
+        for (int column = 0; display_on && column < TEXT_COLUMNS; ++column) {
+            text.codes[column] = vic_read(static_cast<std::uint16_t>(screen + first_cell + column));
+            text.colours[column] = _colour_ram[first_cell + column];
         }
+        const bool ecm = text.control_1 & 0x40;
+        draw_text_row(image, row, text, [&](int column, int line) {
+            const int char_number = ecm ? text.codes[column] & 0x3F : text.codes[column];
+            return vic_read(static_cast<std::uint16_t>(charset + char_number * 8 + line));
+        });
     }
     return image;
 }

@@ -12,25 +12,19 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "support/c64_parts.h"
 #include "tessel/image.h"
 
 namespace tessel::test {
 
-class C64Error : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 class C64 {
   public:
-    static constexpr std::uint16_t BASIC_START = 0x0801;
+    static constexpr std::uint16_t BASIC_START = tessel::test::BASIC_START;
     static constexpr long DEFAULT_STEP_LIMIT = 1'000'000;
-    static constexpr int SCREEN_W = 320;  // the display window, without the border
-    static constexpr int SCREEN_H = 200;
+    static constexpr int SCREEN_W = WINDOW_W;  // the display window, without the border
+    static constexpr int SCREEN_H = WINDOW_H;
 
     // RAM and colour RAM hold a fixed noise pattern (what a machine holds before the
     // program runs); the VIC-II registers are as BASIC leaves them: display on, 25 rows,
