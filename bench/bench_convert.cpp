@@ -127,7 +127,10 @@ void BM_Convert(benchmark::State& state, Picture picture, ScreenMode mode, Dithe
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        converter.convert(picture_path(picture), mode, 0, 2, 5, budget, method);
+        converter.clear();  // the previous result goes before the next is built
+        converter.adopt(Converter::build(
+            picture_path(picture),
+            {.mode = mode, .mc0 = 2, .mc1 = 5, .max_chars = budget, .dither = method}));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["chars"] = converter.result().n_chars;
@@ -192,8 +195,12 @@ void BM_PeakMemory(benchmark::State& state, Picture picture, ScreenMode mode) {
         const pid_t child = fork();
         if (child == 0) {
             Converter converter;
-            converter.convert(picture_path(picture), mode, 0, 2, 5, 2048,
-                              DitherMethod::FloydSteinberg);
+            converter.adopt(
+                Converter::build(picture_path(picture), {.mode = mode,
+                                                         .mc0 = 2,
+                                                         .mc1 = 5,
+                                                         .max_chars = 2048,
+                                                         .dither = DitherMethod::FloydSteinberg}));
             _exit(0);
         }
         int status = 0;

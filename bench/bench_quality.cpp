@@ -42,7 +42,7 @@ using tessel::ScreenMode;
 const ScreenMode MODES[] = {ScreenMode::MC, ScreenMode::HI};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const int BUDGETS[] = {128, 256};
-constexpr int UNRESTRICTED = Converter::MAX_CHARS;
+constexpr int UNRESTRICTED = tessel::c64::MAX_CHARS;
 constexpr int TIMING_RUNS = 3;  // timings are the fastest of these
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -247,7 +247,7 @@ void large(const fs::path& png) {
             const auto peak = [&](bool optimise) {
                 return peak_mb([&] {
                     Converter c;
-                    c.convert(png, with(colours, method, budget, optimise));
+                    c.adopt(Converter::build(png, with(colours, method, budget, optimise)));
                 });
             };
             const double without = peak(false);

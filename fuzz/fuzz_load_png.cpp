@@ -147,14 +147,18 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
     const auto& modes = tessel::SCREEN_MODES;
     const auto& methods = tessel::DITHER_METHODS;
     const tessel::ScreenMode mode = modes[selector % modes.size()];
-    const tessel::DitherMethod method = methods[(selector / modes.size()) % methods.size()];
+    const tessel::DitherMethod method = methods[(selector / modes.size()) % methods.size()].method;
     // A tiny budget makes most blocks go through the substitute search.
     const int max_chars = (selector & 0x40) ? 3 : 256;
-    Converter converter;
     try {
-        converter.convert(path, mode, fill, (fill + 5) & 15, (fill + 11) & 15, max_chars, method,
-                          Converter::EcmBackgrounds{fill, 2, 6, 14});
-        const tessel::ConversionResult& r = converter.result();
+        const tessel::ConversionResult r =
+            Converter::build(path, {.mode = mode,
+                                    .bg = fill,
+                                    .mc0 = (fill + 5) & 15,
+                                    .mc1 = (fill + 11) & 15,
+                                    .max_chars = max_chars,
+                                    .dither = method,
+                                    .ecm_bgs = tessel::EcmBackgrounds{fill, 2, 6, 14}});
         expect(r.img_w == (image.width + 7) / 8 * 8 && r.img_h == (image.height + 7) / 8 * 8,
                "conversion size is not the padded picture size");
         expect(static_cast<int>(r.char_map.size()) == r.blocks() &&

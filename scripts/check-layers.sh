@@ -5,6 +5,8 @@
 #   src/cli/, src/gui/   the front ends: the public headers and their own folder
 #   src/launcher/        the program: the public headers, the command line and the window
 #                        module's entry point (gui/gui_module.h)
+# Inside the engine, converter.h is the top: only the Converter's own sources (converter*.cpp)
+# include it.
 # A quoted include names a file of the including file's own folder, or a path under include/
 # or src/; system headers (<...>) and Qt's generated .moc files are not looked at.
 # Usage: scripts/check-layers.sh [source tree, default: this script's tree]
@@ -37,6 +39,13 @@ for file in $(find include/tessel src -type f \( -name '*.h' -o -name '*.cpp' \)
             echo "layer check: $file includes \"$target\", outside what its level may reach" >&2
             failures=$((failures + 1))
         fi
+        case "$file:$target" in
+            src/engine/converter*.cpp:*) ;;
+            include/tessel/*:tessel/converter.h | src/engine/*:tessel/converter.h)
+                echo "layer check: $file includes \"$target\", the engine's top" >&2
+                failures=$((failures + 1))
+                ;;
+        esac
     done
 done
 

@@ -58,6 +58,13 @@ struct ConversionResult {
     RgbImage charset_img;  // the character sheet, inline as asked, unfiltered
 
     int blocks() const { return chars_x * chars_y; }
+    // The screen's background colour, BG0 in ECM: the .prg's, and the one transparent
+    // pixels and the padding take.
+    int background() const { return mode == ScreenMode::ECM ? ecm_bgs[0] : bg; }
+    // Whether the C64 shows the picture on one screen: padded to at most 320x200 pixels.
+    bool fits_c64_screen() const;
+    // Whether the .prg export takes the result: it fits the screen and one character set.
+    bool fits_prg() const;
     // The block that created the character; block 0 when none is recorded.
     int first_block_of(int char_number) const;
 
@@ -77,5 +84,15 @@ struct ConversionResult {
     // The colour-RAM value of every block: d800_map, with the multicolour flag in MC.
     std::vector<int> exported_d800_map() const;
 };
+
+// ---- The colour-RAM rule ----
+
+// The colour in a block's colour RAM: fg in HI and ECM, d800 in MC.
+int colour_ram_colour(ScreenMode mode, const ColourInfo& ci);
+// The value colour RAM holds for that colour: in MC with the multicolour flag.
+int colour_ram_value(ScreenMode mode, int colour);
+// The d800 an MC block records for its character: the colour-RAM colour chosen for the
+// block where the character shows it (code 3), else 0.
+int recorded_d800(const Pattern& character, int chosen);
 
 }  // namespace tessel

@@ -29,6 +29,9 @@ CropRect whole_grid(int chars_x, int chars_y);
 // least one block, and bounds beyond the grid keep everything up to its edge.
 CropRect clamp_crop(const CropRect& crop, int chars_x, int chars_y);
 
+// The blocks kept: the clamped crop, or the whole grid without one.
+CropRect kept_blocks(const std::optional<CropRect>& crop, int chars_x, int chars_y);
+
 // The values of a per-block list (chars_x per row) inside the clamped crop, rows top to
 // bottom and columns left to right; the whole list without a crop.
 std::vector<int> crop_block_values(std::span<const int> values, const std::optional<CropRect>& crop,

@@ -15,8 +15,6 @@ namespace tessel {
 // the same block gives the same pixels on every platform.
 class Dithering {
   public:
-    static constexpr int BLOCK = BLOCK_SIZE;
-
     // "Floyd-Steinberg" and "Atkinson" diffuse the error, "Diffuse" dithers by the Bayer
     // matrix; "None" and "Levenshtein" take every pixel's nearest allowed colour.
     static IndexBlock apply(const RgbBlock& block_rgb, std::span<const int> allowed,
@@ -34,6 +32,7 @@ class Dithering {
         const std::array<std::span<const int>, LANES>& allowed, DitherMethod method);
 
   private:
+    // A share of a pixel's error for a later pixel: on the same row to the right, or below.
     struct Tap {
         int row;
         int col;
@@ -58,7 +57,7 @@ class Dithering {
         {2, 0, 0.125f},
     }};
 
-    static constexpr std::array<std::array<float, BLOCK>, BLOCK> BAYER_MATRIX{{
+    static constexpr std::array<std::array<float, BLOCK_SIZE>, BLOCK_SIZE> BAYER_MATRIX{{
         {0, 32, 8, 40, 2, 34, 10, 42},
         {48, 16, 56, 24, 50, 18, 58, 26},
         {12, 44, 4, 36, 14, 46, 6, 38},
@@ -72,10 +71,10 @@ class Dithering {
     static constexpr float DIFFUSE_STRENGTH = 48.0f;
 
     // Per-pixel threshold, BAYER_MATRIX / 64 - 0.5, in -0.5 .. +0.484375.
-    static constexpr std::array<std::array<float, BLOCK>, BLOCK> BAYER_OFFSET = [] {
-        std::array<std::array<float, BLOCK>, BLOCK> offset{};
-        for (int r = 0; r < BLOCK; ++r)
-            for (int c = 0; c < BLOCK; ++c)
+    static constexpr std::array<std::array<float, BLOCK_SIZE>, BLOCK_SIZE> BAYER_OFFSET = [] {
+        std::array<std::array<float, BLOCK_SIZE>, BLOCK_SIZE> offset{};
+        for (int r = 0; r < BLOCK_SIZE; ++r)
+            for (int c = 0; c < BLOCK_SIZE; ++c)
                 offset[r][c] = BAYER_MATRIX[r][c] / static_cast<float>(BAYER_LEVELS) - 0.5f;
         return offset;
     }();

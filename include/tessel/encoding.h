@@ -20,6 +20,8 @@ class CharacterCodec {
     // highest of their codes; a colour matching no role encodes as 0.
     static Pattern encode_mc(const IndexBlock& pixels, int bg, int mc0, int mc1, int d800);
     static IndexBlock decode_mc(const Pattern& pattern, int bg, int mc0, int mc1, int d800);
+    // Whether an MC pattern shows the colour-RAM colour anywhere (code 3).
+    static bool mc_uses_colour_ram(const Pattern& pattern);
 
     // Edit distance between two byte strings, each byte one symbol.
     static int levenshtein(std::span<const std::uint8_t> first,

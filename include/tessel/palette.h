@@ -15,18 +15,16 @@ namespace tessel {
 // palette index 0..15.
 class Palette {
   public:
-    static constexpr int SIZE = c64::COLOURS;
-
     // Every palette index in ascending order.
-    static constexpr std::array<int, SIZE> INDICES = [] {
-        std::array<int, SIZE> all{};
-        for (int i = 0; i < SIZE; ++i)
+    static constexpr std::array<int, c64::COLOURS> INDICES = [] {
+        std::array<int, c64::COLOURS> all{};
+        for (int i = 0; i < c64::COLOURS; ++i)
             all[i] = i;
         return all;
     }();
 
     // Whole numbers held as float: every colour distance in the engine is float32.
-    static constexpr std::array<std::array<float, 3>, SIZE> RGB{{
+    static constexpr std::array<std::array<float, 3>, c64::COLOURS> RGB{{
         {0, 0, 0},
         {255, 255, 255},
         {104, 55, 43},
@@ -46,27 +44,46 @@ class Palette {
     }};
 
     // The same as 8-bit values, for drawing.
-    static constexpr std::array<std::array<std::uint8_t, 3>, SIZE> RGB8 = [] {
-        std::array<std::array<std::uint8_t, 3>, SIZE> rgb{};
-        for (int k = 0; k < SIZE; ++k)
+    static constexpr std::array<std::array<std::uint8_t, 3>, c64::COLOURS> RGB8 = [] {
+        std::array<std::array<std::uint8_t, 3>, c64::COLOURS> rgb{};
+        for (int k = 0; k < c64::COLOURS; ++k)
             for (int ch = 0; ch < 3; ++ch)
                 rgb[k][ch] = static_cast<std::uint8_t>(RGB[k][ch]);
         return rgb;
     }();
 
-    static constexpr std::array<std::string_view, SIZE> NAMES{
+    static constexpr std::array<std::string_view, c64::COLOURS> NAMES{
         "black", "white",       "red",        "cyan",       "purple",    "green",
         "blue",  "yellow",      "orange",     "brown",      "light red", "dark gray",
         "gray",  "light green", "light blue", "light gray",
     };
 
-    static constexpr std::array<std::string_view, SIZE> HEX{
-        "#000000", "#FFFFFF", "#68372B", "#70A4B2", "#6F3D86", "#588D43", "#352879", "#B8C76F",
-        "#6F4F25", "#433900", "#9A6759", "#444444", "#6C6C6C", "#9AD284", "#6C5EB5", "#959595",
-    };
+  private:
+    // "#RRGGBB" and a terminating zero per colour, written from RGB8.
+    static constexpr std::array<std::array<char, 8>, c64::COLOURS> HEX_TEXT = [] {
+        constexpr std::string_view DIGITS = "0123456789ABCDEF";
+        std::array<std::array<char, 8>, c64::COLOURS> text{};
+        for (int k = 0; k < c64::COLOURS; ++k) {
+            text[k][0] = '#';
+            for (int ch = 0; ch < 3; ++ch) {
+                text[k][1 + 2 * ch] = DIGITS[RGB8[k][ch] >> 4];
+                text[k][2 + 2 * ch] = DIGITS[RGB8[k][ch] & 0xF];
+            }
+        }
+        return text;
+    }();
+
+  public:
+    // The same as "#RRGGBB" (upper-case hex digits), for the window's colour names.
+    static constexpr std::array<std::string_view, c64::COLOURS> HEX = [] {
+        std::array<std::string_view, c64::COLOURS> hex{};
+        for (int k = 0; k < c64::COLOURS; ++k)
+            hex[k] = std::string_view(HEX_TEXT[k].data(), HEX_TEXT[k].size() - 1);
+        return hex;
+    }();
 
     // "{index:>2}: {name}", e.g. " 5: green", "10: light red".
-    static const std::array<std::string, SIZE> COMBO;
+    static const std::array<std::string, c64::COLOURS> COMBO;
 
     // The colours an MC block may take from colour RAM, tried in this order.
     static constexpr std::array<int, c64::COLOUR_RAM_COLOURS> D800_INDICES = [] {
@@ -76,7 +93,7 @@ class Palette {
         return first;
     }();
 
-    static bool is_index(int value) { return value >= 0 && value < SIZE; }
+    static bool is_index(int value) { return value >= 0 && value < c64::COLOURS; }
     // Throws ConversionError "{what} must be a colour index 0-15 — got {value}." unless the
     // value is a palette index.
     static void check_index(std::string_view what, int value);

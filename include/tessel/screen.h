@@ -4,15 +4,14 @@
 
 namespace tessel {
 
-// The C64 screen as the previews and the .prg export see it.
+// How a result's pictures are laid out and shown: the character sheet, the window's
+// previews and the border around the screen.
 class ScreenSpec {
   public:
-    static constexpr int WIDTH_MAX = c64::SCREEN_WIDTH;
-    static constexpr int HEIGHT_MAX = c64::SCREEN_HEIGHT;
-    static constexpr int SHEET_COLS = c64::SCREEN_COLUMNS;  // characters per sheet row
+    // Characters per row of the character sheet: as many as a screen row holds.
+    static constexpr int SHEET_COLS = c64::SCREEN_COLUMNS;
+    // The window shows the output picture at this many screen pixels per C64 pixel.
     static constexpr int PREVIEW_SCALE = 2;
-    static constexpr int VIEW_W = c64::SCREEN_WIDTH;
-    static constexpr int VIEW_H = c64::SCREEN_HEIGHT;
     // The border drawn around the screen, on every side, in C64 pixels.
     static constexpr int BORDER = 32;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "tessel/c64.h"
@@ -16,6 +17,21 @@ enum class ScreenMode { HI, MC, ECM };
 // "Levenshtein", how a substitute character is chosen once the budget is full (its blocks
 // are quantised as with "None").
 enum class DitherMethod { None, FloydSteinberg, Atkinson, Diffuse, Levenshtein };
+
+struct DitherMethodInfo {
+    DitherMethod method;
+    std::string_view word;  // the command line's word for it
+    std::string_view name;  // the name users know it by
+};
+
+// Every method, in the order in which choices and messages list them.
+inline constexpr std::array<DitherMethodInfo, 5> DITHER_METHODS{{
+    {DitherMethod::None, "none", "None"},
+    {DitherMethod::FloydSteinberg, "floyd", "Floyd-Steinberg"},
+    {DitherMethod::Atkinson, "atkinson", "Atkinson"},
+    {DitherMethod::Diffuse, "diffuse", "Diffuse"},
+    {DitherMethod::Levenshtein, "levenshtein", "Levenshtein"},
+}};
 
 // The syntax of the source-text exports: an assembler's, or C arrays.
 enum class SourceSyntax { KickAssembler, Acme, Tass64, Ca65, C };
@@ -38,9 +54,6 @@ inline constexpr std::array<SourceSyntaxInfo, 5> SOURCE_SYNTAXES{{
 
 inline constexpr std::array<ScreenMode, 3> SCREEN_MODES{ScreenMode::HI, ScreenMode::MC,
                                                         ScreenMode::ECM};
-inline constexpr std::array<DitherMethod, 5> DITHER_METHODS{
-    DitherMethod::None, DitherMethod::FloydSteinberg, DitherMethod::Atkinson, DitherMethod::Diffuse,
-    DitherMethod::Levenshtein};
 
 std::string_view screen_mode_name(ScreenMode mode);
 // The mode of an exact name ("HI", "MC", "ECM"); nothing for any other text.
@@ -50,6 +63,8 @@ std::string_view dither_method_name(DitherMethod method);
 // The method of an exact name ("None", "Floyd-Steinberg", ...); nothing for any other text,
 // so a misspelt method is refused rather than taken for "None".
 std::optional<DitherMethod> parse_dither_method(std::string_view name);
+// The method of a command-line word ("none", "floyd", ...) in any letter case.
+std::optional<DitherMethod> parse_dither_word(std::string_view word);
 
 const SourceSyntaxInfo& source_syntax_info(SourceSyntax syntax);
 // The syntax of a word ("kick", "acme", "64tass", "ca65", "c") in any letter case.
@@ -57,6 +72,24 @@ std::optional<SourceSyntax> parse_source_syntax(std::string_view word);
 
 // The four ECM backgrounds [BG0, BG1, BG2, BG3], palette indices.
 using EcmBackgrounds = std::array<int, c64::ECM_BACKGROUNDS>;
+
+// The characters of one full C64 set in a mode: ECM leaves 64 of the 256.
+constexpr int set_capacity(ScreenMode mode) {
+    return mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
+}
+
+// The character budget a user may ask for: 1..MAX_CHARS characters.
+constexpr bool budget_in_range(long long max_chars) {
+    return max_chars >= 1 && max_chars <= c64::MAX_CHARS;
+}
+// The budget a conversion applies: ECM lowers it to ECM_MAX_CHARS.
+constexpr int applied_budget(ScreenMode mode, int max_chars) {
+    return mode == ScreenMode::ECM && max_chars > c64::ECM_MAX_CHARS ? c64::ECM_MAX_CHARS
+                                                                     : max_chars;
+}
+// "{what} must be between 1 and 2048 (8 C64 charsets of 256) — got {got}." for a budget out
+// of range, got as the user gave it.
+std::string budget_range_message(std::string_view what, std::string_view got);
 
 // Everything a conversion is asked to do.
 struct ConversionSettings {
@@ -66,9 +99,10 @@ struct ConversionSettings {
     int mc1 = 0;
     int max_chars = c64::CHARS_PER_SET;  // 1..MAX_CHARS; ECM lowers it to ECM_MAX_CHARS
     DitherMethod dither = DitherMethod::None;
-    std::optional<EcmBackgrounds> ecm_bgs;  // [bg, 0, 0, 0] when not given
-    bool inline_sheet = false;              // the sheet as one row of characters
-    bool one_to_one = false;                // no character reuse: block i gets character i
+    // The four ECM backgrounds; [bg, 0, 0, 0] when not given.
+    std::optional<EcmBackgrounds> ecm_bgs = std::nullopt;
+    bool inline_sheet = false;  // the sheet as one row of characters
+    bool one_to_one = false;    // no character reuse: block i gets character i
     // Over the budget, choose the character set for the least picture error instead of
     // keeping the first characters met (slower; no effect in 1:1 mode).
     bool optimise = false;

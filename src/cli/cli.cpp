@@ -20,12 +20,11 @@
 #include "tessel/errors.h"
 #include "tessel/version.h"
 
-namespace tessel {
+namespace tessel::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli::RunSettings;
 
 constexpr std::string_view HELP_BEFORE_VERSION = "KARVO v";
 constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line usage
@@ -92,56 +91,41 @@ int fail(std::string_view message) {
     return 1;
 }
 
-std::string mode_name(const RunSettings& s) {
-    return std::string(screen_mode_name(s.mode));
+std::string mode_name(const ConversionSettings& settings) {
+    return std::string(screen_mode_name(settings.mode));
 }
 
-// Guesses the shared colours into the settings; returns the four ECM backgrounds.
-EcmBackgrounds guess_colours(RunSettings& s, const SourcePicture& picture) {
-    if (s.mode == ScreenMode::MC) {
+// Guesses the mode's shared colours into the settings.
+void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
+    if (settings.mode == ScreenMode::MC) {
         const McGuess g = Converter::guess_mc_colours(picture);
-        s.bg = g.bg;
-        s.mc0 = g.mc0;
-        s.mc1 = g.mc1;
+        settings.bg = g.bg;
+        settings.mc0 = g.mc0;
+        settings.mc1 = g.mc1;
         say("  BG=" + std::to_string(g.bg) + "  MC0=" + std::to_string(g.mc0) +
             "  MC1=" + std::to_string(g.mc1) + "  (" + std::to_string(g.score) + "/" +
             std::to_string(g.total) + " blocks valid)");
-        return {s.bg, 0, 0, 0};
+        return;
     }
-    s.mc0 = 0;
-    s.mc1 = 0;
-    if (s.mode == ScreenMode::HI) {
+    settings.mc0 = 0;
+    settings.mc1 = 0;
+    if (settings.mode == ScreenMode::HI) {
         const HiGuess g = Converter::guess_hi_colours(picture);
-        s.bg = g.bg;
+        settings.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
-        return {s.bg, 0, 0, 0};
+        return;
     }
     const EcmGuess g = Converter::guess_ecm_colours(picture);
-    s.bg = g.bg0;
+    settings.bg = g.bg0;
+    settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
         " BG2=" + std::to_string(g.bg2) + " BG3=" + std::to_string(g.bg3) + "  (" +
         std::to_string(g.score) + "/" + std::to_string(g.total) + " blocks valid)");
-    return {g.bg0, g.bg1, g.bg2, g.bg3};
-}
-
-ConversionSettings conversion_settings(const RunSettings& s, const EcmBackgrounds& ecm_bgs) {
-    ConversionSettings settings;
-    settings.mode = s.mode;
-    settings.bg = s.bg;
-    settings.mc0 = s.mc0;
-    settings.mc1 = s.mc1;
-    settings.max_chars = s.budget;
-    settings.dither = s.method;
-    settings.ecm_bgs = ecm_bgs;
-    settings.inline_sheet = s.inline_sheet;
-    settings.one_to_one = s.one_to_one;
-    settings.optimise = s.optimise;
-    return settings;
 }
 
 // A progress report that rewrites one terminal line, only when the percentage changes.
-Converter::ProgressCallback progress_line(int& shown_percent) {
+ProgressCallback progress_line(int& shown_percent) {
     return [&shown_percent](int done, int total) {
         const int percent =
             total > 0 ? static_cast<int>(static_cast<long long>(done) * 100 / total) : 100;
@@ -155,7 +139,7 @@ Converter::ProgressCallback progress_line(int& shown_percent) {
 // every assembler's syntax, and C headers end in .h.
 std::string map_file_extension(const RunSettings& s) {
     if (s.format == ExportFormat::Binary) return ".bin";
-    return s.syntax == SourceSyntax::C ? ".h" : ".asm";
+    return s.exports.syntax == SourceSyntax::C ? ".h" : ".asm";
 }
 
 // Makes the missing folders of the output prefix; the error text when that is impossible.
@@ -169,56 +153,52 @@ std::optional<std::string> make_output_folder(const RunSettings& s) {
 }
 
 void write_maps(const Converter& converter, const RunSettings& s) {
-    const ExportOptions options{.crop = s.crop, .compress_d800 = s.compress, .syntax = s.syntax};
-    const bool text = s.format == ExportFormat::Source;
     const std::string ext = map_file_extension(s);
-    converter.save_charset(s.prefix + "_charset" + ext, s.format, options);
-    if (!text && Converter::map_entry_size(converter.cropped_char_map(s.crop)) == 2) {
-        const int n_chars = converter.result().n_chars;
-        const int sets = (n_chars + c64::CHARS_PER_SET - 1) / c64::CHARS_PER_SET;
-        say("  note: " + std::to_string(n_chars) + " chars spans " + std::to_string(sets) +
-            " charsets, so the char map is 2 bytes/block (little-endian: low = char, high "
-            "= charset)");
+    converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
+    if (s.format == ExportFormat::Binary) {
+        if (const auto note = converter.two_byte_map_note(s.exports.crop))
+            say("  note: " + *note +
+                ", so the char map is 2 bytes/block (little-endian: low = char, high = charset)");
     }
-    converter.save_char_map(s.prefix + "_charmap" + ext, s.format, options);
-    converter.save_d800_map(s.prefix + "_d800" + ext, s.format, options);
+    converter.save_char_map(s.prefix + "_charmap" + ext, s.format, s.exports);
+    converter.save_d800_map(s.prefix + "_d800" + ext, s.format, s.exports);
     say("  Saved: " + s.prefix + "_charset" + ext + ", " + s.prefix + "_charmap" + ext + ", " +
         s.prefix + "_d800" + ext);
 }
 
 void write_pictures(const Converter& converter, const RunSettings& s) {
-    converter.save_output_png(s.prefix + "_output.png", s.crop);
-    converter.save_sheet_png(s.prefix + "_sheet.png", s.inline_sheet);  // every character
+    converter.save_output_png(s.prefix + "_output.png", s.exports.crop);
+    // The sheet shows every character, whatever the crop.
+    converter.save_sheet_png(s.prefix + "_sheet.png", s.conversion.inline_sheet);
     say("  Saved: " + s.prefix + "_output.png, " + s.prefix + "_sheet.png");
 }
 
 void write_prg(const Converter& converter, const RunSettings& s) {
     // A negative border means the background: BG0 in ECM. save_prg clamps above 15.
-    const ConversionResult& r = converter.result();
-    const int background = r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
-    const int border = s.c64_border >= 0 ? s.c64_border : background;
+    const int border = s.c64_border >= 0 ? s.c64_border : converter.result().background();
     const std::string path = s.prefix + ".prg";
-    converter.save_prg(path, border, std::nullopt, std::nullopt, s.crop);  // the crop as typed
+    converter.save_prg(path, border, s.exports.crop);  // the crop as typed
     say("  Saved: " + path);
 }
 
 int run_settings(RunSettings& s) {
+    ConversionSettings& conversion = s.conversion;
     // The picture is decoded once, by the first step that needs it.
     std::optional<SourcePicture> picture;
-    EcmBackgrounds ecm_bgs{s.bg, 0, 0, 0};
     if (s.guess) {
-        say("Guessing colours for " + mode_name(s) + " mode…");
+        say("Guessing colours for " + mode_name(conversion) + " mode…");
         try {
             picture = SourcePicture::load(s.input);
-            ecm_bgs = guess_colours(s, *picture);
+            guess_colours(conversion, *picture);
         } catch (const Error& e) {
             return fail(e.what());
         }
     }
 
-    say("Converting (" + mode_name(s) + ", dither=" + std::string(dither_method_name(s.method)) +
-        ", max_chars=" + std::to_string(s.budget) + (s.one_to_one ? ", 1:1" : "") +
-        (s.optimise && !s.one_to_one ? ", optimise" : "") + ")…");
+    say("Converting (" + mode_name(conversion) +
+        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
+        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") + ")…");
     std::cout << std::flush;
 
     const bool terminal = stdout_is_terminal();
@@ -226,9 +206,9 @@ int run_settings(RunSettings& s) {
     Converter converter;
     try {
         if (!picture) picture = SourcePicture::load(s.input);
-        converter.adopt(Converter::build(
-            std::move(*picture), conversion_settings(s, ecm_bgs),
-            terminal ? progress_line(shown_percent) : Converter::ProgressCallback{}));
+        converter.adopt(
+            Converter::build(std::move(*picture), conversion,
+                             terminal ? progress_line(shown_percent) : ProgressCallback{}));
     } catch (const Error& e) {
         if (terminal) std::cout << ERASE_PROGRESS;
         return fail(e.what());
@@ -253,31 +233,27 @@ int run_settings(RunSettings& s) {
     return 0;
 }
 
-}  // namespace
-
-void CLI::_help() {
+void print_help() {
     std::cout << '\n'
               << HELP_BEFORE_VERSION << VERSION << HELP_AFTER_VERSION << "\n\n"
               << std::flush;
 }
 
-std::optional<std::string> CLI::_validate_image(const std::filesystem::path& path) {
-    return cli::input_problem(path);
-}
+}  // namespace
 
-std::optional<int> CLI::run(const std::vector<std::string>& args) {
-    const cli::Arguments arguments(args);
+int run(const std::vector<std::string>& args) {
+    const Arguments arguments(args);
     if (args.empty() || arguments.has("-h")) {
-        _help();
-        return std::nullopt;
+        print_help();
+        return 0;
     }
     try {
-        cli::ReadSettings read = cli::read_settings(arguments);
+        ReadSettings read = read_settings(arguments);
         for (const std::string& note : read.notes)
             say(note);
         if (!read.settings) {
             fail(read.error);
-            if (read.help_after_error) _help();
+            if (read.help_after_error) print_help();
             return 1;
         }
         const int code = run_settings(*read.settings);
@@ -290,4 +266,4 @@ std::optional<int> CLI::run(const std::vector<std::string>& args) {
     }
 }
 
-}  // namespace tessel
+}  // namespace tessel::cli

@@ -13,20 +13,6 @@ namespace tessel::cli {
 
 namespace {
 
-struct DitherWord {
-    std::string_view word;
-    DitherMethod method;
-};
-
-// The order is also the order of the words in the -d error message.
-constexpr std::array<DitherWord, 5> DITHER_MAP{{
-    {"none", DitherMethod::None},
-    {"floyd", DitherMethod::FloydSteinberg},
-    {"atkinson", DitherMethod::Atkinson},
-    {"diffuse", DitherMethod::Diffuse},
-    {"levenshtein", DitherMethod::Levenshtein},
-}};
-
 std::string upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -39,14 +25,14 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool is_blank(char c) {
+bool is_white_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
+    while (!text.empty() && is_white_space(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
+    while (!text.empty() && is_white_space(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -112,6 +98,15 @@ std::string output_prefix(const std::string& path) {
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
 }
 
+// "{option} must be one of: a, b, c" for the words of a table, in its order.
+template <typename Info, std::size_t N>
+std::string one_of_message(std::string_view option, const std::array<Info, N>& table) {
+    std::string words;
+    for (const Info& info : table)
+        words += (words.empty() ? "" : ", ") + std::string(info.word);
+    return std::string(option) + " must be one of: " + words;
+}
+
 ReadSettings failed(ReadSettings read, std::string error) {
     read.error = std::move(error);
     return read;
@@ -154,6 +149,7 @@ std::optional<std::string> input_problem(const std::filesystem::path& path) {
 ReadSettings read_settings(const Arguments& args) {
     ReadSettings read;
     RunSettings s;
+    ConversionSettings& conversion = s.conversion;
     const auto input = args.value("-i");
     if (!input) {
         read.help_after_error = true;
@@ -166,36 +162,25 @@ ReadSettings read_settings(const Arguments& args) {
     const auto screen_mode = parse_screen_mode(mode);
     if (!screen_mode)
         return failed(std::move(read), "-s must be MC, HI or ECM (got '" + mode + "')");
-    s.mode = *screen_mode;
-    const bool ecm = s.mode == ScreenMode::ECM;
+    conversion.mode = *screen_mode;
 
-    const std::string word = lower(args.value_or("-d", "none"));
-    const auto dither = std::find_if(DITHER_MAP.begin(), DITHER_MAP.end(),
-                                     [&](const DitherWord& d) { return d.word == word; });
-    if (dither == DITHER_MAP.end()) {
-        std::string words;
-        for (const DitherWord& d : DITHER_MAP)
-            words += (words.empty() ? "" : ", ") + std::string(d.word);
-        return failed(std::move(read), "-d must be one of: " + words);
-    }
-    s.method = dither->method;
+    const auto dither = parse_dither_word(args.value_or("-d", "none"));
+    if (!dither) return failed(std::move(read), one_of_message("-d", DITHER_METHODS));
+    conversion.dither = *dither;
 
+    // By default one full set of the mode.
     const auto nchars_value = args.value("-nchars");
-    const auto nchars = parse_integer(
-        nchars_value.value_or(std::to_string(ecm ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET)));
+    const auto nchars =
+        parse_integer(nchars_value.value_or(std::to_string(set_capacity(conversion.mode))));
     if (!nchars) return failed(std::move(read), "-nchars must be an integer.");
-    if (nchars->value < 1 || nchars->value > c64::MAX_CHARS) {
-        return failed(std::move(read),
-                      "-nchars must be between 1 and " + std::to_string(c64::MAX_CHARS) + " (" +
-                          std::to_string(c64::MAX_CHARSETS) + " C64 charsets of " +
-                          std::to_string(c64::CHARS_PER_SET) + ") — got " + nchars->text + ".");
-    }
-    s.budget = static_cast<int>(nchars->value);
+    if (!budget_in_range(nchars->value))
+        return failed(std::move(read), budget_range_message("-nchars", nchars->text));
+    conversion.max_chars = static_cast<int>(nchars->value);
     if (args.has("-unrestricted")) {
         if (nchars_value) read.notes.push_back("  note: -unrestricted overrides -nchars");
-        s.budget = c64::MAX_CHARS;
+        conversion.max_chars = c64::MAX_CHARS;
     }
-    if (ecm) s.budget = std::min(s.budget, c64::ECM_MAX_CHARS);
+    conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
 
     const std::string format = lower(args.value_or("-f", "b"));
     if (format != "b" && format != "t")
@@ -203,17 +188,12 @@ ReadSettings read_settings(const Arguments& args) {
     s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
 
     const auto syntax = parse_source_syntax(args.value_or("-asm", "kick"));
-    if (!syntax) {
-        std::string words;
-        for (const SourceSyntaxInfo& info : SOURCE_SYNTAXES)
-            words += (words.empty() ? "" : ", ") + std::string(info.word);
-        return failed(std::move(read), "-asm must be one of: " + words);
-    }
-    s.syntax = *syntax;
+    if (!syntax) return failed(std::move(read), one_of_message("-asm", SOURCE_SYNTAXES));
+    s.exports.syntax = *syntax;
 
     if (const auto crop = args.value("-crop")) {
-        s.crop = parse_crop(*crop);
-        if (!s.crop)
+        s.exports.crop = parse_crop(*crop);
+        if (!s.exports.crop)
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
     }
 
@@ -221,7 +201,7 @@ ReadSettings read_settings(const Arguments& args) {
     s.guess = guess != "false" && guess != "0" && guess != "no";
 
     if (!s.guess) {
-        int* targets[] = {&s.bg, &s.mc0, &s.mc1};
+        int* targets[] = {&conversion.bg, &conversion.mc0, &conversion.mc1};
         const char* options[] = {"-bg", "-mc0", "-mc1"};
         for (int k = 0; k < 3; ++k) {
             const auto colour = parse_integer(args.value_or(options[k], "0"));
@@ -239,12 +219,12 @@ ReadSettings read_settings(const Arguments& args) {
         s.c64_border = to_int(value->value);
     }
 
-    s.one_to_one = args.has("-1to1");
-    s.optimise = args.has("-optimise");
-    if (s.optimise && s.one_to_one)
+    conversion.one_to_one = args.has("-1to1");
+    conversion.optimise = args.has("-optimise");
+    if (conversion.optimise && conversion.one_to_one)
         read.notes.push_back("  note: -optimise has no effect with -1to1");
-    s.inline_sheet = args.has("-inline");
-    s.compress = args.has("-compress");
+    conversion.inline_sheet = args.has("-inline");
+    s.exports.compress_d800 = args.has("-compress");
     s.c64 = args.has("-c64");
     s.img = args.has("-img");
     read.settings = std::move(s);

@@ -31,20 +31,13 @@ class Arguments {
 // Everything one run does, read from the options.
 struct RunSettings {
     std::string input;
-    ScreenMode mode = ScreenMode::MC;
-    DitherMethod method = DitherMethod::None;
-    int budget = 0;
-    ExportFormat format = ExportFormat::Binary;
-    SourceSyntax syntax = SourceSyntax::KickAssembler;  // of the text files
-    std::optional<CropRect> crop;                       // as typed
+    // With guess set, the run guesses the mode's shared colours into it.
+    ConversionSettings conversion;
     bool guess = true;
-    int bg = 0, mc0 = 0, mc1 = 0;
+    ExportFormat format = ExportFormat::Binary;
+    ExportOptions exports;  // the crop as typed, the D800 packing, the syntax of text files
     std::string prefix;
     int c64_border = -1;  // below 0: the background
-    bool one_to_one = false;
-    bool optimise = false;
-    bool inline_sheet = false;
-    bool compress = false;
     bool c64 = false;
     bool img = false;
 };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "block_processing.h"
-#include "converter_search.h"
 #include "parallel.h"
+#include "substitute_search.h"
 #include "tessel/dithering.h"
 
 namespace tessel {
@@ -135,7 +135,7 @@ class BlockPass {
 
     // The calling thread: takes the chunks over in order, helping with the processing while
     // it waits.
-    void take_over(const Converter::ProgressCallback& progress, int progress_total) {
+    void take_over(const ProgressCallback& progress, int progress_total) {
         for (int chunk = 0; chunk < _chunks; ++chunk) {
             _wait_for(chunk);
             const int end = std::min(_total, (chunk + 1) * _chunk_size);
@@ -233,7 +233,7 @@ class BlockPass {
             }
         }
         _r.char_map.push_back(character);
-        _r.d800_map.push_back(_r.mode == ScreenMode::MC ? ci.d800 : ci.fg);
+        _r.d800_map.push_back(colour_ram_colour(_r.mode, ci));
     }
 
     void _fail(std::exception_ptr error) noexcept {
@@ -275,8 +275,7 @@ class BlockPass {
 
 std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
                                              std::span<const std::uint8_t> nearest,
-                                             const Converter::ProgressCallback& progress,
-                                             int progress_total) {
+                                             const ProgressCallback& progress, int progress_total) {
     const int threads = parallel::thread_count();
     BlockPass pass(r, image, nearest, threads);
     parallel::Workers workers;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "tessel/conversion_result.h"
-#include "tessel/converter.h"
 #include "tessel/image.h"
+#include "tessel/progress.h"
 
 namespace tessel {
 
@@ -27,7 +27,6 @@ namespace tessel {
 // spares HI and ECM from working them out.
 std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
                                              std::span<const std::uint8_t> nearest,
-                                             const Converter::ProgressCallback& progress,
-                                             int progress_total);
+                                             const ProgressCallback& progress, int progress_total);
 
 }  // namespace tessel

@@ -8,10 +8,12 @@
 
 namespace tessel {
 
-// Up to Dithering::LANES blocks at once in the result's mode, colours and dithering: each
-// block's pattern and colours exactly as Converter::_process_hi, _process_ecm or
-// _process_mc give them, the blocks quantised side by side. nearest holds every pixel's
-// nearest palette colour for each block, when known; empty, HI and ECM work them out.
+// Up to Dithering::LANES blocks at once in the result's mode, colours and dithering, each
+// into its pattern and colours: the block's colours are chosen (HI: a foreground beside the
+// background; ECM: the background of the four, and a foreground, that draw it best; MC: a
+// colour-RAM colour beside the shared ones), then the blocks are quantised to them side by
+// side and encoded. nearest holds every pixel's nearest palette colour for each block, when
+// known; empty, HI and ECM work them out. Blocks hold whole numbers 0..255, as pictures give.
 void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
                          std::span<const IndexBlock> nearest,
                          std::span<std::pair<Pattern, ColourInfo>> processed);

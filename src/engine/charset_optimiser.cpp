@@ -16,7 +16,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "tessel/converter.h"
+#include "colour_ram_choice.h"
+#include "tessel/encoding.h"
 #include "tessel/palette.h"
 
 namespace tessel {
@@ -74,13 +75,6 @@ Pattern pattern_of(const Nibbles& n) {
 
 std::uint64_t key_of(const Nibbles& n) {
     return pattern_key(pattern_of(n));
-}
-
-bool uses_colour_ram(const Pattern& pattern) {
-    for (std::uint8_t row : pattern)
-        for (int shift = 0; shift < BLOCK_SIZE; shift += 2)
-            if (((row >> shift) & 3) == 3) return true;
-    return false;
 }
 
 std::int32_t error_of(const ErrorTable& t, const Nibbles& n) {
@@ -295,10 +289,6 @@ void check(const CharsetProblem& p) {
     }
 }
 
-int effective_budget(const CharsetProblem& p) {
-    return p.mode == ScreenMode::ECM ? std::min(p.budget, c64::ECM_MAX_CHARS) : p.budget;
-}
-
 int distinct_patterns(std::span<const Pattern> patterns) {
     std::vector<std::uint64_t> keys;
     keys.reserve(patterns.size());
@@ -310,7 +300,7 @@ int distinct_patterns(std::span<const Pattern> patterns) {
 
 class Optimiser {
   public:
-    Optimiser(const CharsetProblem& problem, const OptimiserProgress& progress)
+    Optimiser(const CharsetProblem& problem, const ProgressCallback& progress)
         : _p(problem),
           _source(problem),
           _progress(progress),
@@ -366,7 +356,7 @@ class Optimiser {
 
     const CharsetProblem& _p;
     SourceBlocks _source;
-    const OptimiserProgress& _progress;
+    const ProgressCallback& _progress;
     int _blocks;
     std::vector<Colours> _colours;    // per block, MC with its chosen colour-RAM colour
     std::vector<BlockTable> _tables;  // per block while there are at most KEPT_TABLES
@@ -390,12 +380,13 @@ void Optimiser::_init_colours() {
     for (int b = 0; b < _blocks; ++b) {
         const ColourInfo& ci = _p.block_ci[b];
         _colours[b] = colours_of(_p.mode, ci);
-        if (_p.mode == ScreenMode::MC && !uses_colour_ram(_p.block_patterns[b])) {
+        if (_p.mode == ScreenMode::MC &&
+            !CharacterCodec::mc_uses_colour_ram(_p.block_patterns[b])) {
             std::vector<int> shared;
             for (int colour : {ci.bg, ci.mc0, ci.mc1})
                 if (std::find(shared.begin(), shared.end(), colour) == shared.end())
                     shared.push_back(colour);
-            _colours[b][3] = Converter::_best_d800(_source.rgb_block(b), shared);
+            _colours[b][3] = best_colour_ram_colour(_source.rgb_block(b), shared);
         }
     }
 }
@@ -621,11 +612,12 @@ int Optimiser::_rebuild(const std::vector<char>& recycled) {
 }
 
 std::optional<OptimisedCharset> Optimiser::run() {
-    if (distinct_patterns(_p.block_patterns) <= effective_budget(_p)) return std::nullopt;
+    if (distinct_patterns(_p.block_patterns) <= applied_budget(_p.mode, _p.budget))
+        return std::nullopt;
     _init_colours();
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
-    const int full_set = _p.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
+    const int full_set = set_capacity(_p.mode);
     const auto blank = std::find(_p.charset.begin(), _p.charset.end(), Pattern{});
     if (_chars() >= full_set && blank != _p.charset.end())
         _blank = static_cast<int>(blank - _p.charset.begin());
@@ -679,7 +671,7 @@ OptimisedCharset Optimiser::_result(const Snapshot& best, std::int64_t error_bef
         }
         out.char_map[b] = found->second;
         if (_p.mode == ScreenMode::MC)
-            out.block_ci[b].d800 = uses_colour_ram(pattern) ? _colours[b][3] : 0;
+            out.block_ci[b].d800 = recorded_d800(pattern, _colours[b][3]);
     }
     if (_blank >= 0 && number.emplace(pattern_key(Pattern{}), 0).second) {
         // Kept though no block draws it; shown in the colours of a block that made it.
@@ -696,9 +688,9 @@ OptimisedCharset Optimiser::_result(const Snapshot& best, std::int64_t error_bef
 }  // namespace
 
 std::optional<OptimisedCharset> optimise_charset(const CharsetProblem& problem,
-                                                 const OptimiserProgress& progress) {
+                                                 const ProgressCallback& progress) {
     check(problem);
-    if (static_cast<int>(problem.charset.size()) > effective_budget(problem))
+    if (static_cast<int>(problem.charset.size()) > applied_budget(problem.mode, problem.budget))
         throw std::invalid_argument("optimise_charset: more characters than the budget");
     return Optimiser(problem, progress).run();
 }

@@ -11,13 +11,13 @@
 // Converter's state, and leaves its inputs untouched.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "tessel/blocks.h"
 #include "tessel/conversion_result.h"
+#include "tessel/progress.h"
 #include "tessel/settings.h"
 
 namespace tessel {
@@ -84,16 +84,12 @@ struct OptimisedCharset {
     int rounds = 0;  // improvement rounds run
 };
 
-// Called with (steps done, steps in all) while the optimiser works, often enough for a live
-// progress bar. It may throw to cancel; the exception passes to the caller.
-using OptimiserProgress = std::function<void(int done, int total)>;
-
 // The improved character set, or nothing when there is nothing to improve: the picture has
 // no more distinct blocks than the budget (as always in 1:1 mode, where every block has its
 // own character), or no better set was found. Deterministic: the same problem gives the
 // same result on every run and machine. Throws std::invalid_argument when the problem's
-// lists do not fit its grid.
+// lists do not fit its grid. progress hears of the optimiser's own steps.
 std::optional<OptimisedCharset> optimise_charset(const CharsetProblem& problem,
-                                                 const OptimiserProgress& progress = {});
+                                                 const ProgressCallback& progress = {});
 
 }  // namespace tessel

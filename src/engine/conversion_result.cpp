@@ -22,6 +22,14 @@ void draw_block(RgbImage& image, int x0, int y0, const IndexBlock& pixels) {
 
 }  // namespace
 
+bool ConversionResult::fits_c64_screen() const {
+    return img_w <= c64::SCREEN_WIDTH && img_h <= c64::SCREEN_HEIGHT;
+}
+
+bool ConversionResult::fits_prg() const {
+    return fits_c64_screen() && n_chars <= c64::CHARS_PER_SET;
+}
+
 int ConversionResult::first_block_of(int char_number) const {
     return char_number >= 0 && char_number < static_cast<int>(first_block.size())
                ? first_block[char_number]
@@ -77,12 +85,23 @@ std::vector<int> ConversionResult::encoded_char_map() const {
 }
 
 std::vector<int> ConversionResult::exported_d800_map() const {
-    std::vector<int> exported(d800_map);
-    if (mode == ScreenMode::MC) {
-        for (int& value : exported)
-            value += c64::MC_COLOUR_RAM_FLAG;
-    }
+    std::vector<int> exported;
+    exported.reserve(d800_map.size());
+    for (int colour : d800_map)
+        exported.push_back(colour_ram_value(mode, colour));
     return exported;
+}
+
+int colour_ram_colour(ScreenMode mode, const ColourInfo& ci) {
+    return mode == ScreenMode::MC ? ci.d800 : ci.fg;
+}
+
+int colour_ram_value(ScreenMode mode, int colour) {
+    return mode == ScreenMode::MC ? colour + c64::MC_COLOUR_RAM_FLAG : colour;
+}
+
+int recorded_d800(const Pattern& character, int chosen) {
+    return CharacterCodec::mc_uses_colour_ram(character) ? chosen : 0;
 }
 
 }  // namespace tessel

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string budget_message(int max_chars) {
-    return "Max chars must be between 1 and " + std::to_string(c64::MAX_CHARS) + " (" +
-           std::to_string(c64::MAX_CHARSETS) + " C64 charsets of " +
-           std::to_string(c64::CHARS_PER_SET) + ") — got " + std::to_string(max_chars) + ".";
-}
-
 std::string one_to_one_message(int total, int chars_x, int chars_y, int max_chars) {
     return "1:1 conversion needs one character per block — this image has " +
            std::to_string(total) + " blocks (" + std::to_string(chars_x) + "×" +
@@ -34,8 +28,9 @@ std::string one_to_one_message(int total, int chars_x, int chars_y, int max_char
 
 // A result that holds the checked settings, ready to be filled.
 ConversionResult start_result(const ConversionSettings& settings) {
-    if (settings.max_chars < 1 || settings.max_chars > c64::MAX_CHARS)
-        throw ConversionError(budget_message(settings.max_chars));
+    if (!budget_in_range(settings.max_chars))
+        throw ConversionError(
+            budget_range_message("Max chars", std::to_string(settings.max_chars)));
     ConversionResult r;
     r.mode = settings.mode;
     r.bg = settings.bg;
@@ -43,8 +38,7 @@ ConversionResult start_result(const ConversionSettings& settings) {
     r.mc1 = settings.mc1;
     r.ecm_bgs = settings.ecm_bgs.value_or(EcmBackgrounds{settings.bg, 0, 0, 0});
     r.dither = settings.dither;
-    r.max_chars = r.mode == ScreenMode::ECM ? std::min(settings.max_chars, c64::ECM_MAX_CHARS)
-                                            : settings.max_chars;
+    r.max_chars = applied_budget(r.mode, settings.max_chars);
     r.one_to_one = settings.one_to_one;
     r.inline_sheet = settings.inline_sheet;
     Palette::check_index("The background", r.bg);
@@ -55,14 +49,9 @@ ConversionResult start_result(const ConversionSettings& settings) {
     return r;
 }
 
-// A length in pixels rounded up to whole blocks.
-int whole_blocks(int pixels) {
+// A length in pixels rounded up to whole blocks, in pixels.
+int rounded_up_to_blocks(int pixels) {
     return (pixels + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
-}
-
-// The colour transparent pixels are put over, and the padding takes.
-int fill_colour(const ConversionResult& r) {
-    return r.mode == ScreenMode::ECM ? r.ecm_bgs[0] : r.bg;
 }
 
 // HI and ECM: every pixel's nearest palette colour, padded as padded_picture pads the
@@ -71,11 +60,11 @@ int fill_colour(const ConversionResult& r) {
 std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
                                                  const ConversionResult& r) {
     const std::span<const std::uint8_t> nearest = picture.palette_indices();
-    const int fill = fill_colour(r);
+    const int fill = r.background();
     if (r.mode == ScreenMode::MC || nearest.empty() || (picture.transparent() && fill != 0))
         return {};
     const int width = picture.width(), height = picture.height();
-    const int w = whole_blocks(width), h = whole_blocks(height);
+    const int w = rounded_up_to_blocks(width), h = rounded_up_to_blocks(height);
     // A palette colour is its own nearest: the padding's are the fill colour.
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h,
                                      static_cast<std::uint8_t>(fill));
@@ -88,10 +77,10 @@ std::vector<std::uint8_t> padded_nearest_colours(const SourcePicture& picture,
 // The picture over the fill colour (BG0 in ECM, else the background), grown to whole blocks
 // with the fill colour on the right and below; sets the result's geometry.
 RgbImage padded_picture(SourcePicture picture, ConversionResult& r) {
-    const int fill = fill_colour(r);
+    const int fill = r.background();
     RgbImage image = std::move(picture).rgb(fill);
-    const int w = whole_blocks(image.width);
-    const int h = whole_blocks(image.height);
+    const int w = rounded_up_to_blocks(image.width);
+    const int h = rounded_up_to_blocks(image.height);
     r.img_w = w;
     r.img_h = h;
     r.chars_x = w / BLOCK_SIZE;
@@ -124,24 +113,11 @@ ProgressSteps progress_steps(const ConversionResult& r, bool optimising) {
     return {r.blocks(), r.blocks() * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
 }
 
-int colour_ram_value(ScreenMode mode, const ColourInfo& ci) {
-    return mode == ScreenMode::MC ? ci.d800 : ci.fg;
-}
-
-// Every block's colours, pattern and character, in block order. Returns each block's own
-// pattern, which its character may only approximate once the budget is full.
-std::vector<Pattern> process_blocks(ConversionResult& r, const RgbImage& image,
-                                    std::span<const std::uint8_t> nearest,
-                                    const Converter::ProgressCallback& progress,
-                                    const ProgressSteps& steps) {
-    return process_blocks_in_order(r, image, nearest, progress, steps.total);
-}
-
 // Over the budget, a character set chosen for the least error against the padded picture
 // replaces the first-come one (see charset_optimiser.h); otherwise the result stays as it is.
 void optimise_characters(ConversionResult& r, const RgbImage& image,
-                         std::span<const Pattern> block_patterns,
-                         const Converter::ProgressCallback& progress, const ProgressSteps& steps) {
+                         std::span<const Pattern> block_patterns, const ProgressCallback& progress,
+                         const ProgressSteps& steps) {
     CharsetProblem problem;
     problem.mode = r.mode;
     problem.picture = image.pixels;
@@ -153,20 +129,20 @@ void optimise_characters(ConversionResult& r, const RgbImage& image,
     problem.char_map = r.char_map;
     problem.budget = r.max_chars;
     problem.shapes = shapes_for(r.dither);
-    const OptimiserProgress optimiser_progress = [&](int done, int total) {
+    const ProgressCallback optimiser_progress = [&](int done, int total) {
         // The optimiser's own steps, scaled into those that follow the blocks.
         const long long share = static_cast<long long>(steps.total - steps.blocks);
         progress(steps.blocks + static_cast<int>(share * done / std::max(total, 1)), steps.total);
     };
     std::optional<OptimisedCharset> better =
-        optimise_charset(problem, progress ? optimiser_progress : OptimiserProgress{});
+        optimise_charset(problem, progress ? optimiser_progress : ProgressCallback{});
     if (!better) return;
     r.charset = std::move(better->charset);
     r.char_map = std::move(better->char_map);
     r.first_block = std::move(better->first_block);
     r.block_ci = std::move(better->block_ci);
     for (int i = 0; i < r.blocks(); ++i)
-        r.d800_map[i] = colour_ram_value(r.mode, r.block_ci[i]);
+        r.d800_map[i] = colour_ram_colour(r.mode, r.block_ci[i]);
     r.n_chars = static_cast<int>(r.charset.size());
 }
 
@@ -187,7 +163,7 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
     const bool optimising = settings.optimise && !result.one_to_one;
     const ProgressSteps steps = progress_steps(result, optimising);
     const std::vector<Pattern> block_patterns =
-        process_blocks(result, image, nearest, progress, steps);
+        process_blocks_in_order(result, image, nearest, progress, steps.total);
     if (optimising) optimise_characters(result, image, block_patterns, progress, steps);
     render_pictures(result);
     if (progress) progress(steps.total, steps.total);
@@ -213,51 +189,9 @@ const ConversionResult& Converter::result() const {
     return *_result;
 }
 
-void Converter::convert(const fs::path& img_path, const ConversionSettings& settings,
-                        const ProgressCallback& progress_callback) {
-    _result.reset();
-    adopt(build(img_path, settings, progress_callback));
-}
-
-void Converter::convert(const fs::path& img_path, ScreenMode mode, int bg, int mc0, int mc1,
-                        int max_chars, DitherMethod dither_method,
-                        std::optional<EcmBackgrounds> ecm_bgs, bool inline_sheet, bool one_to_one,
-                        const ProgressCallback& progress_callback) {
-    ConversionSettings settings;
-    settings.mode = mode;
-    settings.bg = bg;
-    settings.mc0 = mc0;
-    settings.mc1 = mc1;
-    settings.max_chars = max_chars;
-    settings.dither = dither_method;
-    settings.ecm_bgs = ecm_bgs;
-    settings.inline_sheet = inline_sheet;
-    settings.one_to_one = one_to_one;
-    convert(img_path, settings, progress_callback);
-}
-
 RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill) {
     Palette::check_index("The fill colour", alpha_fill);
     return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill);
-}
-
-// ---- Views ----
-
-IndexBlock Converter::_decode_char(const Pattern& pattern, const ColourInfo& ci) const {
-    return result().decode_char(pattern, ci);
-}
-
-int Converter::first_block(int char_number) const {
-    return result().first_block_of(char_number);
-}
-
-RgbImage Converter::_render_output() const {
-    return result().render_output();
-}
-
-RgbImage Converter::_render_sheet(bool inline_sheet,
-                                  const std::optional<std::set<int>>& only_indices) const {
-    return result().render_sheet(inline_sheet, only_indices);
 }
 
 }  // namespace tessel

@@ -13,7 +13,7 @@ namespace tessel {
 namespace {
 
 using ColourSet = std::uint16_t;  // bit i set: palette colour i occurs
-static_assert(std::numeric_limits<ColourSet>::digits >= Palette::SIZE);
+static_assert(std::numeric_limits<ColourSet>::digits >= c64::COLOURS);
 
 constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
 constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one thread
@@ -104,7 +104,7 @@ McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
     for (const auto& [set, count] : counted)
         present_set |= set;
     std::vector<int> present;
-    for (int colour = 0; colour < Palette::SIZE; ++colour)
+    for (int colour = 0; colour < c64::COLOURS; ++colour)
         if (present_set & (1u << colour)) present.push_back(colour);
 
     bool kept = false;
@@ -137,7 +137,7 @@ McGuess Converter::guess_mc_colours(const SourcePicture& picture) {
 
 HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
     const PaletteMap map = palette_map(picture);
-    std::array<std::uint64_t, Palette::SIZE> pixels{};
+    std::array<std::uint64_t, c64::COLOURS> pixels{};
     for (std::uint8_t colour : map.index())
         ++pixels[colour];  // partial blocks count here too
     HiGuess guess;
@@ -151,10 +151,10 @@ HiGuess Converter::guess_hi_colours(const SourcePicture& picture) {
 
 EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture) {
     const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture));
-    std::array<int, Palette::SIZE> blocks_with{};
+    std::array<int, c64::COLOURS> blocks_with{};
     std::vector<int> first_met;  // colours in the order first met; ascending within a block
     for (ColourSet set : sets) {
-        for (int colour = 0; colour < Palette::SIZE; ++colour) {
+        for (int colour = 0; colour < c64::COLOURS; ++colour) {
             if (!(set & (1u << colour))) continue;
             if (blocks_with[colour]++ == 0) first_met.push_back(colour);
         }

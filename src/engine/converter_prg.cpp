@@ -39,11 +39,11 @@ std::string named(const std::string& name, const std::string& message) {
 }
 
 void check_size(const PrgPicture& picture) {
-    if (picture.img_w > ScreenSpec::WIDTH_MAX || picture.img_h > ScreenSpec::HEIGHT_MAX)
+    if (picture.img_w > c64::SCREEN_WIDTH || picture.img_h > c64::SCREEN_HEIGHT)
         throw ConversionError(named(
             picture.name,
-            "PRG export requires an image no larger than " + std::to_string(ScreenSpec::WIDTH_MAX) +
-                "\u00d7" + std::to_string(ScreenSpec::HEIGHT_MAX) + " (current: " +
+            "PRG export requires an image no larger than " + std::to_string(c64::SCREEN_WIDTH) +
+                "\u00d7" + std::to_string(c64::SCREEN_HEIGHT) + " (current: " +
                 std::to_string(picture.img_w) + "\u00d7" + std::to_string(picture.img_h) + ")."));
 }
 
@@ -149,17 +149,12 @@ std::vector<std::uint8_t> viewer_prg_bytes(const PrgDisplay& display, const PrgP
 }  // namespace prg
 
 void Converter::save_prg(const fs::path& path, int border_colour,
-                         const std::optional<std::vector<int>>& screen_map,
-                         const std::optional<std::vector<int>>& colram_map,
                          const std::optional<CropRect>& crop) const {
     const ConversionResult& r = result();
-    PrgPicture picture = prg_picture_of(r);
-    if (screen_map) picture.screen_codes = *screen_map;
-    if (colram_map) picture.colours = *colram_map;
     PrgOptions options;
     options.border_colour = border_colour;
     options.crop = crop;
-    write_file_atomic(path, prg::viewer_prg_bytes(prg_display_of(r), picture, options));
+    write_file_atomic(path, prg::viewer_prg_bytes(prg_display_of(r), prg_picture_of(r), options));
 }
 
 }  // namespace tessel

@@ -19,6 +19,10 @@ CropRect clamp_crop(const CropRect& crop, int chars_x, int chars_y) {
     return clamped;
 }
 
+CropRect kept_blocks(const std::optional<CropRect>& crop, int chars_x, int chars_y) {
+    return crop ? clamp_crop(*crop, chars_x, chars_y) : whole_grid(chars_x, chars_y);
+}
+
 std::vector<int> crop_block_values(std::span<const int> values, const std::optional<CropRect>& crop,
                                    int chars_x, int chars_y) {
     if (!crop) return {values.begin(), values.end()};

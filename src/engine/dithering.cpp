@@ -16,11 +16,11 @@ namespace tessel {
 
 struct Dithering::Colours {
     int count = 0;
-    std::array<int, Palette::SIZE> index{};
-    std::array<float, Palette::SIZE> r{}, g{}, b{};
+    std::array<int, c64::COLOURS> index{};
+    std::array<float, c64::COLOURS> r{}, g{}, b{};
 
     explicit Colours(std::span<const int> allowed)
-        : count(static_cast<int>(std::min<std::size_t>(allowed.size(), Palette::SIZE))) {
+        : count(static_cast<int>(std::min<std::size_t>(allowed.size(), c64::COLOURS))) {
         for (int k = 0; k < count; ++k) {
             index[k] = allowed[k];
             r[k] = Palette::RGB[allowed[k]][0];
@@ -36,7 +36,7 @@ struct Dithering::Working {
 
     explicit Working(const RgbBlock& block) {
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
-            const auto& px = block[p / BLOCK][p % BLOCK];
+            const auto& px = block[p / BLOCK_SIZE][p % BLOCK_SIZE];
             r[p] = px[0];
             g[p] = px[1];
             b[p] = px[2];
@@ -105,7 +105,7 @@ IndexBlock Dithering::_nearest_neighbour(const Working& block, const Colours& co
     }
     IndexBlock result{};
     for (int p = 0; p < BLOCK_PIXELS; ++p)
-        result[p / BLOCK][p % BLOCK] = colours.index[best[p]];
+        result[p / BLOCK_SIZE][p % BLOCK_SIZE] = colours.index[best[p]];
     return result;
 }
 
@@ -113,9 +113,9 @@ template <std::size_t N>
 IndexBlock Dithering::_error_diffuse(Working block, const Colours& colours,
                                      const std::array<Tap, N>& kernel) {
     IndexBlock result{};
-    for (int row = 0; row < BLOCK; ++row) {
-        for (int col = 0; col < BLOCK; ++col) {
-            const int p = row * BLOCK + col;
+    for (int row = 0; row < BLOCK_SIZE; ++row) {
+        for (int col = 0; col < BLOCK_SIZE; ++col) {
+            const int p = row * BLOCK_SIZE + col;
             const int k = _snap(colours, block.r[p], block.g[p], block.b[p]);
             result[row][col] = colours.index[k];
             // The error of the unclipped working value, so an overshoot passes on in full.
@@ -125,8 +125,10 @@ IndexBlock Dithering::_error_diffuse(Working block, const Colours& colours,
             for (const Tap& tap : kernel) {
                 const int tr = row + tap.row;
                 const int tc = col + tap.col;
-                if (tr < 0 || tr >= BLOCK || tc < 0 || tc >= BLOCK) continue;  // share lost
-                const int t = tr * BLOCK + tc;
+                // A share past the block's right, left or bottom edge is lost (no tap points
+                // above its pixel).
+                if (tr >= BLOCK_SIZE || tc < 0 || tc >= BLOCK_SIZE) continue;
+                const int t = tr * BLOCK_SIZE + tc;
                 block.r[t] = block.r[t] + er * tap.weight;
                 block.g[t] = block.g[t] + eg * tap.weight;
                 block.b[t] = block.b[t] + eb * tap.weight;
@@ -138,7 +140,7 @@ IndexBlock Dithering::_error_diffuse(Working block, const Colours& colours,
 
 IndexBlock Dithering::_diffuse(Working block, const Colours& colours) {
     for (int p = 0; p < BLOCK_PIXELS; ++p) {
-        const float offset = BAYER_OFFSET[p / BLOCK][p % BLOCK] * DIFFUSE_STRENGTH;
+        const float offset = BAYER_OFFSET[p / BLOCK_SIZE][p % BLOCK_SIZE] * DIFFUSE_STRENGTH;
         block.r[p] = block.r[p] + offset;
         block.g[p] = block.g[p] + offset;
         block.b[p] = block.b[p] + offset;
@@ -204,7 +206,7 @@ struct Dithering::LaneWorking {
     explicit LaneWorking(const std::array<const RgbBlock*, LANES>& blocks) {
         for (int p = 0; p < BLOCK_PIXELS; ++p)
             for (int lane = 0; lane < LANES; ++lane) {
-                const auto& px = (*blocks[lane])[p / BLOCK][p % BLOCK];
+                const auto& px = (*blocks[lane])[p / BLOCK_SIZE][p % BLOCK_SIZE];
                 r[p][lane] = px[0];
                 g[p][lane] = px[1];
                 b[p][lane] = px[2];
@@ -258,33 +260,31 @@ void store(std::array<IndexBlock, Dithering::LANES>& result, int p, LaneBits ind
 std::array<IndexBlock, Dithering::LANES> Dithering::apply_lanes(
     const std::array<const RgbBlock*, LANES>& blocks,
     const std::array<std::span<const int>, LANES>& allowed, DitherMethod method) {
-    bool fits = TESSEL_VECTOR_LANES;
+#if TESSEL_VECTOR_LANES
+    bool fits = true;
     for (std::span<const int> colours : allowed)
         fits = fits && !colours.empty() && colours.size() <= MAX_LANE_COLOURS;
-    if (!fits) {
-        std::array<IndexBlock, LANES> result;
-        for (int lane = 0; lane < LANES; ++lane)
-            result[lane] = apply(*blocks[lane], allowed[lane], method);
-        return result;
+    if (fits) {
+        const LaneColours colours(allowed);
+        const LaneWorking working(blocks);
+        switch (method) {
+            case DitherMethod::FloydSteinberg:
+                return _lanes_error_diffuse(working, colours, FLOYD_STEINBERG);
+            case DitherMethod::Atkinson:
+                return _lanes_error_diffuse(working, colours, ATKINSON);
+            case DitherMethod::Diffuse:
+                return _lanes_diffuse(working, colours);
+            case DitherMethod::None:
+            case DitherMethod::Levenshtein:
+                break;
+        }
+        return _lanes_nearest(working, colours);
     }
-#if TESSEL_VECTOR_LANES
-    const LaneColours colours(allowed);
-    const LaneWorking working(blocks);
-    switch (method) {
-        case DitherMethod::FloydSteinberg:
-            return _lanes_error_diffuse(working, colours, FLOYD_STEINBERG);
-        case DitherMethod::Atkinson:
-            return _lanes_error_diffuse(working, colours, ATKINSON);
-        case DitherMethod::Diffuse:
-            return _lanes_diffuse(working, colours);
-        case DitherMethod::None:
-        case DitherMethod::Levenshtein:
-            break;
-    }
-    return _lanes_nearest(working, colours);
-#else
-    return {};
 #endif
+    std::array<IndexBlock, LANES> result;
+    for (int lane = 0; lane < LANES; ++lane)
+        result[lane] = apply(*blocks[lane], allowed[lane], method);
+    return result;
 }
 
 #if TESSEL_VECTOR_LANES
@@ -301,9 +301,9 @@ template <std::size_t N>
 std::array<IndexBlock, Dithering::LANES> Dithering::_lanes_error_diffuse(
     LaneWorking block, const LaneColours& colours, const std::array<Tap, N>& kernel) {
     std::array<IndexBlock, LANES> result;
-    for (int row = 0; row < BLOCK; ++row) {
-        for (int col = 0; col < BLOCK; ++col) {
-            const int p = row * BLOCK + col;
+    for (int row = 0; row < BLOCK_SIZE; ++row) {
+        for (int col = 0; col < BLOCK_SIZE; ++col) {
+            const int p = row * BLOCK_SIZE + col;
             const LaneSnap chosen = _lanes_snap(colours, block, p);
             store(result, p, chosen.index);
             const Lanes er = block.r[p] - chosen.r;
@@ -312,8 +312,8 @@ std::array<IndexBlock, Dithering::LANES> Dithering::_lanes_error_diffuse(
             for (const Tap& tap : kernel) {
                 const int tr = row + tap.row;
                 const int tc = col + tap.col;
-                if (tr < 0 || tr >= BLOCK || tc < 0 || tc >= BLOCK) continue;
-                const int t = tr * BLOCK + tc;
+                if (tr >= BLOCK_SIZE || tc < 0 || tc >= BLOCK_SIZE) continue;
+                const int t = tr * BLOCK_SIZE + tc;
                 block.r[t] = block.r[t] + er * tap.weight;
                 block.g[t] = block.g[t] + eg * tap.weight;
                 block.b[t] = block.b[t] + eb * tap.weight;
@@ -326,7 +326,7 @@ std::array<IndexBlock, Dithering::LANES> Dithering::_lanes_error_diffuse(
 std::array<IndexBlock, Dithering::LANES> Dithering::_lanes_diffuse(LaneWorking block,
                                                                    const LaneColours& colours) {
     for (int p = 0; p < BLOCK_PIXELS; ++p) {
-        const float offset = BAYER_OFFSET[p / BLOCK][p % BLOCK] * DIFFUSE_STRENGTH;
+        const float offset = BAYER_OFFSET[p / BLOCK_SIZE][p % BLOCK_SIZE] * DIFFUSE_STRENGTH;
         block.r[p] = block.r[p] + offset;
         block.g[p] = block.g[p] + offset;
         block.b[p] = block.b[p] + offset;

@@ -70,6 +70,13 @@ IndexBlock CharacterCodec::decode_mc(const Pattern& pattern, int bg, int mc0, in
     return pixels;
 }
 
+bool CharacterCodec::mc_uses_colour_ram(const Pattern& pattern) {
+    for (std::uint8_t row : pattern)
+        for (int pair = 0; pair < PAIRS; ++pair)
+            if ((row >> (2 * pair) & 3) == 3) return true;
+    return false;
+}
+
 int CharacterCodec::levenshtein(std::span<const std::uint8_t> first,
                                 std::span<const std::uint8_t> second) {
     // Wagner-Fischer in one row of len(second) + 1 cells.

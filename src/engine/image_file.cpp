@@ -44,7 +44,7 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
            std::uint32_t{bytes[at + 1]} << 8 | bytes[at];
 }
 
-bool is_blank(std::uint8_t c) {
+bool is_white_space(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -93,7 +93,7 @@ std::optional<std::string> foreign_image_format(std::span<const std::uint8_t> by
         if (starts_with(bytes, std::string_view("\0\0\2\0", 4))) return "CUR";
     }
     if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6' &&
-        is_blank(bytes[2]))
+        is_white_space(bytes[2]))
         return "PPM";
     if (starts_with(bytes, "qoif")) return "QOI";
     if (starts_with(bytes, std::string_view("8BPS\0\1", 6))) return "PSD";

@@ -21,14 +21,14 @@ namespace {
 // green, then blue), two additions and a minimum, eight pixels side by side, in whole
 // numbers well inside 32 bits.
 struct PaletteLanes {
-    alignas(32) std::int32_t rg[Palette::SIZE][8];    // -32 red | -32 green << 16
-    alignas(32) std::int32_t b[Palette::SIZE][8];     // -32 blue
-    alignas(32) std::int32_t base[Palette::SIZE][8];  // 16 |c|² + index
+    alignas(32) std::int32_t rg[c64::COLOURS][8];    // -32 red | -32 green << 16
+    alignas(32) std::int32_t b[c64::COLOURS][8];     // -32 blue
+    alignas(32) std::int32_t base[c64::COLOURS][8];  // 16 |c|² + index
 };
 
 constexpr PaletteLanes PALETTE_LANES = [] {
     PaletteLanes lanes{};
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const auto& c = Palette::RGB8[k];
         const int scaled[3] = {-32 * c[0], -32 * c[1], -32 * c[2]};
         for (int lane = 0; lane < 8; ++lane) {
@@ -49,7 +49,7 @@ TESSEL_TARGET_AVX2 __m256i lanes_of(const std::int32_t (&values)[8]) {
 // The smallest key of eight pixels, given as red | green << 16 and blue.
 TESSEL_TARGET_AVX2 __m256i smallest_keys(__m256i pixel_rg, __m256i pixel_b) {
     __m256i smallest = _mm256_set1_epi32(INT32_MAX);
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const __m256i dot =
             _mm256_add_epi32(_mm256_madd_epi16(pixel_rg, lanes_of(PALETTE_LANES.rg[k])),
                              _mm256_madd_epi16(pixel_b, lanes_of(PALETTE_LANES.b[k])));
@@ -72,7 +72,7 @@ TESSEL_TARGET_AVX2 void nearest_avx2(const std::uint8_t* rgb, std::size_t n, std
         _mm256_store_si256(reinterpret_cast<__m256i*>(key),
                            smallest_keys(lanes_of(rg), lanes_of(b)));
         for (std::size_t lane = 0; lane < count; ++lane)
-            out[first + lane] = static_cast<std::uint8_t>(key[lane] & (Palette::SIZE - 1));
+            out[first + lane] = static_cast<std::uint8_t>(key[lane] & (c64::COLOURS - 1));
     }
 }
 #endif
@@ -103,19 +103,19 @@ unsigned NearestColour::_work_out(int cell) {
     // Each palette colour's smallest and largest squared distance to the cell, channel by
     // channel over all sixteen colours at once.
     static constexpr auto PLANES = [] {
-        std::array<std::array<int, Palette::SIZE>, 3> planes{};
+        std::array<std::array<int, c64::COLOURS>, 3> planes{};
         for (int ch = 0; ch < 3; ++ch)
-            for (int k = 0; k < Palette::SIZE; ++k)
+            for (int k = 0; k < c64::COLOURS; ++k)
                 planes[ch][k] = RGB[k][ch];
         return planes;
     }();
     const int mask = (1 << CELL_AXIS_BITS) - 1;
     const int lo[3] = {(cell >> (2 * CELL_AXIS_BITS) & mask) << CELL_BITS,
                        (cell >> CELL_AXIS_BITS & mask) << CELL_BITS, (cell & mask) << CELL_BITS};
-    std::array<int, Palette::SIZE> nearest{}, farthest{};
+    std::array<int, c64::COLOURS> nearest{}, farthest{};
     for (int ch = 0; ch < 3; ++ch) {
         const int low = lo[ch], high = lo[ch] + (1 << CELL_BITS) - 1;
-        for (int k = 0; k < Palette::SIZE; ++k) {
+        for (int k = 0; k < c64::COLOURS; ++k) {
             const int c = PLANES[ch][k];
             const int inside = std::max(low - c, 0) + std::max(c - high, 0);
             const int outside = std::max(c - low, high - c);
@@ -125,7 +125,7 @@ unsigned NearestColour::_work_out(int cell) {
     }
     const int smallest_farthest = *std::min_element(farthest.begin(), farthest.end());
     CandidateSet candidates = 0;
-    for (int k = 0; k < Palette::SIZE; ++k)
+    for (int k = 0; k < c64::COLOURS; ++k)
         if (nearest[k] <= smallest_farthest) candidates |= static_cast<CandidateSet>(1u << k);
     _cells[cell].store(candidates, std::memory_order_relaxed);
     return candidates;

@@ -60,7 +60,7 @@ class NearestColour {
     static constexpr unsigned UNKNOWN = 0;  // a worked-out cell has 1 candidate or more
 
     using CandidateSet = std::uint16_t;  // bit k: palette colour k is a candidate
-    static_assert(sizeof(CandidateSet) * 8 >= Palette::SIZE);
+    static_assert(sizeof(CandidateSet) * 8 >= c64::COLOURS);
 
     NearestColour() = default;
 
@@ -71,9 +71,9 @@ class NearestColour {
     }
     unsigned _work_out(int cell);
 
-    static constexpr std::array<std::array<int, 3>, Palette::SIZE> RGB = [] {
-        std::array<std::array<int, 3>, Palette::SIZE> rgb{};
-        for (int k = 0; k < Palette::SIZE; ++k)
+    static constexpr std::array<std::array<int, 3>, c64::COLOURS> RGB = [] {
+        std::array<std::array<int, 3>, c64::COLOURS> rgb{};
+        for (int k = 0; k < c64::COLOURS; ++k)
             for (int ch = 0; ch < 3; ++ch)
                 rgb[k][ch] = static_cast<int>(Palette::RGB[k][ch]);
         return rgb;

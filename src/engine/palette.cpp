@@ -8,9 +8,9 @@
 
 namespace tessel {
 
-const std::array<std::string, Palette::SIZE> Palette::COMBO = [] {
-    std::array<std::string, SIZE> labels;
-    for (int i = 0; i < SIZE; ++i) {
+const std::array<std::string, c64::COLOURS> Palette::COMBO = [] {
+    std::array<std::string, c64::COLOURS> labels;
+    for (int i = 0; i < c64::COLOURS; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "%2d: ", i);
         labels[i] = number + std::string(NAMES[i]);
@@ -21,7 +21,8 @@ const std::array<std::string, Palette::SIZE> Palette::COMBO = [] {
 void Palette::check_index(std::string_view what, int value) {
     if (!is_index(value))
         throw ConversionError(std::string(what) + " must be a colour index 0-" +
-                              std::to_string(SIZE - 1) + " — got " + std::to_string(value) + ".");
+                              std::to_string(c64::LAST_COLOUR) + " — got " + std::to_string(value) +
+                              ".");
 }
 
 RgbBlock8 Palette::block_to_rgb(const IndexBlock& block) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tessel/converter.h"
+#include "tessel/map_bytes.h"
 #include "tessel/palette.h"
 
 namespace tessel {
@@ -204,8 +204,8 @@ SourceData charset_source(std::span<const Pattern> charset) {
 }
 
 SourceData character_map_source(std::span<const int> encoded_map, int columns, int rows) {
-    SourceData data{std::string(CHARACTER_MAP_LABEL), Converter::map_to_bytes(encoded_map),
-                    Converter::map_entry_size(encoded_map), ""};
+    SourceData data{std::string(CHARACTER_MAP_LABEL), map_to_bytes(encoded_map),
+                    map_entry_size(encoded_map), ""};
     data.note =
         bytes_text(data.bytes.size()) + blocks_text(columns, rows) +
         (data.entry_size == 2 ? ", two bytes per block: the character within its set, then the set"

@@ -21,12 +21,11 @@
 namespace tessel::gui {
 
 bool App::_fits_c64_screen() const {
-    return shows_result() && _state.result->img_w <= ScreenSpec::WIDTH_MAX &&
-           _state.result->img_h <= ScreenSpec::HEIGHT_MAX;
+    return shows_result() && _state.result->fits_c64_screen();
 }
 
 bool App::_prg_allowed() const {
-    return _fits_c64_screen() && _state.result->n_chars <= c64::CHARS_PER_SET;
+    return shows_result() && _state.result->fits_prg();
 }
 
 void App::_sync_prg_button() {

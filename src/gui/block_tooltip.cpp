@@ -78,7 +78,7 @@ std::vector<ColourRow> colour_rows(ScreenMode mode, const ColourInfo& ci) {
 }
 
 QString colour_row_text(const ColourRow& row) {
-    const int index = std::clamp(row.index, 0, Palette::SIZE - 1);
+    const int index = std::clamp(row.index, 0, c64::LAST_COLOUR);
     return QStringLiteral("%1  →  %2  ($%3)")
         .arg(row.label, QString::fromUtf8(Palette::NAMES[index]))
         .arg(index, 2, 16, QLatin1Char('0'));

@@ -22,8 +22,8 @@ namespace {
 constexpr int TAB_PADDING = 6;
 // The output canvas asks for the picture, capped at the C64 screen at preview scale; the
 // sheet asks only for its width.
-constexpr QSize OUTPUT_VIEW(ScreenSpec::WIDTH_MAX* ScreenSpec::PREVIEW_SCALE,
-                            ScreenSpec::HEIGHT_MAX* ScreenSpec::PREVIEW_SCALE);
+constexpr QSize OUTPUT_VIEW(c64::SCREEN_WIDTH* ScreenSpec::PREVIEW_SCALE,
+                            c64::SCREEN_HEIGHT* ScreenSpec::PREVIEW_SCALE);
 constexpr QSize SHEET_VIEW(ScreenSpec::SHEET_COLS* CellGrid::CELL, 0);
 constexpr int MAP_COLUMNS = 70;  // requested size of the map text areas, in characters
 constexpr int MAP_LINES = 22;

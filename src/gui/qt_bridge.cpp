@@ -8,7 +8,7 @@
 namespace tessel::gui {
 
 QRgb palette_rgb(int index) {
-    const auto& rgb = Palette::RGB8[std::clamp(index, 0, Palette::SIZE - 1)];
+    const auto& rgb = Palette::RGB8[std::clamp(index, 0, c64::LAST_COLOUR)];
     return qRgb(rgb[0], rgb[1], rgb[2]);
 }
 

@@ -14,14 +14,6 @@ QString qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// " (2 bytes/block, {n} chars spans {sets} charsets)" for a map written with two bytes per
-// block; nothing for one.
-QString map_width_note(int entry_size, int n_chars) {
-    if (entry_size == 1) return {};
-    const int sets = (n_chars + c64::CHARS_PER_SET - 1) / c64::CHARS_PER_SET;
-    return QStringLiteral(" (2 bytes/block, %1 chars spans %2 charsets)").arg(n_chars).arg(sets);
-}
-
 QString save_output_png(const SaveContext& c, const fs::path& path) {
     c.converter.save_output_png(path, c.options.crop, c.output_border);
     return {};
@@ -45,8 +37,9 @@ QString save_map_source(const SaveContext& c, const fs::path& path) {
 
 QString save_map_binary(const SaveContext& c, const fs::path& path) {
     c.converter.save_char_map(path, ExportFormat::Binary, c.options);
-    return map_width_note(Converter::map_entry_size(c.converter.cropped_char_map(c.options.crop)),
-                          c.converter.result().n_chars);
+    // " (2 bytes/block, {n} chars spans {sets} charsets)" for a map of two bytes per block.
+    const auto note = c.converter.two_byte_map_note(c.options.crop);
+    return note ? QStringLiteral(" (2 bytes/block, %1)").arg(qstring(*note)) : QString();
 }
 
 template <ExportFormat FORMAT>
@@ -57,7 +50,7 @@ QString save_d800_map(const SaveContext& c, const fs::path& path) {
 
 // The .prg never packs its colour map.
 QString save_prg(const SaveContext& c, const fs::path& path) {
-    c.converter.save_prg(path, c.prg_border, std::nullopt, std::nullopt, c.options.crop);
+    c.converter.save_prg(path, c.prg_border, c.options.crop);
     return {};
 }
 

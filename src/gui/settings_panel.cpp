@@ -255,8 +255,8 @@ void SettingsPanel::_add_max_chars_row(QGridLayout* grid, int row) {
 
 void SettingsPanel::_add_dithering_row(QGridLayout* grid, int row) {
     _dither = new QComboBox;
-    for (const DitherMethod method : DITHER_METHODS)
-        _dither->addItem(QLatin1String(dither_method_name(method)));
+    for (const DitherMethodInfo& method : DITHER_METHODS)
+        _dither->addItem(QLatin1String(method.name));
     _dither->setMinimumContentsLength(COMBO_CHARS);
     _dither->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _dither->setAccessibleDescription(QStringLiteral("Dithering"));
@@ -297,7 +297,7 @@ int SettingsPanel::character_budget() const {
 }
 
 DitherMethod SettingsPanel::dithering() const {
-    return DITHER_METHODS[std::max(0, _dither->currentIndex())];
+    return DITHER_METHODS[std::max(0, _dither->currentIndex())].method;
 }
 
 bool SettingsPanel::one_to_one() const {

@@ -51,7 +51,7 @@ QString ecm_guess_status(const EcmGuess& guess) {
 
 QString done_status(const ConversionResult& result, const DoneFacts& facts) {
     const bool ecm = facts.mode == ScreenMode::ECM;
-    const int applied_max = ecm ? std::min(facts.max_chars, c64::ECM_MAX_CHARS) : facts.max_chars;
+    const int applied_max = applied_budget(facts.mode, facts.max_chars);
     QString cap_note = ecm ? QStringLiteral(" — ECM cap") : QString();
     if (facts.unrestricted) cap_note += QStringLiteral(", unrestricted");
     QString prg_note;

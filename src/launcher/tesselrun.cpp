@@ -134,7 +134,7 @@ int run(int argc, char** argv) {
         if (!arg.starts_with("-psn_")) args.emplace_back(arg);
     }
 
-    if (!args.empty()) return tessel::CLI::run(args).value_or(0);
+    if (!args.empty()) return tessel::cli::run(args);
 
     _console_window(false);
     const std::optional<tessel::gui::EntryPoint> gui_main = load_gui_module();

@@ -1,5 +1,5 @@
-// The command line and the launcher, tested through the real tesselrun binary: its output,
-// its exit code and the files it writes.
+// The command line, tested through the real tesselrun binary: its output, its exit code and
+// the files it writes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "engine/png.h"
-#include "gui/gui_module.h"
 #include "support/test_support.h"
 #include "tessel/palette.h"
 
@@ -30,55 +29,6 @@ using namespace std::string_view_literals;
 using Args = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string HELP = R"(
-KARVO v1.0 - Mosaikon — command line usage
-
-  -i <path>        Input PNG file (required)
-  -s <mode>        Screen mode: MC | HI | ECM  (default: MC)
-  -g <bool>        Guess colours: true | false  (default: true)
-  -bg <0-15>       Background colour index (ignored if -g true)
-  -mc0 <0-15>      MC0 colour index        (ignored if -g true)
-  -mc1 <0-15>      MC1 colour index        (ignored if -g true)
-  -nchars <n>      Max unique characters, 1-2048
-                   (default: 256 / 64 for ECM). Over 256 the
-                   charset spans several C64 charsets: every export still
-                   works, but the char map goes out as 2 bytes per block
-                   and -c64 is unavailable.
-  -unrestricted    Use as many characters as the image needs, i.e.
-                   -nchars 2048 (ECM still caps at 64). Overrides
-                   -nchars. Same as the GUI's "unrestricted" tickbox.
-  -d <method>      Dithering: none | floyd | atkinson | diffuse | levenshtein
-                   (default: none)
-  -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
-                   (default: b)
-  -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
-  -o <path>        Output path prefix (default: same as input)
-  -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
-                   For -c64, cropped-out blocks are zero-filled in place
-                   rather than repositioning the image.
-  -1to1            1:1 conversion — no character reuse: every block gets
-                   its own charset slot, even if its pattern duplicates an
-                   earlier one. The image's block count must fit in -nchars.
-  -optimise        Better picture under -nchars: optimise the charset (slower)
-  -inline          Inline char map export (one row)
-  -compress        Compress D800 map (pack 2 nibbles per byte)
-  -c64             Export C64 executable (.prg)
-  -c64-border <n>  Border colour index for C64 export (default: same as BG)
-  -img             Export output image and character sheet as PNG
-  -h               Show this help
-
-Exported files (prefix = output path or input filename without extension):
-  <prefix>_charset.bin/.asm   Charset data
-  <prefix>_charmap.bin/.asm   Character map
-  <prefix>_d800.bin/.asm      D800 / colour-RAM map
-  <prefix>.prg                C64 executable  (if -c64)
-  <prefix>_output.png         Reconstructed image  (if -img)
-  <prefix>_sheet.png          Character sheet  (if -img)
-
-)";
-
-const std::string QT_MISSING =
-    "Error: Qt is not available. Install it or use command-line mode (-h for help).\n";
 const std::string ERASE = "\r" + std::string(24, ' ') + "\r";
 
 // .prg layout: screen codes and colour-RAM values of the 40x25 cells.
@@ -213,7 +163,7 @@ TEST(CliHelp, HelpAloneWhereverHIsEvenAsAnotherOptionsValue) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const RunResult r = run_cli(args, dir.path());
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, HELP);
+        EXPECT_EQ(r.out, help_text());
         EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"pic.png"});
     }
 }
@@ -229,7 +179,7 @@ TEST(CliHelp, MissingInputPrintsErrorThenHelp) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const RunResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out, "Error: -i <input.png> is required.\n" + HELP);
+        EXPECT_EQ(r.out, "Error: -i <input.png> is required.\n" + help_text());
     }
 }
 
@@ -958,72 +908,6 @@ TEST(CliTerminal, FailedConversionErasesTheProgressLineFirst) {
     EXPECT_TRUE(r.out.ends_with(ERASE + "Error: 1:1 conversion needs one character per block — "
                                         "this image has 2 blocks (2×1) but max chars is 1.\n"))
         << r.out;
-}
-
-// ---- The launcher ----
-
-// A copy of the launcher in a folder of its own, with or without a module beside it.
-class LauncherCopy {
-  public:
-    explicit LauncherCopy(bool with_module) {
-        fs::create_directory(_dir / "bin");
-        fs::copy_file(TESSELRUN_PATH, program());
-        if (with_module) fs::copy_file(FAKE_GUI_MODULE_PATH, _dir / "bin" / gui::MODULE_FILE_NAME);
-    }
-    fs::path program() const { return _dir / "bin/tesselrun"; }
-    const TempDir& dir() const { return _dir; }
-
-  private:
-    TempDir _dir;
-};
-
-TEST(CliLauncher, WithoutArgumentsAndWithoutTheGuiModuleItSaysSo) {
-    LauncherCopy launcher(false);
-    const std::vector<Args> cases = {{}, {"-psn_0_12345"}, {"-psn_", "-psn_x"}};
-    for (const Args& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const RunResult r = run_program(launcher.program(), args);
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.out, QT_MISSING);
-    }
-}
-
-TEST(CliLauncher, PsnArgumentsAreDroppedBeforeTheCommandLineSeesThem) {
-    TempDir dir;
-    write_two_blocks(dir / "pic.png");
-    const RunResult help = run_cli({"-psn_0_1", "-h"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(help.out, HELP);
-    // "-psn_1" would otherwise be -o's value.
-    const RunResult r = run_cli({"-i", "pic.png", "-o", "-psn_1", "out"}, dir.path());
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(fs::exists(dir / "out_charset.bin"));
-}
-
-TEST(CliLauncher, GuiModuleBesideTheExecutableIsStarted) {
-    LauncherCopy launcher(true);
-    const std::vector<Args> cases = {{}, {"-psn_0_1"}};
-    for (const Args& args : cases) {
-        SCOPED_TRACE(::testing::PrintToString(args));
-        const RunResult r = run_program(launcher.program(), args, launcher.dir().path());
-        EXPECT_EQ(r.exit_code, 42);
-        EXPECT_EQ(r.out, "fake window: argc=1, argv[argc] null\n");
-    }
-    // With arguments the module plays no part.
-    const RunResult cli = run_program(launcher.program(), {"-h"});
-    EXPECT_EQ(cli.exit_code, 0);
-    EXPECT_EQ(cli.out, HELP);
-}
-
-TEST(CliLauncher, GuiModuleIsNeverTakenFromTheCurrentDirectoryOrASearchPath) {
-    LauncherCopy launcher(false);
-    fs::copy_file(FAKE_GUI_MODULE_PATH, launcher.dir() / gui::MODULE_FILE_NAME);
-    const std::string search_path = launcher.dir().path().string();
-    setenv("LD_LIBRARY_PATH", search_path.c_str(), 1);
-    const RunResult r = run_program(launcher.program(), {}, launcher.dir().path());
-    unsetenv("LD_LIBRARY_PATH");
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, QT_MISSING);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ ConversionSettings settings_of(const Case& k, int budget, bool optimise) {
 }
 
 ConversionResult build(const fs::path& png, const ConversionSettings& settings,
-                       const Converter::ProgressCallback& progress = {}) {
+                       const tessel::ProgressCallback& progress = {}) {
     return Converter::build(png, settings, progress);
 }
 
@@ -192,9 +192,9 @@ struct Converted {
 Converted convert(const Case& k, const TempDir& dir) {
     Converted out;
     out.png = tessel::test::write_png(dir / (k.name + ".png"), k.picture);
-    const ConversionResult all = build(out.png, settings_of(k, Converter::MAX_CHARS, false));
-    if (k.mode != ScreenMode::ECM || all.blocks() <= Converter::ECM_MAX_CHARS) {
-        ConversionSettings one_to_one = settings_of(k, Converter::MAX_CHARS, false);
+    const ConversionResult all = build(out.png, settings_of(k, tessel::c64::MAX_CHARS, false));
+    if (k.mode != ScreenMode::ECM || all.blocks() <= tessel::c64::ECM_MAX_CHARS) {
+        ConversionSettings one_to_one = settings_of(k, tessel::c64::MAX_CHARS, false);
         one_to_one.one_to_one = true;
         out.own = build(out.png, one_to_one).charset;
     }
@@ -216,7 +216,7 @@ bool uses_code_3(const Pattern& pattern) {
 void check_valid(const Case& k, const Converted& conv) {
     const ConversionResult& r = conv.optimised;
     const int blocks = r.blocks();
-    const int cap = k.mode == ScreenMode::ECM ? Converter::ECM_MAX_CHARS : Converter::MAX_CHARS;
+    const int cap = k.mode == ScreenMode::ECM ? tessel::c64::ECM_MAX_CHARS : tessel::c64::MAX_CHARS;
     EXPECT_GE(r.n_chars, 1);
     EXPECT_LE(r.n_chars, std::min(conv.budget, cap));
     ASSERT_EQ(static_cast<int>(r.charset.size()), r.n_chars);
@@ -305,9 +305,9 @@ TEST(CharsetOptimiser, ExportsOfAnOptimisedResultLoad) {
                 ASSERT_TRUE(std::equal(screen.at(x, y), screen.at(x, y) + 3, r.output_img.at(x, y)))
                     << "pixel (" << x << ", " << y << ")";
 
-        c.save_bin(dir / "charset.bin");
-        c.save_map_bin(dir / "map.bin");
-        c.save_d800_bin(dir / "d800.bin");
+        c.save_charset(dir / "charset.bin", tessel::ExportFormat::Binary);
+        c.save_char_map(dir / "map.bin", tessel::ExportFormat::Binary);
+        c.save_d800_map(dir / "d800.bin", tessel::ExportFormat::Binary);
         const auto charset = tessel::test::read_bytes(dir / "charset.bin");
         const auto map = tessel::test::read_bytes(dir / "map.bin");
         const auto d800 = tessel::test::read_bytes(dir / "d800.bin");
@@ -346,7 +346,7 @@ TEST(CharsetOptimiser, LeavesResultsThatFitTheBudgetAlone) {
 }
 
 // Progress goes on through the optimisation with the same total and never falls; a cancel
-// there leaves the Converter without a result, and the next conversion is undisturbed.
+// there stops the conversion at once, and the next conversion is undisturbed.
 TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
     TempDir dir;
     const Case& k = case_named("mc_just_below");
@@ -370,15 +370,13 @@ TEST(CharsetOptimiser, ProgressRisesToTheEndAndMayCancel) {
     for (const std::size_t at :
          {static_cast<std::size_t>(optimising - calls.begin()), calls.size() - 2}) {
         SCOPED_TRACE(at);
-        Converter c;
-        c.adopt(conv.first);
         std::size_t count = 0;
-        EXPECT_THROW(c.convert(conv.png, settings,
-                               [&](int, int) {
-                                   if (count++ == at) throw tessel::Cancelled();
-                               }),
+        EXPECT_THROW(build(conv.png, settings,
+                           [&](int, int) {
+                               if (count++ == at) throw tessel::Cancelled();
+                           }),
                      tessel::Cancelled);
-        EXPECT_FALSE(c.has_result());
+        EXPECT_EQ(count, at + 1);  // it stopped at once
     }
     const ConversionResult again = build(conv.png, settings);
     EXPECT_EQ(again.charset, conv.optimised.charset);

@@ -43,8 +43,9 @@ TEST_F(ConverterTest, HiBlockAllBackgroundTakesTheNextColourAsForeground) {
         int bg, expected_fg;
     };
     for (const Case c : {Case{6, 7}, Case{15, 0}}) {
-        converter.convert(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })),
-                          ScreenMode::HI, c.bg, 0, 0, 256, DitherMethod::None);
+        converter.adopt(
+            Converter::build(picture(make_palette_image(8, 8, [&](int, int) { return c.bg; })),
+                             {.mode = ScreenMode::HI, .bg = c.bg, .max_chars = 256}));
         EXPECT_EQ(converter.result().block_ci[0].fg, c.expected_fg);
         EXPECT_EQ(converter.result().charset[0], Pattern{});
         EXPECT_EQ(converter.result().d800_map, std::vector<int>{c.expected_fg});
@@ -59,7 +60,7 @@ TEST_F(ConverterTest, HiForegroundIsTheMostFrequentFirstMetColour) {
         if (i < 40) return 3;
         return 0;
     });
-    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    converter.adopt(Converter::build(picture(image), {.mode = ScreenMode::HI, .max_chars = 256}));
     EXPECT_EQ(converter.result().block_ci[0].fg, 9);
 }
 
@@ -69,8 +70,11 @@ TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
         const int block = y / 8 * 8 + x / 8;
         return (x + y) % 3 == 0 ? block % 16 : (block * 7) % 16;
     });
-    converter.convert(picture(image), ScreenMode::ECM, 5, 0, 0, 64, DitherMethod::None,
-                      Converter::EcmBackgrounds{5, 0, 0, 0});
+    converter.adopt(
+        Converter::build(picture(image), {.mode = ScreenMode::ECM,
+                                          .bg = 5,
+                                          .max_chars = 64,
+                                          .ecm_bgs = tessel::EcmBackgrounds{5, 0, 0, 0}}));
     bool saw_position_1 = false;
     for (const ColourInfo& ci : converter.result().block_ci) {
         EXPECT_LT(ci.bg_sel, 2);
@@ -83,7 +87,8 @@ TEST_F(ConverterTest, EcmRepeatedBackgroundsResolveToTheirFirstPosition) {
 TEST_F(ConverterTest, McBackgroundEqualToMc0EncodesAsCode1AndStillShowsBlack) {
     // Left half black, right half colour 5 (mc1).
     const auto image = make_palette_image(8, 8, [](int x, int) { return x < 4 ? 0 : 5; });
-    converter.convert(picture(image), ScreenMode::MC, 0, 0, 5, 256, DitherMethod::None);
+    converter.adopt(
+        Converter::build(picture(image), {.mode = ScreenMode::MC, .mc1 = 5, .max_chars = 256}));
     for (std::uint8_t row : converter.result().charset[0])
         EXPECT_EQ(row, 0b01'01'10'10);
     for (int x = 0; x < 8; ++x)
@@ -93,7 +98,8 @@ TEST_F(ConverterTest, McBackgroundEqualToMc0EncodesAsCode1AndStillShowsBlack) {
 TEST_F(ConverterTest, McBlockOfSharedColoursOnlyHasD800Zero) {
     const auto image =
         make_palette_image(8, 8, [](int x, int y) { return (x / 2 + y) % 2 ? 2 : 6; });
-    converter.convert(picture(image), ScreenMode::MC, 6, 2, 5, 256, DitherMethod::None);
+    converter.adopt(Converter::build(
+        picture(image), {.mode = ScreenMode::MC, .bg = 6, .mc0 = 2, .mc1 = 5, .max_chars = 256}));
     EXPECT_EQ(converter.result().block_ci[0].d800, 0);
     EXPECT_EQ(converter.result().d800_map, std::vector<int>{0});
 }
@@ -101,7 +107,8 @@ TEST_F(ConverterTest, McBlockOfSharedColoursOnlyHasD800Zero) {
 TEST_F(ConverterTest, McUsesTheBlocksOwnColourWhenItHelps) {
     // Colour 7 (yellow) is not shared, so it comes from colour RAM and shows in the output.
     const auto image = make_palette_image(8, 8, [](int x, int) { return x < 4 ? 7 : 0; });
-    converter.convert(picture(image), ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None);
+    converter.adopt(Converter::build(
+        picture(image), {.mode = ScreenMode::MC, .mc0 = 2, .mc1 = 5, .max_chars = 256}));
     EXPECT_EQ(converter.result().block_ci[0].d800, 7);
     EXPECT_EQ(converter.result().charset[0][0], 0b11'11'00'00);
     EXPECT_EQ(colour_at(converter.result().output_img, 1, 3), 7);
@@ -110,7 +117,8 @@ TEST_F(ConverterTest, McUsesTheBlocksOwnColourWhenItHelps) {
 TEST_F(ConverterTest, McOddColumnsPlayNoPartWithoutDiffusion) {
     // Even columns white, odd columns red: the pairs show white in both pixels.
     const auto image = make_palette_image(8, 8, [](int x, int) { return x % 2 ? 2 : 1; });
-    converter.convert(picture(image), ScreenMode::MC, 0, 1, 2, 256, DitherMethod::None);
+    converter.adopt(Converter::build(
+        picture(image), {.mode = ScreenMode::MC, .mc0 = 1, .mc1 = 2, .max_chars = 256}));
     for (std::uint8_t row : converter.result().charset[0])
         EXPECT_EQ(row, 0b01'01'01'01);
     for (int x = 0; x < 8; ++x)
@@ -119,15 +127,15 @@ TEST_F(ConverterTest, McOddColumnsPlayNoPartWithoutDiffusion) {
 
 TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
     const auto image = make_palette_image(32, 24, [](int, int) { return 1; });  // 12 blocks
-    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 12, DitherMethod::None, std::nullopt,
-                      false, true);
+    converter.adopt(Converter::build(
+        picture(image), {.mode = ScreenMode::HI, .max_chars = 12, .one_to_one = true}));
     EXPECT_EQ(converter.result().n_chars, 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(converter.result().char_map[i], i);
 
     try {
-        converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 11, DitherMethod::None,
-                          std::nullopt, false, true);
+        converter.adopt(Converter::build(
+            picture(image), {.mode = ScreenMode::HI, .max_chars = 11, .one_to_one = true}));
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -139,8 +147,8 @@ TEST_F(ConverterTest, OneToOneGivesEveryBlockItsOwnCharacter) {
 TEST_F(ConverterTest, OneToOneMessageUsesTheEcmCap) {
     const auto image = make_palette_image(80, 64, [](int, int) { return 1; });  // 10 x 8 blocks
     try {
-        converter.convert(picture(image), ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None,
-                          std::nullopt, false, true);
+        converter.adopt(Converter::build(
+            picture(image), {.mode = ScreenMode::ECM, .max_chars = 256, .one_to_one = true}));
         FAIL() << "expected a refusal";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -162,19 +170,19 @@ RgbImage distinct_blocks(int blocks_x, int blocks_y) {
 TEST_F(ConverterTest, BudgetOfOneMapsEveryBlockToCharacterZero) {
     const fs::path path = picture(distinct_blocks(6, 4));
     for (ScreenMode mode : SCREEN_MODES) {
-        for (DitherMethod method : DITHER_METHODS) {
-            SCOPED_TRACE(std::string(screen_mode_name(mode)) + " " +
-                         std::string(dither_method_name(method)));
-            converter.convert(path, mode, 0, 2, 5, 1, method);
-            EXPECT_EQ(converter.result().n_chars, 1);
-            EXPECT_EQ(converter.result().char_map, std::vector<int>(24, 0));
+        for (const DitherMethodInfo& method : DITHER_METHODS) {
+            SCOPED_TRACE(std::string(screen_mode_name(mode)) + " " + std::string(method.name));
+            const ConversionResult r = Converter::build(
+                path, {.mode = mode, .mc0 = 2, .mc1 = 5, .max_chars = 1, .dither = method.method});
+            EXPECT_EQ(r.n_chars, 1);
+            EXPECT_EQ(r.char_map, std::vector<int>(24, 0));
         }
     }
 }
 
 TEST_F(ConverterTest, EcmCapsTheBudgetAt64) {
-    converter.convert(picture(distinct_blocks(10, 10)), ScreenMode::ECM, 0, 0, 0, 256,
-                      DitherMethod::None);
+    converter.adopt(Converter::build(picture(distinct_blocks(10, 10)),
+                                     {.mode = ScreenMode::ECM, .max_chars = 256}));
     EXPECT_EQ(converter.result().n_chars, 64);
 }
 
@@ -182,7 +190,8 @@ TEST_F(ConverterTest, BudgetOutsideTheRangeIsRefusedBeforeTheFileIsOpened) {
     for (ScreenMode mode : SCREEN_MODES) {
         for (int budget : {0, 2049, -5}) {
             try {
-                converter.convert(dir / "missing.png", mode, 0, 0, 0, budget, DitherMethod::None);
+                converter.adopt(
+                    Converter::build(dir / "missing.png", {.mode = mode, .max_chars = budget}));
                 FAIL() << "expected a refusal";
             } catch (const ConversionError& e) {
                 EXPECT_EQ(std::string(e.what()),
@@ -195,13 +204,17 @@ TEST_F(ConverterTest, BudgetOutsideTheRangeIsRefusedBeforeTheFileIsOpened) {
 
 TEST_F(ConverterTest, ColourOutsideThePaletteIsRefused) {
     const fs::path path = picture(make_palette_image(8, 8, [](int, int) { return 1; }));
-    EXPECT_THROW(converter.convert(path, ScreenMode::HI, 16, 0, 0, 256, DitherMethod::None),
+    EXPECT_THROW(converter.adopt(
+                     Converter::build(path, {.mode = ScreenMode::HI, .bg = 16, .max_chars = 256})),
                  ConversionError);
-    EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, -1, 0, 256, DitherMethod::None),
+    EXPECT_THROW(converter.adopt(
+                     Converter::build(path, {.mode = ScreenMode::MC, .mc0 = -1, .max_chars = 256})),
                  ConversionError);
-    EXPECT_THROW(converter.convert(path, ScreenMode::ECM, 0, 0, 0, 256, DitherMethod::None,
-                                   Converter::EcmBackgrounds{0, 0, 0, 99}),
-                 ConversionError);
+    EXPECT_THROW(
+        converter.adopt(Converter::build(path, {.mode = ScreenMode::ECM,
+                                                .max_chars = 256,
+                                                .ecm_bgs = tessel::EcmBackgrounds{0, 0, 0, 99}})),
+        ConversionError);
     EXPECT_EQ(parse_screen_mode("hi"), std::nullopt);  // mode names are read exactly
 }
 
@@ -211,13 +224,14 @@ TEST_F(ConverterTest, PicturesArePaddedRightAndBelowWithTheFillColour) {
     struct Case {
         ScreenMode mode;
         int bg;
-        Converter::EcmBackgrounds ecm;
+        tessel::EcmBackgrounds ecm;
         int fill;
     };
     for (const Case& c :
          {Case{ScreenMode::HI, 6, {6, 0, 0, 0}, 6}, Case{ScreenMode::ECM, 2, {5, 2, 0, 0}, 5}}) {
         SCOPED_TRACE(std::string(screen_mode_name(c.mode)));
-        converter.convert(path, c.mode, c.bg, 0, 0, 256, DitherMethod::None, c.ecm);
+        converter.adopt(Converter::build(
+            path, {.mode = c.mode, .bg = c.bg, .max_chars = 256, .ecm_bgs = c.ecm}));
         EXPECT_EQ(converter.result().img_w, 328);
         EXPECT_EQ(converter.result().img_h, 208);
         EXPECT_EQ(converter.result().chars_x, 41);
@@ -242,7 +256,8 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
                              std::uint8_t(clear ? 10 : 255), std::uint8_t(clear ? 0 : 255)});
         }
     test::write_bytes(dir / "rgba.png", test::encode_raw_png(rgba));
-    converter.convert(dir / "rgba.png", ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    converter.adopt(
+        Converter::build(dir / "rgba.png", {.mode = ScreenMode::HI, .bg = 6, .max_chars = 256}));
     EXPECT_EQ(converter.result().charset[0][0], 0x0F);  // transparent half is background blue
     EXPECT_EQ(colour_at(converter.result().output_img, 0, 0), 6);
 
@@ -254,16 +269,17 @@ TEST_F(ConverterTest, TransparentPixelsTakeTheFillColourButAColourKeyIsUsedAsSto
         keyed.raw.insert(keyed.raw.end(), {255, 255, 255});
     keyed.trns = std::vector<std::uint8_t>{0, 255, 0, 255, 0, 255};
     test::write_bytes(dir / "keyed.png", test::encode_raw_png(keyed));
-    converter.convert(dir / "keyed.png", ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    converter.adopt(
+        Converter::build(dir / "keyed.png", {.mode = ScreenMode::HI, .bg = 6, .max_chars = 256}));
     EXPECT_EQ(converter.result().block_ci[0].fg, 1);
     EXPECT_EQ(converter.result().charset[0][0], 0xFF);
 }
 
 TEST_F(ConverterTest, ProgressIsReportedAfterEveryBlockAndOnceMoreAtTheEnd) {
     std::vector<std::pair<int, int>> calls;
-    converter.convert(picture(distinct_blocks(3, 2)), ScreenMode::HI, 0, 0, 0, 256,
-                      DitherMethod::None, std::nullopt, false, false,
-                      [&](int done, int total) { calls.emplace_back(done, total); });
+    converter.adopt(
+        Converter::build(picture(distinct_blocks(3, 2)), {.mode = ScreenMode::HI, .max_chars = 256},
+                         [&](int done, int total) { calls.emplace_back(done, total); }));
     const std::vector<std::pair<int, int>> expected{{1, 6}, {2, 6}, {3, 6}, {4, 6},
                                                     {5, 6}, {6, 6}, {6, 6}};
     EXPECT_EQ(calls, expected);
@@ -276,7 +292,7 @@ TEST_F(ConverterTest, SubstitutedBlocksKeepTheirOwnColoursAndAreNotRemembered) {
         if (x < 8) return (x + y) % 2 ? 1 : 0;
         return x % 8 < 4 ? 2 : 0;
     });
-    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 1, DitherMethod::None);
+    converter.adopt(Converter::build(picture(image), {.mode = ScreenMode::HI, .max_chars = 1}));
     EXPECT_EQ(converter.result().char_map, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(converter.result().d800_map, (std::vector<int>{1, 2, 2}));
     EXPECT_EQ(converter.result().block_ci[2].fg, 2);
@@ -286,8 +302,8 @@ TEST_F(ConverterTest, SubstitutedBlocksKeepTheirOwnColoursAndAreNotRemembered) {
 }
 
 TEST_F(ConverterTest, SheetLayouts) {
-    converter.convert(picture(distinct_blocks(41, 1)), ScreenMode::HI, 0, 0, 0, 256,
-                      DitherMethod::None);
+    converter.adopt(Converter::build(picture(distinct_blocks(41, 1)),
+                                     {.mode = ScreenMode::HI, .max_chars = 256}));
     ASSERT_EQ(converter.result().n_chars, 41);
     EXPECT_EQ(converter.result().charset_img.width, 320);
     EXPECT_EQ(converter.result().charset_img.height, 16);
@@ -295,11 +311,11 @@ TEST_F(ConverterTest, SheetLayouts) {
         for (int y = 8; y < 16; ++y)
             ASSERT_EQ(colour_at(converter.result().charset_img, x, y), 0);
 
-    const RgbImage row = converter._render_sheet(true);
+    const RgbImage row = converter.result().render_sheet(true);
     EXPECT_EQ(row.width, 328);
     EXPECT_EQ(row.height, 8);
 
-    const RgbImage empty = converter._render_sheet(false, std::set<int>{});
+    const RgbImage empty = converter.result().render_sheet(false, std::set<int>{});
     EXPECT_EQ(empty, RgbImage(8, 8));
 }
 
@@ -309,9 +325,9 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
         const int block = x / 8;
         return (x % 8 <= block && y % 2 == 0) ? block + 1 : 0;
     });
-    converter.convert(picture(image), ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    converter.adopt(Converter::build(picture(image), {.mode = ScreenMode::HI, .max_chars = 256}));
     ASSERT_EQ(converter.result().n_chars, 8);
-    const RgbImage sheet = converter._render_sheet(false, std::set<int>{7, 3, 99});
+    const RgbImage sheet = converter.result().render_sheet(false, std::set<int>{7, 3, 99});
     ASSERT_EQ(sheet.width, 16);
     ASSERT_EQ(sheet.height, 8);
     EXPECT_EQ(colour_at(sheet, 0, 0), 4);  // character 3, made by block 3 in colour 4
@@ -322,7 +338,7 @@ TEST_F(ConverterTest, FilteredSheetShowsTheChosenCharactersInTheirCreatorsColour
 
 // ---- One result, replaced whole ----
 
-// Every export and view of a result; each must refuse while there is none.
+// Every export and view of a Converter; each must refuse while it holds no result.
 struct ResultUse {
     const char* name;
     std::function<void(const Converter&, const fs::path&)> use;
@@ -331,62 +347,54 @@ struct ResultUse {
 std::vector<ResultUse> result_uses() {
     const CropRect crop{0, 0, 0, 0};
     return {
-        {"save_bin", [](const Converter& c, const fs::path& p) { c.save_bin(p); }},
-        {"save_map_bin", [](const Converter& c, const fs::path& p) { c.save_map_bin(p); }},
-        {"save_d800_bin", [](const Converter& c, const fs::path& p) { c.save_d800_bin(p); }},
-        {"save_charset_asm", [](const Converter& c, const fs::path& p) { c.save_charset_asm(p); }},
-        {"save_map_asm", [](const Converter& c, const fs::path& p) { c.save_map_asm(p); }},
-        {"save_charset",
+        {"save_charset binary",
+         [](const Converter& c, const fs::path& p) { c.save_charset(p, ExportFormat::Binary); }},
+        {"save_charset source",
          [](const Converter& c, const fs::path& p) { c.save_charset(p, ExportFormat::Source); }},
-        {"save_char_map",
+        {"save_char_map binary",
          [=](const Converter& c, const fs::path& p) {
              c.save_char_map(p, ExportFormat::Binary, {.crop = crop});
          }},
-        {"save_d800_map",
+        {"save_char_map source",
+         [](const Converter& c, const fs::path& p) { c.save_char_map(p, ExportFormat::Source); }},
+        {"save_d800_map binary",
          [](const Converter& c, const fs::path& p) {
              c.save_d800_map(p, ExportFormat::Binary,
                              {.crop = std::nullopt, .compress_d800 = true});
          }},
+        {"save_d800_map source",
+         [](const Converter& c, const fs::path& p) { c.save_d800_map(p, ExportFormat::Source); }},
         {"save_output_png", [](const Converter& c, const fs::path& p) { c.save_output_png(p); }},
         {"save_sheet_png",
          [](const Converter& c, const fs::path& p) { c.save_sheet_png(p, false); }},
         {"save_prg", [](const Converter& c, const fs::path& p) { c.save_prg(p); }},
-        {"get_map_text", [](const Converter& c, const fs::path&) { c.get_map_text(); }},
+        {"char_map_text", [](const Converter& c, const fs::path&) { c.char_map_text(); }},
         {"d800_map_text", [](const Converter& c, const fs::path&) { c.d800_map_text(); }},
-        {"_render_sheet", [](const Converter& c, const fs::path&) { c._render_sheet(); }},
+        {"cropped_char_map",
+         [=](const Converter& c, const fs::path&) { c.cropped_char_map(crop); }},
+        {"cropped_d800_map",
+         [=](const Converter& c, const fs::path&) { c.cropped_d800_map(crop, false); }},
         {"cropped_output_img",
          [=](const Converter& c, const fs::path&) { c.cropped_output_img(crop); }},
-        {"_decode_char",
-         [](const Converter& c, const fs::path&) { c._decode_char(Pattern{}, ColourInfo{}); }},
+        {"cropped_char_indices",
+         [=](const Converter& c, const fs::path&) { c.cropped_char_indices(crop); }},
+        {"two_byte_map_note",
+         [](const Converter& c, const fs::path&) { c.two_byte_map_note(std::nullopt); }},
+        {"result", [](const Converter& c, const fs::path&) { c.result(); }},
     };
 }
 
-TEST_F(ConverterTest, FailedConversionLeavesNoResultAndEveryExportRefuses) {
-    const fs::path good = picture(distinct_blocks(4, 3));  // 12 blocks
-    struct Case {
-        const char* what;
-        std::function<void(Converter&)> convert;
-    };
-    const Case cases[] = {
-        {"budget out of range",
-         [&](Converter& c) { c.convert(good, ScreenMode::MC, 0, 2, 5, 0, DitherMethod::None); }},
-        {"impossible 1:1",
-         [&](Converter& c) {
-             c.convert(good, ScreenMode::ECM, 0, 0, 0, 11, DitherMethod::None, std::nullopt, false,
-                       true);
-         }},
-        {"missing file",
-         [&](Converter& c) {
-             c.convert(dir / "missing.png", ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+TEST_F(ConverterTest, WithoutAResultEveryExportRefusesAndWritesNothing) {
+    const fs::path good = picture(distinct_blocks(4, 3));
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "cleared" : "new");
         Converter converter;
-        converter.convert(good, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
-        ASSERT_TRUE(converter.has_result());
-        EXPECT_THROW(c.convert(converter), Error);
+        if (cleared) {
+            converter.adopt(Converter::build(good, {.mode = ScreenMode::HI}));
+            converter.clear();
+        }
         EXPECT_FALSE(converter.has_result());
+        EXPECT_EQ(converter.shared_result(), nullptr);
         for (const ResultUse& use : result_uses()) {
             SCOPED_TRACE(use.name);
             const fs::path target = dir / use.name;
@@ -401,23 +409,38 @@ TEST_F(ConverterTest, FailedConversionLeavesNoResultAndEveryExportRefuses) {
     }
 }
 
-TEST_F(ConverterTest, CancelledConversionLeavesNoResult) {
+TEST_F(ConverterTest, FailedBuildThrowsAndLeavesTheHeldResultAlone) {
+    const fs::path good = picture(distinct_blocks(4, 3));  // 12 blocks
+    struct Case {
+        const char* what;
+        ConversionSettings settings;
+        fs::path picture;
+    };
+    const Case cases[] = {
+        {"budget out of range", {.mode = ScreenMode::MC, .mc0 = 2, .mc1 = 5, .max_chars = 0}, good},
+        {"impossible 1:1", {.mode = ScreenMode::ECM, .max_chars = 11, .one_to_one = true}, good},
+        {"missing file", {.mode = ScreenMode::HI}, dir / "missing.png"},
+    };
+    converter.adopt(Converter::build(good, {.mode = ScreenMode::HI}));
+    const std::shared_ptr<const ConversionResult> held = converter.shared_result();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(Converter::build(c.picture, c.settings), Error);
+        EXPECT_EQ(converter.shared_result(), held);
+    }
+}
+
+TEST_F(ConverterTest, CancelledBuildStopsAtOnce) {
     const fs::path path = picture(distinct_blocks(3, 2));  // 6 blocks: 7 reports
     for (int stop_at_call : {1, 4, 7}) {
         SCOPED_TRACE(stop_at_call);
-        converter.convert(path, ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None);
-        ASSERT_TRUE(converter.has_result());
         int calls = 0;
-        EXPECT_THROW(converter.convert(path, ScreenMode::MC, 0, 2, 5, 256, DitherMethod::None,
-                                       std::nullopt, false, false,
-                                       [&](int, int) {
-                                           if (++calls == stop_at_call) throw Cancelled();
-                                       }),
+        EXPECT_THROW(Converter::build(path, {.mode = ScreenMode::MC, .mc0 = 2, .mc1 = 5},
+                                      [&](int, int) {
+                                          if (++calls == stop_at_call) throw Cancelled();
+                                      }),
                      Cancelled);
         EXPECT_EQ(calls, stop_at_call);  // it stopped at once
-        EXPECT_FALSE(converter.has_result());
-        EXPECT_THROW(converter.save_bin(dir / "charset.bin"), ConversionError);
-        EXPECT_FALSE(fs::exists(dir / "charset.bin"));
     }
 }
 
@@ -432,7 +455,7 @@ TEST_F(ConverterTest, ResultIsBuiltApartAndTakenOverWhole) {
     const std::shared_ptr<const ConversionResult> shown = converter.shared_result();
     ASSERT_EQ(shown->n_chars, 3);
 
-    converter.convert(picture(distinct_blocks(5, 1), "five.png"), settings);
+    converter.adopt(Converter::build(picture(distinct_blocks(5, 1), "five.png"), settings));
     EXPECT_EQ(converter.result().n_chars, 5);
     EXPECT_EQ(converter.result().chars_x, 5);
     // A holder of the earlier result still sees all of it, unchanged.

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/file_io.h"
+#include "tessel/map_bytes.h"
 #include "tessel/palette.h"
 
 namespace tessel::test {
@@ -91,7 +92,7 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
     TempDir dir;
     const fs::path input = write_grid(dir / "grid.png");
     Converter converter;
-    converter.convert(input, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    converter.adopt(Converter::build(input, {.mode = ScreenMode::HI, .max_chars = 256}));
     ASSERT_EQ(converter.result().n_chars, COLS * ROWS);
 
     for (const CropCase& c : CROPS) {
@@ -109,7 +110,7 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
 
             const ExportOptions options{.crop = c.crop, .compress_d800 = compress};
             EXPECT_EQ(read_bytes(prefix + "_charmap.bin"),
-                      Converter::map_to_bytes(converter.cropped_char_map(c.crop)));
+                      map_to_bytes(converter.cropped_char_map(c.crop)));
             EXPECT_EQ(read_bytes(prefix + "_d800.bin"),
                       bytes_of(converter.cropped_d800_map(c.crop, compress)));
             EXPECT_EQ(read_bytes(prefix + "_charmap.asm"),
@@ -122,7 +123,7 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
             EXPECT_EQ(output.height, expected.height);
             EXPECT_EQ(output.pixels, expected.pixels);
             // The .prg takes the crop as typed, unclamped.
-            converter.save_prg(dir / "engine.prg", 0, std::nullopt, std::nullopt, c.crop);
+            converter.save_prg(dir / "engine.prg", 0, c.crop);
             EXPECT_EQ(read_bytes(prefix + ".prg"), read_bytes(dir / "engine.prg"));
         }
     }
@@ -131,8 +132,8 @@ TEST(CropRule, CommandLineWritesWhatTheEngineCrops) {
 TEST(CropRule, BorderedOutputFramesTheCroppedPicture) {
     TempDir dir;
     Converter converter;
-    converter.convert(write_grid(dir / "grid.png"), ScreenMode::HI, 0, 0, 0, 256,
-                      DitherMethod::None);
+    converter.adopt(
+        Converter::build(write_grid(dir / "grid.png"), {.mode = ScreenMode::HI, .max_chars = 256}));
     const CropRect crop{1, 3, 0, 1};
     const RgbImage cut = converter.cropped_output_img(crop);
     // Border colours beyond the palette are pulled into it, as for the .prg.

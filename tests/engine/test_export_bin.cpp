@@ -9,12 +9,14 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
+#include "tessel/map_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::DitherMethod;
+using tessel::ExportFormat;
 using tessel::Pattern;
 using tessel::ScreenMode;
 using tessel::test::draw_blocks;
@@ -46,8 +48,8 @@ TEST(ExportBinMapBytes, OneByteUntilAValueReaches256ThenTwoLittleEndian) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(::testing::PrintToString(tc.values));
-        EXPECT_EQ(Converter::map_to_bytes(tc.values), tc.bytes);
-        EXPECT_EQ(Converter::map_entry_size(tc.values), tc.entry_size);
+        EXPECT_EQ(tessel::map_to_bytes(tc.values), tc.bytes);
+        EXPECT_EQ(tessel::map_entry_size(tc.values), tc.entry_size);
     }
 }
 
@@ -61,7 +63,7 @@ TEST(ExportBinD800Packing, PairsGoHighNibbleFirstAndAnOddTailGetsZero) {
     };
     for (const auto& [values, packed] : cases) {
         SCOPED_TRACE(::testing::PrintToString(values));
-        EXPECT_EQ(Converter::pack_d800_nibbles(values), packed);
+        EXPECT_EQ(tessel::pack_d800_nibbles(values), packed);
     }
 }
 
@@ -77,16 +79,16 @@ TEST(ExportBinEcm, ScreenCodeCarriesTheBackgroundSelectorInBits6And7) {
         if (block == 63) return 3;
         return block % 4;
     };
-    const Converter::EcmBackgrounds bgs{0, 2, 5, 6};
+    const tessel::EcmBackgrounds bgs{0, 2, 5, 6};
     const fs::path png = draw_blocks(
         dir / "ecm.png", 8, 8,
         [](int b) { return Pattern{static_cast<std::uint8_t>(b + 1), 0x18, 0, 0, 0, 0, 0, 0}; },
         [&](int b) { return bgs[selector(b)]; });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None, bgs);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::ECM, .max_chars = 64, .ecm_bgs = bgs}));
     ASSERT_EQ(c.result().n_chars, 64);
 
-    const std::vector<int> encoded = c._encoded_char_map();
+    const std::vector<int> encoded = c.result().encoded_char_map();
     ASSERT_EQ(encoded.size(), 64u);
     EXPECT_EQ(encoded[63], 255);  // selector 3, character 63
     EXPECT_EQ(encoded[0], 64);    // selector 1, character 0
@@ -94,8 +96,8 @@ TEST(ExportBinEcm, ScreenCodeCarriesTheBackgroundSelectorInBits6And7) {
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(encoded[i], selector(i) * 64 + i) << "block " << i;
 
-    c.save_map_bin(dir / "map.bin");
-    EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), Converter::map_to_bytes(encoded));
+    c.save_char_map(dir / "map.bin", ExportFormat::Binary);
+    EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), tessel::map_to_bytes(encoded));
 }
 
 // ---- Colour-RAM map ----
@@ -108,13 +110,13 @@ TEST(ExportBinD800, MulticolourValuesCarryTheFlagAndPackPairwise) {
             return x >= 8 && y < 4 ? 7 : x % 4 < 2 ? 0 : 2;
         }));
     Converter c;
-    c.convert(png, ScreenMode::MC, 0, 1, 2, 16, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::MC, .mc0 = 1, .mc1 = 2, .max_chars = 16}));
     ASSERT_EQ(c.result().d800_map, (std::vector<int>{0, 7}));
 
-    EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{8, 15}));
-    EXPECT_EQ(c._exported_d800_map(true), (std::vector<int>{0x8F}));
-    c.save_d800_bin(dir / "d800.bin");
-    c.save_d800_bin(dir / "d800p.bin", true);
+    EXPECT_EQ(c.result().exported_d800_map(), (std::vector<int>{8, 15}));
+    EXPECT_EQ(c.cropped_d800_map(std::nullopt, true), (std::vector<int>{0x8F}));
+    c.save_d800_map(dir / "d800.bin", ExportFormat::Binary);
+    c.save_d800_map(dir / "d800p.bin", ExportFormat::Binary, {.compress_d800 = true});
     EXPECT_EQ(tessel::test::read_bytes(dir / "d800.bin"), (Bytes{8, 15}));
     EXPECT_EQ(tessel::test::read_bytes(dir / "d800p.bin"), (Bytes{0x8F}));
 }
@@ -126,12 +128,12 @@ TEST(ExportBinD800, HiresValuesAreTheForegroundsUnchanged) {
         dir / "hi.png", tessel::test::make_palette_image(
                             24, 8, [](int x, int y) { return (x + y) % 3 == 0 ? x / 8 + 1 : 0; }));
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 16, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 16}));
     ASSERT_EQ(c.result().d800_map, (std::vector<int>{1, 2, 3}));
 
-    EXPECT_EQ(c._exported_d800_map(), (std::vector<int>{1, 2, 3}));
-    c.save_d800_bin(dir / "d800.bin");
-    c.save_d800_bin(dir / "d800p.bin", true);
+    EXPECT_EQ(c.result().exported_d800_map(), (std::vector<int>{1, 2, 3}));
+    c.save_d800_map(dir / "d800.bin", ExportFormat::Binary);
+    c.save_d800_map(dir / "d800p.bin", ExportFormat::Binary, {.compress_d800 = true});
     EXPECT_EQ(tessel::test::read_bytes(dir / "d800.bin"), (Bytes{1, 2, 3}));
     EXPECT_EQ(tessel::test::read_bytes(dir / "d800p.bin"), (Bytes{0x12, 0x30}));
 }
@@ -144,11 +146,11 @@ TEST(ExportBinFiles, OneBlockGivesEightOneAndOneBytes) {
         return Pattern{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
     });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
-    c.save_bin(dir / "charset.bin");
-    c.save_map_bin(dir / "map.bin");
-    c.save_d800_bin(dir / "d800.bin");
-    c.save_d800_bin(dir / "d800p.bin", true);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
+    c.save_charset(dir / "charset.bin", ExportFormat::Binary);
+    c.save_char_map(dir / "map.bin", ExportFormat::Binary);
+    c.save_d800_map(dir / "d800.bin", ExportFormat::Binary);
+    c.save_d800_map(dir / "d800p.bin", ExportFormat::Binary, {.compress_d800 = true});
     EXPECT_EQ(tessel::test::read_bytes(dir / "charset.bin"),
               (Bytes{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}));
     EXPECT_EQ(tessel::test::read_bytes(dir / "map.bin"), (Bytes{0}));
@@ -165,11 +167,11 @@ TEST(ExportBinFiles, CharsetFileHoldsPatternsInCharacterOrder) {
     };
     const fs::path png = draw_blocks(dir / "six.png", 3, 2, [&](int b) { return patterns[b]; });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
     ASSERT_EQ(c.result().char_map, (std::vector<int>{0, 1, 2, 0, 3, 1}));
 
-    c.save_bin(dir / "charset.bin");
-    c.save_map_bin(dir / "map.bin");
+    c.save_charset(dir / "charset.bin", ExportFormat::Binary);
+    c.save_char_map(dir / "map.bin", ExportFormat::Binary);
     Bytes expected;
     for (int k : {0, 1, 2, 4})
         expected.insert(expected.end(), patterns[k].begin(), patterns[k].end());
@@ -191,7 +193,7 @@ class ExportBinLargeSet : public ::testing::Test {
                            0,
                            0};
         });
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 2048}));
         ASSERT_EQ(c.result().n_chars, 300);
     }
     TempDir dir;
@@ -199,7 +201,7 @@ class ExportBinLargeSet : public ::testing::Test {
 };
 
 TEST_F(ExportBinLargeSet, CharsetFileHoldsEveryCharacter) {
-    c.save_bin(dir / "charset.bin");
+    c.save_charset(dir / "charset.bin", ExportFormat::Binary);
     const Bytes bytes = tessel::test::read_bytes(dir / "charset.bin");
     ASSERT_EQ(bytes.size(), 300u * 8);
     EXPECT_EQ(bytes, charset_bytes(c));
@@ -208,9 +210,9 @@ TEST_F(ExportBinLargeSet, CharsetFileHoldsEveryCharacter) {
 }
 
 TEST_F(ExportBinLargeSet, FullMapNeedsTwoBytesButACropBelow256NeedsOne) {
-    const std::vector<int> encoded = c._encoded_char_map();
-    ASSERT_EQ(Converter::map_entry_size(encoded), 2);
-    const Bytes two = Converter::map_to_bytes(encoded);
+    const std::vector<int> encoded = c.result().encoded_char_map();
+    ASSERT_EQ(tessel::map_entry_size(encoded), 2);
+    const Bytes two = tessel::map_to_bytes(encoded);
     ASSERT_EQ(two.size(), 600u);
     EXPECT_EQ(two[2 * 299], 299 % 256);
     EXPECT_EQ(two[2 * 299 + 1], 1);
@@ -219,23 +221,25 @@ TEST_F(ExportBinLargeSet, FullMapNeedsTwoBytesButACropBelow256NeedsOne) {
 
     // Rows 0 to 11 (240 blocks) use characters 0..239 only.
     const std::vector<int> cropped(encoded.begin(), encoded.begin() + 12 * 20);
-    EXPECT_EQ(Converter::map_entry_size(cropped), 1);
-    EXPECT_EQ(Converter::map_to_bytes(cropped).size(), 240u);
+    EXPECT_EQ(tessel::map_entry_size(cropped), 1);
+    EXPECT_EQ(tessel::map_to_bytes(cropped).size(), 240u);
 }
 
-TEST_F(ExportBinLargeSet, OneByteMapFileRefusesValuesAbove255AndWritesNothing) {
-    EXPECT_THROW(c.save_map_bin(dir / "map.bin"), tessel::ConversionError);
-    EXPECT_FALSE(fs::exists(dir / "map.bin"));
+TEST_F(ExportBinLargeSet, MapFileOfTheFullSetHoldsTwoBytesPerBlock) {
+    c.save_char_map(dir / "map.bin", ExportFormat::Binary);
+    const Bytes bytes = tessel::test::read_bytes(dir / "map.bin");
+    ASSERT_EQ(bytes.size(), 600u);
+    EXPECT_EQ(bytes, tessel::map_to_bytes(c.result().encoded_char_map()));
 }
 
 TEST(ExportBinFiles, WriteFailureNamesThePath) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "one.png", 1, 1, [](int) { return Pattern{}; });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 1, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 1}));
     const fs::path target = dir / "missing" / "charset.bin";
     try {
-        c.save_bin(target);
+        c.save_charset(target, ExportFormat::Binary);
         FAIL() << "no FileError";
     } catch (const tessel::FileError& e) {
         EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();

@@ -11,12 +11,14 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/file_io.h"
+#include "tessel/source_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tessel::Converter;
 using tessel::DitherMethod;
+using tessel::ExportFormat;
 using tessel::Pattern;
 using tessel::ScreenMode;
 using tessel::test::TempDir;
@@ -81,7 +83,7 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
             return x >= 8 && (x - 8 == y || x - 8 == 7 - y) ? 1 : 6;
         }));
     Converter c;
-    c.convert(png, ScreenMode::HI, 6, 0, 0, 256, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .bg = 6, .max_chars = 256}));
     ASSERT_EQ(c.result().char_map, (std::vector<int>{0, 1}));
 
     const std::string expected = RULE +
@@ -95,36 +97,27 @@ TEST(ExportKas, CharacterMapFileOfTheTwoBlockExampleIsExact) {
                                  "\n"
                                  "\n"
                                  ".var character_map = List().add($00,$01)";
-    EXPECT_EQ(c.get_map_text(), expected);
+    EXPECT_EQ(c.char_map_text(), expected);
 
-    c.save_map_asm(dir / "map.asm");
+    c.save_char_map(dir / "map.asm", ExportFormat::Source);
     EXPECT_EQ(tessel::test::read_text(dir / "map.asm"), with_file_line_ends(expected));
 }
 
 // ---- Headers per mode ----
 
 struct HeaderCase {
-    const char* mode;
-    int bg, mc0, mc1;
-    std::optional<Converter::EcmBackgrounds> ecm;
+    tessel::ConversionSettings settings;
     std::vector<std::string> colour_lines;
 };
 
 TEST(ExportKasHeader, ColourLinesFollowTheMode) {
     const std::vector<HeaderCase> cases = {
-        {"HI", 14, 3, 4, std::nullopt, {"//  BG          : $0e  (light blue)"}},
-        {"MC",
-         0,
-         10,
-         15,
-         std::nullopt,
+        {{.mode = ScreenMode::HI, .bg = 14, .mc0 = 3, .mc1 = 4},
+         {"//  BG          : $0e  (light blue)"}},
+        {{.mode = ScreenMode::MC, .bg = 0, .mc0 = 10, .mc1 = 15},
          {"//  BG          : $00  (black)", "//  MC0         : $0a  (light red)",
           "//  MC1         : $0f  (light gray)"}},
-        {"ECM",
-         11,
-         0,
-         0,
-         Converter::EcmBackgrounds{11, 2, 9, 12},
+        {{.mode = ScreenMode::ECM, .bg = 11, .ecm_bgs = tessel::EcmBackgrounds{11, 2, 9, 12}},
          {"//  BG0         : $0b  (dark gray)", "//  BG1         : $02  (red)",
           "//  BG2         : $09  (brown)", "//  BG3         : $0c  (gray)"}},
     };
@@ -134,23 +127,24 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
         dir / "p.png", tessel::test::make_palette_image(
                            24, 9, [](int x, int y) { return (x * 7 + y * 3) % 5 == 0 ? 1 : 0; }));
     for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.mode);
+        const std::string mode(tessel::screen_mode_name(tc.settings.mode));
+        SCOPED_TRACE(mode);
         Converter c;
-        c.convert(png, *tessel::parse_screen_mode(tc.mode), tc.bg, tc.mc0, tc.mc1, 256,
-                  DitherMethod::None, tc.ecm);
+        c.adopt(Converter::build(png, tc.settings));
         std::vector<std::string> expected = {
             RULE,
             "//  KARVO - KickAssembler export",
-            std::string("//  Mode        : ") + tc.mode,
+            "//  Mode        : " + mode,
             "//  Image size  : 24×16  (3×2 blocks)",
         };
         expected.insert(expected.end(), tc.colour_lines.begin(), tc.colour_lines.end());
         expected.push_back("//  Unique chars: " + std::to_string(c.result().n_chars));
         expected.push_back(RULE);
         expected.push_back("");
-        EXPECT_EQ(c._kas_header(), expected);
+        EXPECT_EQ(tessel::source_header_lines(tessel::SourceSyntax::KickAssembler, c.result()),
+                  expected);
         // The same header heads every text.
-        const std::vector<std::string> d800 = split_lines(c.get_d800_text());
+        const std::vector<std::string> d800 = split_lines(c.d800_map_text());
         ASSERT_GT(d800.size(), expected.size());
         EXPECT_EQ(std::vector<std::string>(d800.begin(), d800.begin() + expected.size()), expected);
     }
@@ -160,7 +154,8 @@ TEST(ExportKasHeader, ColourLinesFollowTheMode) {
 
 TEST(ExportKasList, ValuesAreLowerCaseHexWithAtLeastTwoDigits) {
     const std::vector<int> values = {0, 10, 255, 256, 2047};
-    EXPECT_EQ(Converter::_kas_list("v", values), ".var v = List().add($00,$0a,$ff,$100,$7ff)");
+    EXPECT_EQ(tessel::kick_assembler::list("v", values),
+              ".var v = List().add($00,$0a,$ff,$100,$7ff)");
 }
 
 TEST(ExportKasList, FortyValuesPerLineOnlyTheLastShorter) {
@@ -178,7 +173,8 @@ TEST(ExportKasList, FortyValuesPerLineOnlyTheLastShorter) {
         std::vector<int> values(count);
         for (int i = 0; i < count; ++i)
             values[i] = i % 256;
-        const std::vector<std::string> lines = split_lines(Converter::_kas_list("data", values));
+        const std::vector<std::string> lines =
+            split_lines(tessel::kick_assembler::list("data", values));
         ASSERT_EQ(lines.size(), expected.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(count_values(lines[i]), expected[i]) << "line " << i;
@@ -192,7 +188,7 @@ TEST(ExportKasList, SecondLineStartsWithTheFortyFirstValue) {
     std::vector<int> values(41);
     for (int i = 0; i < 41; ++i)
         values[i] = i;
-    const std::vector<std::string> lines = split_lines(Converter::_kas_list("m", values));
+    const std::vector<std::string> lines = split_lines(tessel::kick_assembler::list("m", values));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 9), ",$26,$27,");
     EXPECT_EQ(lines[1], "$28)");
@@ -207,7 +203,7 @@ class ExportKasFullScreen : public ::testing::Test {
         const fs::path png = draw_blocks(dir / "screen.png", 40, 25, [](int b) {
             return Pattern{static_cast<std::uint8_t>(b % 256), 0x81, 0, 0, 0, 0, 0, 0};
         });
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
         ASSERT_EQ(c.result().n_chars, 256);
     }
     TempDir dir;
@@ -215,7 +211,7 @@ class ExportKasFullScreen : public ::testing::Test {
 };
 
 TEST_F(ExportKasFullScreen, CharsetFileHasEveryByteIn51FullLinesAndOneOf8) {
-    c.save_charset_asm(dir / "charset.asm");
+    c.save_charset(dir / "charset.asm", ExportFormat::Source);
     const std::string file = tessel::test::read_text(dir / "charset.asm");
     ASSERT_GE(file.size(), 3u);
     EXPECT_NE(file.substr(0, 3), "\xEF\xBB\xBF");  // no byte order mark
@@ -247,7 +243,7 @@ TEST_F(ExportKasFullScreen, CharsetFileHasEveryByteIn51FullLinesAndOneOf8) {
 }
 
 TEST_F(ExportKasFullScreen, FullMapGives25LinesOf40) {
-    const std::vector<std::string> lines = list_lines(c.get_map_text());
+    const std::vector<std::string> lines = list_lines(c.char_map_text());
     ASSERT_EQ(lines.size(), 25u);
     for (const auto& line : lines)
         EXPECT_EQ(count_values(line), 40);
@@ -267,9 +263,9 @@ TEST(ExportKasTexts, MapOfMoreThan256CharactersKeepsThreeDigitValues) {
                        0};
     });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 2048}));
     ASSERT_EQ(c.result().n_chars, 2048);
-    const std::vector<std::string> lines = list_lines(c.get_map_text());
+    const std::vector<std::string> lines = list_lines(c.char_map_text());
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_NE(lines[6].find("$ff,$100,$101,"), std::string::npos);  // values 240..279
     EXPECT_EQ(lines[51].substr(lines[51].size() - 11), ",$7fe,$7ff)");
@@ -285,13 +281,13 @@ TEST(ExportKasTexts, D800TextIsPackedOnRequest) {
             return x % 4 < 2 ? 0 : 11;
         }));
     Converter c;
-    c.convert(png, ScreenMode::MC, 0, 11, 12, 16, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::MC, .mc0 = 11, .mc1 = 12, .max_chars = 16}));
     ASSERT_EQ(c.result().d800_map, (std::vector<int>{0, 7, 2}));
-    EXPECT_EQ(list_lines(c.get_d800_text()),
+    EXPECT_EQ(list_lines(c.d800_map_text()),
               std::vector<std::string>{".var d800_map = List().add($08,$0f,$0a)"});
-    EXPECT_EQ(list_lines(c.get_d800_text(true)),
+    EXPECT_EQ(list_lines(c.d800_map_text({.compress_d800 = true})),
               std::vector<std::string>{".var d800_map = List().add($8f,$a0)"});
-    EXPECT_EQ(c.get_d800_text().back(), ')');  // no final line end in the text form
+    EXPECT_EQ(c.d800_map_text().back(), ')');  // no final line end in the text form
 }
 
 }  // namespace

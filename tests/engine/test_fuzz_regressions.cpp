@@ -46,7 +46,12 @@ void load_and_convert(const fs::path& path) {
     for (ScreenMode mode : tessel::SCREEN_MODES) {
         SCOPED_TRACE(std::string(tessel::screen_mode_name(mode)));
         Converter converter;
-        converter.convert(path, mode, 6, 2, 14, 4, DitherMethod::FloydSteinberg);
+        converter.adopt(Converter::build(path, {.mode = mode,
+                                                .bg = 6,
+                                                .mc0 = 2,
+                                                .mc1 = 14,
+                                                .max_chars = 4,
+                                                .dither = DitherMethod::FloydSteinberg}));
         EXPECT_EQ(converter.result().img_w, (image.width + 7) / 8 * 8);
         EXPECT_EQ(converter.result().img_h, (image.height + 7) / 8 * 8);
     }

@@ -42,7 +42,7 @@ TEST(Palette, TablesHoldTheC64Colours) {
 }
 
 TEST(Palette, HexStringsSpellTheRgbTable) {
-    for (int i = 0; i < Palette::SIZE; ++i) {
+    for (int i = 0; i < c64::COLOURS; ++i) {
         SCOPED_TRACE(i);
         const std::string hex(Palette::HEX[i]);
         ASSERT_EQ(hex.size(), 7u);
@@ -55,7 +55,7 @@ TEST(Palette, HexStringsSpellTheRgbTable) {
 }
 
 TEST(Palette, ComboLabelsGiveTheirIndexBackBeforeTheColon) {
-    for (int i = 0; i < Palette::SIZE; ++i) {
+    for (int i = 0; i < c64::COLOURS; ++i) {
         const std::string& label = Palette::COMBO[i];
         SCOPED_TRACE(label);
         EXPECT_EQ(label.find(':'), 2u);
@@ -88,7 +88,7 @@ TEST(Palette, BlockToRgbLooksUpEveryPixel) {
 }
 
 TEST(Palette, NearestOfAPaletteColourIsItself) {
-    for (int i = 0; i < Palette::SIZE; ++i)
+    for (int i = 0; i < c64::COLOURS; ++i)
         EXPECT_EQ(Palette::nearest(Palette::RGB[i]), i);
 }
 

@@ -40,7 +40,7 @@ class ParallelConversion : public ::testing::Test {
 
     static ConversionResult convert_on(int threads, const SourcePicture& picture,
                                        const ConversionSettings& settings,
-                                       const Converter::ProgressCallback& progress = {}) {
+                                       const tessel::ProgressCallback& progress = {}) {
         parallel::set_thread_count(threads);
         return Converter::build(picture, settings, progress);
     }

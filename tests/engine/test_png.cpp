@@ -496,7 +496,7 @@ TEST(PngLoad, ClearPixelsTakeEachFillColourExactlyAndTheDefaultIsBlack) {
     // Stray colour under alpha 0 must not show.
     const fs::path path = dir / "clear.png";
     test::write_bytes(path, build({2, 1, 6, 8, {200, 100, 50, 0, 1, 2, 3, 0}}));
-    for (int fill = 0; fill < Palette::SIZE; ++fill) {
+    for (int fill = 0; fill < c64::COLOURS; ++fill) {
         SCOPED_TRACE(fill);
         const auto& rgb = Palette::RGB[fill];
         const Rgb expected{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),

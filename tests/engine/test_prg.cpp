@@ -42,7 +42,7 @@ Pattern sparse_pattern(int v) {
 
 Bytes prg_of(const Converter& c, const fs::path& path, int border = 0,
              const std::optional<CropRect>& crop = std::nullopt) {
-    c.save_prg(path, border, std::nullopt, std::nullopt, crop);
+    c.save_prg(path, border, crop);
     return tessel::test::read_bytes(path);
 }
 
@@ -57,8 +57,8 @@ std::uint8_t colram_cell(const Bytes& prg, int col, int row) {
 // and colour 0.
 void expect_screen(const Bytes& prg, const Converter& c, int filler,
                    const std::function<bool(int, int)>& keep) {
-    const std::vector<int> screen = c._encoded_char_map();
-    const std::vector<int> colours = c._exported_d800_map();
+    const std::vector<int> screen = c.result().encoded_char_map();
+    const std::vector<int> colours = c.result().exported_d800_map();
     int wrong = 0;
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 40; ++col) {
@@ -96,7 +96,7 @@ class PrgNarrow : public ::testing::Test {
         png = draw_blocks(
             dir / "narrow.png", 39, 25, [](int b) { return solid_pattern(b % 100); },
             [](int) { return 0; }, 5);
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
         ASSERT_EQ(c.result().n_chars, 100);
         ASSERT_EQ(c.result().img_w, 312);
     }
@@ -132,51 +132,31 @@ TEST_F(PrgNarrow, LastColumnShowsTheFirstFreeSlotWithColourZero) {
     expect_charset_slots(prg, c);
 }
 
-TEST_F(PrgNarrow, GivenMapsReplaceTheDefaults) {
-    std::vector<int> screen(39 * 25), colours(39 * 25);
-    for (int i = 0; i < 39 * 25; ++i) {
-        screen[i] = (i * 7) % 256;
-        colours[i] = i % 16;
-    }
-    c.save_prg(dir / "out.prg", 0, screen, colours);
-    const Bytes prg = tessel::test::read_bytes(dir / "out.prg");
-    EXPECT_EQ(screen_cell(prg, 3, 2), (2 * 39 + 3) * 7 % 256);
-    EXPECT_EQ(colram_cell(prg, 3, 2), (2 * 39 + 3) % 16);
-    EXPECT_EQ(screen_cell(prg, 39, 2), 100);
-}
-
-TEST_F(PrgNarrow, MapsOfTheWrongSizeAreRefused) {
-    const std::vector<int> short_map(39 * 25 - 1, 0);
-    const std::vector<int> good_map(39 * 25, 0);
-    EXPECT_THROW(c.save_prg(dir / "a.prg", 0, short_map, std::nullopt), ConversionError);
-    EXPECT_THROW(c.save_prg(dir / "b.prg", 0, good_map, short_map), ConversionError);
-    EXPECT_FALSE(fs::exists(dir / "a.prg"));
-    EXPECT_FALSE(fs::exists(dir / "b.prg"));
-}
-
 // ---- Parameter bytes ----
 
 TEST(PrgParameters, BytesFollowTheMode) {
     struct Case {
-        const char* mode;
-        int bg, mc0, mc1;
-        std::optional<Converter::EcmBackgrounds> ecm;
+        tessel::ConversionSettings settings;
         Bytes params;  // $D021, $D022, $D023, $D024, mode switch
     };
     const std::vector<Case> cases = {
-        {"HI", 6, 2, 5, std::nullopt, {6, 0, 0, 0, 0}},
-        {"MC", 6, 2, 5, std::nullopt, {6, 2, 5, 0, 1}},
-        {"ECM", 3, 2, 5, Converter::EcmBackgrounds{3, 4, 13, 14}, {3, 4, 13, 14, 2}},
+        {{.mode = ScreenMode::HI, .bg = 6, .mc0 = 2, .mc1 = 5}, {6, 0, 0, 0, 0}},
+        {{.mode = ScreenMode::MC, .bg = 6, .mc0 = 2, .mc1 = 5}, {6, 2, 5, 0, 1}},
+        {{.mode = ScreenMode::ECM,
+          .bg = 3,
+          .mc0 = 2,
+          .mc1 = 5,
+          .ecm_bgs = tessel::EcmBackgrounds{3, 4, 13, 14}},
+         {3, 4, 13, 14, 2}},
     };
     TempDir dir;
     const fs::path png = tessel::test::write_png(
         dir / "p.png",
         tessel::test::make_palette_image(16, 16, [](int x, int y) { return (x ^ y) & 1 ? 1 : 0; }));
     for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.mode);
+        SCOPED_TRACE(tessel::screen_mode_name(tc.settings.mode));
         Converter c;
-        c.convert(png, *tessel::parse_screen_mode(tc.mode), tc.bg, tc.mc0, tc.mc1, 256,
-                  DitherMethod::None, tc.ecm);
+        c.adopt(Converter::build(png, tc.settings));
         const Bytes prg = prg_of(c, dir / "out.prg", 11);
         EXPECT_EQ(
             Bytes(prg.begin() + PARAMS, prg.begin() + PARAMS + 6),
@@ -188,7 +168,7 @@ TEST(PrgParameters, BorderColourIsClampedToThePalette) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "p.png", 1, 1, solid_pattern);
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
     const std::pair<int, int> cases[] = {{20, 15}, {-3, 0}, {0, 0}, {15, 15}, {7, 7}};
     for (auto [given, written] : cases) {
         EXPECT_EQ(prg_of(c, dir / "out.prg", given)[PARAMS], written) << "border " << given;
@@ -204,7 +184,7 @@ class PrgFullSet : public ::testing::Test {
     void convert(const std::function<Pattern(int)>& family) {
         const fs::path png =
             draw_blocks(dir / "full.png", 40, 25, [&](int b) { return family((b + 7) % 256); });
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
         ASSERT_EQ(c.result().n_chars, 256);
         ASSERT_EQ(c.result().chars_x, 40);
         ASSERT_EQ(c.result().chars_y, 25);
@@ -228,7 +208,7 @@ TEST_F(PrgFullSet, ActiveCropWithoutBlankIsRefusedAndLeavesTheTargetAlone) {
     const fs::path target = dir / "out.prg";
     tessel::test::write_bytes(target, {1, 2, 3});
     try {
-        c.save_prg(target, 0, std::nullopt, std::nullopt, CropRect{1, 39, 0, 24});
+        c.save_prg(target, 0, CropRect{1, 39, 0, 24});
         FAIL() << "no ConversionError";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(),
@@ -256,7 +236,7 @@ TEST(PrgCrop, BoundsAreComparedWithoutClamping) {
     const fs::path png =
         draw_blocks(dir / "p.png", 40, 25, [](int b) { return solid_pattern(b % 50); });
     Converter c;
-    c.convert(png, ScreenMode::HI, 0, 0, 0, 256, DitherMethod::None);
+    c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 256}));
     ASSERT_EQ(c.result().n_chars, 50);
     const std::vector<CropRect> crops = {
         {30, 45, 2, 20},   // right bound beyond the picture: active, keeps columns 30..39
@@ -285,8 +265,10 @@ TEST(PrgEcm, FullSetOf64FillsWithTheLowestBlankNever64) {
         dir / "ecm.png", 8, 8, [](int b) { return sparse_pattern((b + 4) % 64); },
         [](int b) { return b % 2 ? 2 : 6; });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 6, 0, 0, 256, DitherMethod::None,
-              Converter::EcmBackgrounds{6, 2, 0, 0});
+    c.adopt(Converter::build(png, {.mode = ScreenMode::ECM,
+                                   .bg = 6,
+                                   .max_chars = 256,
+                                   .ecm_bgs = tessel::EcmBackgrounds{6, 2, 0, 0}}));
     ASSERT_EQ(c.result().n_chars, 64);
     ASSERT_EQ(c.result().charset[60], Pattern{});
 
@@ -302,8 +284,9 @@ TEST(PrgEcm, FullSetOf64WithoutBlankIsRefused) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 8, 8, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None,
-              Converter::EcmBackgrounds{0, 2, 5, 6});
+    c.adopt(Converter::build(
+        png,
+        {.mode = ScreenMode::ECM, .max_chars = 64, .ecm_bgs = tessel::EcmBackgrounds{0, 2, 5, 6}}));
     ASSERT_EQ(c.result().n_chars, 64);
     EXPECT_THROW(c.save_prg(dir / "out.prg"), ConversionError);
     EXPECT_FALSE(fs::exists(dir / "out.prg"));
@@ -313,8 +296,9 @@ TEST(PrgEcm, SetBelow64UsesTheFirstFreeSlot) {
     TempDir dir;
     const fs::path png = draw_blocks(dir / "ecm.png", 4, 2, [](int b) { return solid_pattern(b); });
     Converter c;
-    c.convert(png, ScreenMode::ECM, 0, 0, 0, 64, DitherMethod::None,
-              Converter::EcmBackgrounds{0, 2, 5, 6});
+    c.adopt(Converter::build(
+        png,
+        {.mode = ScreenMode::ECM, .max_chars = 64, .ecm_bgs = tessel::EcmBackgrounds{0, 2, 5, 6}}));
     ASSERT_EQ(c.result().n_chars, 8);
     expect_screen(prg_of(c, dir / "out.prg"), c, 8, [](int, int) { return true; });
 }
@@ -357,7 +341,7 @@ TEST(PrgRefusals, MessagesInOrderAndNothingWritten) {
                 return p[y % 8] >> (7 - x % 8) & 1;
             }));
         Converter c;
-        c.convert(png, ScreenMode::HI, 0, 0, 0, 2048, DitherMethod::None);
+        c.adopt(Converter::build(png, {.mode = ScreenMode::HI, .max_chars = 2048}));
         const fs::path target = dir / "out.prg";
         tessel::test::write_bytes(target, {9, 9});
         try {

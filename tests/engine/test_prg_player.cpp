@@ -320,7 +320,7 @@ RgbImage viewer_screen(const ConversionResult& picture, const std::optional<Crop
                        const TempDir& dir) {
     Converter converter;
     converter.adopt(picture);
-    converter.save_prg(dir / "one.prg", 0, std::nullopt, std::nullopt, crop);
+    converter.save_prg(dir / "one.prg", 0, crop);
     return tessel::test::run_prg(tessel::test::read_bytes(dir / "one.prg")).screen;
 }
 
@@ -540,7 +540,7 @@ TEST(PrgPlayer, OnePictureGetsTheViewerByteForByte) {
         const std::vector<ConversionResult> one = pictures(mode, {{0, 29, 0, 14}});
         Converter converter;
         converter.adopt(one.front());
-        converter.save_prg(dir / "viewer.prg", 9, std::nullopt, std::nullopt, crop);
+        converter.save_prg(dir / "viewer.prg", 9, crop);
         PrgOptions options = timed(50, 9, crop);
         EXPECT_EQ(tessel::c64_program_bytes(one, options),
                   tessel::test::read_bytes(dir / "viewer.prg"));

@@ -68,7 +68,7 @@ struct ModeCase {
     std::string name;
     std::string mode;
     int bg, mc0, mc1;
-    std::optional<Converter::EcmBackgrounds> ecm;
+    std::optional<tessel::EcmBackgrounds> ecm;
     int width, height;  // before padding to whole blocks
     std::function<int(int, int)> picture;
     int budget;
@@ -88,9 +88,9 @@ const std::vector<ModeCase>& mode_cases() {
          mc_picture(0, 5, 2, {1, 3, 4, 6, 7}, 5), 256},
         {"mc_small_budget", "MC", 6, 14, 1, std::nullopt, 160, 96,
          mc_picture(6, 14, 1, {0, 2, 3, 5, 7}, 6), 40},
-        {"ecm_four_backgrounds", "ECM", 0, 0, 0, Converter::EcmBackgrounds{0, 2, 5, 14}, 80, 48,
+        {"ecm_four_backgrounds", "ECM", 0, 0, 0, tessel::EcmBackgrounds{0, 2, 5, 14}, 80, 48,
          ecm_picture({0, 2, 5, 14}, {1, 7, 10, 15}, 10, 7), 64},
-        {"ecm_full_set_of_64", "ECM", 0, 0, 0, Converter::EcmBackgrounds{11, 6, 9, 12}, 120, 64,
+        {"ecm_full_set_of_64", "ECM", 0, 0, 0, tessel::EcmBackgrounds{11, 6, 9, 12}, 120, 64,
          ecm_picture({11, 6, 9, 12}, {1, 3, 7, 13, 15}, 15, 8), 64},
     };
     return cases;
@@ -106,13 +106,17 @@ void convert_case(Converter& c, const ModeCase& mc, const TempDir& dir) {
     const fs::path png =
         tessel::test::write_png(dir / (mc.name + ".png"),
                                 tessel::test::make_palette_image(mc.width, mc.height, mc.picture));
-    c.convert(png, *tessel::parse_screen_mode(mc.mode), mc.bg, mc.mc0, mc.mc1, mc.budget,
-              DitherMethod::None, mc.ecm);
+    c.adopt(Converter::build(png, {.mode = *tessel::parse_screen_mode(mc.mode),
+                                   .bg = mc.bg,
+                                   .mc0 = mc.mc0,
+                                   .mc1 = mc.mc1,
+                                   .max_chars = mc.budget,
+                                   .ecm_bgs = mc.ecm}));
 }
 
 Bytes export_prg(const Converter& c, const fs::path& path, int border = 0,
                  const std::optional<CropRect>& crop = std::nullopt) {
-    c.save_prg(path, border, std::nullopt, std::nullopt, crop);
+    c.save_prg(path, border, crop);
     return tessel::test::read_bytes(path);
 }
 
@@ -226,8 +230,11 @@ TEST(PrgViewer, SampleInMulticolourWithABudgetOf256) {
     TempDir dir;
     const tessel::McGuess guess = Converter::guess_mc_colours(sample_png());
     Converter c;
-    c.convert(sample_png(), ScreenMode::MC, guess.bg, guess.mc0, guess.mc1, 256,
-              DitherMethod::None);
+    c.adopt(Converter::build(sample_png(), {.mode = ScreenMode::MC,
+                                            .bg = guess.bg,
+                                            .mc0 = guess.mc0,
+                                            .mc1 = guess.mc1,
+                                            .max_chars = 256}));
     ASSERT_EQ(c.result().output_img.width, SCREEN_W);
     ASSERT_EQ(c.result().output_img.height, SCREEN_H);
     const C64Picture shown = run(export_prg(c, dir / "sample.prg", 3));

@@ -14,10 +14,12 @@
 #include <set>
 #include <vector>
 
-#include "engine/converter_search.h"
+#include "engine/block_processing.h"
+#include "engine/colour_ram_choice.h"
 #include "engine/cpu_features.h"
 #include "engine/nearest_colour.h"
 #include "engine/png.h"
+#include "engine/substitute_search.h"
 #include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
@@ -294,8 +296,7 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
     return best >= 0 ? best : (excluded + 1) % 16;
 }
 
-std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
-                                         const Converter::EcmBackgrounds& bgs,
+std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block, const tessel::EcmBackgrounds& bgs,
                                          DitherMethod method) {
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
@@ -357,14 +358,26 @@ int plain_best_d800(const RgbBlock& block, const std::vector<int>& shared) {
     return best;
 }
 
+// One ECM block as a conversion processes it.
+std::pair<Pattern, ColourInfo> process_ecm(const RgbBlock& block, const EcmBackgrounds& bgs,
+                                           DitherMethod method) {
+    ConversionResult r;
+    r.mode = ScreenMode::ECM;
+    r.ecm_bgs = bgs;
+    r.dither = method;
+    std::pair<Pattern, ColourInfo> processed;
+    process_block_group(r, std::span(&block, 1), {}, std::span(&processed, 1));
+    return processed;
+}
+
 TEST(BlockProcessing, EcmChoiceEqualsQuantisingEveryCandidate) {
     std::mt19937 rng(5);
-    const Converter::EcmBackgrounds backgrounds[] = {{0, 6, 14, 1}, {5, 0, 0, 0}, {2, 2, 9, 2}};
+    const tessel::EcmBackgrounds backgrounds[] = {{0, 6, 14, 1}, {5, 0, 0, 0}, {2, 2, 9, 2}};
     for (int round = 0; round < 2000; ++round) {
         const auto& bgs = backgrounds[round % 3];
         const RgbBlock block = random_block(rng, {bgs[0], bgs[1], bgs[2], 3, 7});
         const DitherMethod method = round % 2 ? DitherMethod::FloydSteinberg : DitherMethod::None;
-        ASSERT_EQ(Converter::_process_ecm(block, bgs, method), plain_ecm(block, bgs, method))
+        ASSERT_EQ(process_ecm(block, bgs, method), plain_ecm(block, bgs, method))
             << "round " << round;
     }
 }
@@ -377,7 +390,7 @@ TEST(BlockProcessing, D800ChoiceEqualsTryingEveryCandidate) {
         for (int round = 0; round < 2000; ++round) {
             const auto& shared = shared_sets[round % 4];
             const RgbBlock block = random_block(rng, {0, 1, 2, 5, 6, 7, 11, 12});
-            ASSERT_EQ(Converter::_best_d800(block, shared), plain_best_d800(block, shared))
+            ASSERT_EQ(best_colour_ram_colour(block, shared), plain_best_d800(block, shared))
                 << round << (baseline_only ? " (plain loops)" : "");
         }
     }
@@ -400,8 +413,8 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
             for (int b : edges)
                 ASSERT_EQ(nearest(r, g, b), plain_nearest(r, g, b)) << r << " " << g << " " << b;
     // Values halfway between two palette colours tie; the lower index must win.
-    for (int a = 0; a < Palette::SIZE; ++a)
-        for (int z = a + 1; z < Palette::SIZE; ++z) {
+    for (int a = 0; a < c64::COLOURS; ++a)
+        for (int z = a + 1; z < c64::COLOURS; ++z) {
             const auto& x = Palette::RGB8[a];
             const auto& y = Palette::RGB8[z];
             const int r = (x[0] + y[0]) / 2, g = (x[1] + y[1]) / 2, b = (x[2] + y[2]) / 2;
@@ -418,7 +431,7 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
 // Whole numbers compare exactly as the float32 distances do.
 int integer_nearest(int r, int g, int b) {
     int best = 0, best_distance = INT32_MAX;
-    for (int k = 0; k < Palette::SIZE; ++k) {
+    for (int k = 0; k < c64::COLOURS; ++k) {
         const auto& c = Palette::RGB8[k];
         const int distance =
             (r - c[0]) * (r - c[0]) + (g - c[1]) * (g - c[1]) + (b - c[2]) * (b - c[2]);

@@ -440,7 +440,7 @@ void ClosingTest::windowManagersCloseEndsTheRealProgram() {
     display.ask_to_close(window);
     QVERIFY2(program.waitForFinished(END_WITHIN_MS), "the program did not end");
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
 #else
     QSKIP("built without XCB");
 #endif

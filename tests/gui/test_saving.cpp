@@ -22,6 +22,7 @@
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/c64.h"
+#include "tessel/map_bytes.h"
 
 namespace tessel::gui::test {
 
@@ -231,9 +232,7 @@ const SaveCase CROPPED_CASES[] = {
      }},
     {"C64 program", "Export C64 executable", PACKED_GREEN, false, BLACK, "Save C64 .prg", "prg",
      "C64 PRG file *.prg|All files *.*", ".prg",
-     [](const Converter& c, const fs::path& p) {
-         c.save_prg(p, GREEN, std::nullopt, std::nullopt, CROP);
-     }},
+     [](const Converter& c, const fs::path& p) { c.save_prg(p, GREEN, CROP); }},
 };
 
 // The bounds set in the crop bar's boxes, then "Apply crop".
@@ -448,7 +447,7 @@ void SavingTest::mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo() {
     const QByteArray written = contents(window.dialogs->file);
     QCOMPARE(written.size(), 600);
     const std::vector<std::uint8_t> expected =
-        Converter::map_to_bytes(app.converter().result().encoded_char_map());
+        map_to_bytes(app.converter().result().encoded_char_map());
     QCOMPARE(written, QByteArray(reinterpret_cast<const char*>(expected.data()),
                                  static_cast<qsizetype>(expected.size())));
     // The character set still fits one byte per value: no note there.

@@ -207,4 +207,8 @@ fs::path source_dir() {
     return TESSEL_SOURCE_DIR;
 }
 
+std::string help_text() {
+    return read_text(source_dir() / "tests/cli/fixtures/help.txt");
+}
+
 }  // namespace tessel::test

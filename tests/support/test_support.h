@@ -78,4 +78,7 @@ std::optional<std::filesystem::path> find_program(const std::string& name);
 // Source tree paths, for fixtures kept in the repository.
 std::filesystem::path source_dir();
 
+// The command line's help text, as kept in tests/cli/fixtures/help.txt.
+std::string help_text();
+
 }  // namespace tessel::test

@@ -1,4 +1,4 @@
-#include "converter_search.h"
+#include "substitute_search.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,7 +17,6 @@ namespace tessel {
 
 namespace {
 
-constexpr int ROWS = BLOCK_SIZE;
 constexpr int MC_CODES = 4;
 constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
 constexpr int SHARED_WORD = 8;     // characters whose shared-row counts are read at once
@@ -46,7 +45,7 @@ using RowMasks = std::array<std::uint8_t, ROW_VALUES>;
 
 RowMasks row_masks(const Pattern& pattern) {
     RowMasks masks{};
-    for (int i = 0; i < ROWS; ++i)
+    for (int i = 0; i < BLOCK_SIZE; ++i)
         masks[pattern[i]] = static_cast<std::uint8_t>(masks[pattern[i]] | 1u << i);
     return masks;
 }
@@ -56,11 +55,11 @@ RowMasks row_masks(const Pattern& pattern) {
 // of b, each column's steps down (+1 or -1) held as two bit vectors. Bits above the
 // pattern's rows take part in the arithmetic but never carry into them.
 int levenshtein(const RowMasks& masks, const Pattern& b) {
-    constexpr unsigned LAST_ROW = 1u << (ROWS - 1);
-    unsigned plus = (1u << ROWS) - 1;  // column 0 steps down by one in every row
+    constexpr unsigned LAST_ROW = 1u << (BLOCK_SIZE - 1);
+    unsigned plus = (1u << BLOCK_SIZE) - 1;  // column 0 steps down by one in every row
     unsigned minus = 0;
-    int distance = ROWS;  // the bottom cell of the column
-    for (int j = 0; j < ROWS; ++j) {
+    int distance = BLOCK_SIZE;  // the bottom cell of the column
+    for (int j = 0; j < BLOCK_SIZE; ++j) {
         const unsigned equal = masks[b[j]];
         const unsigned down = equal | minus;
         const unsigned across = (((equal & plus) + plus) ^ plus) | equal;
@@ -81,8 +80,8 @@ int levenshtein(const RowMasks& masks, const Pattern& b) {
 // What each row of an MC candidate costs against the pattern's row: the row byte's high
 // nibble (its first two pixel pairs) and low nibble (the last two) looked up apart.
 struct RowCosts {
-    alignas(32) int high[ROWS][NIBBLE_VALUES];
-    alignas(32) int low[ROWS][NIBBLE_VALUES];
+    alignas(32) int high[BLOCK_SIZE][NIBBLE_VALUES];
+    alignas(32) int low[BLOCK_SIZE][NIBBLE_VALUES];
 
     RowCosts(const Pattern& pattern, const ColourInfo& ci) {
         const int colour_of[MC_CODES] = {ci.bg, ci.mc0, ci.mc1, ci.d800};
@@ -90,7 +89,7 @@ struct RowCosts {
         for (int a = 0; a < MC_CODES; ++a)
             for (int b = 0; b < MC_CODES; ++b)
                 pair_cost[a][b] = 2 * colour_distance(colour_of[a], colour_of[b]);
-        for (int r = 0; r < ROWS; ++r) {
+        for (int r = 0; r < BLOCK_SIZE; ++r) {
             const int row = pattern[r];
             for (int n = 0; n < NIBBLE_VALUES; ++n) {
                 high[r][n] = pair_cost[(row >> 6) & 3][n >> 2] + pair_cost[(row >> 4) & 3][n & 3];
@@ -105,7 +104,7 @@ struct RowCosts {
 // A candidate's whole error: the sum of its rows' costs.
 int mc_error(const RowCosts& costs, const Pattern& candidate) {
     int error = 0;
-    for (int r = 0; r < ROWS; ++r)
+    for (int r = 0; r < BLOCK_SIZE; ++r)
         error +=
             costs.high[r][candidate[r] >> 4] + costs.low[r][candidate[r] & (NIBBLE_VALUES - 1)];
     return error;
@@ -120,10 +119,10 @@ constexpr int SCALED_GROUP = 32;      // candidates whose bounds are worked out 
 // candidate's bound, the sum of its sixteen entries (saturating), is at most its error
 // shifted down; so one whose bound reaches ceil(best_error / 2^shift) cannot win.
 struct ScaledRowCosts {
-    alignas(32) std::uint8_t high_low_byte[ROWS][32];
-    alignas(32) std::uint8_t high_high_byte[ROWS][32];
-    alignas(32) std::uint8_t low_low_byte[ROWS][32];
-    alignas(32) std::uint8_t low_high_byte[ROWS][32];
+    alignas(32) std::uint8_t high_low_byte[BLOCK_SIZE][32];
+    alignas(32) std::uint8_t high_high_byte[BLOCK_SIZE][32];
+    alignas(32) std::uint8_t low_low_byte[BLOCK_SIZE][32];
+    alignas(32) std::uint8_t low_high_byte[BLOCK_SIZE][32];
     int shift = -1;
 
     // The smallest shift that brings ceil(error / 2^shift) within sixteen bits.
@@ -169,7 +168,7 @@ TESSEL_TARGET_AVX2 inline void scale_table(const int* costs, __m128i shift, std:
 TESSEL_TARGET_AVX2 void ScaledRowCosts::scale(const RowCosts& costs, int new_shift) {
     shift = new_shift;
     const __m128i by = _mm_cvtsi32_si128(shift);
-    for (int r = 0; r < ROWS; ++r) {
+    for (int r = 0; r < BLOCK_SIZE; ++r) {
         scale_table(costs.high[r], by, high_low_byte[r], high_high_byte[r]);
         scale_table(costs.low[r], by, low_low_byte[r], low_high_byte[r]);
     }
@@ -205,19 +204,18 @@ TESSEL_TARGET_AVX2 inline bool any_below(__m256i first, __m256i second, __m256i 
 // from the first four rows, from all eight when some may still win, and the whole error of
 // each candidate whose bound is low enough, in index order. Leaves the best so far in best
 // and best_error.
-TESSEL_TARGET_AVX2 void closest_mc_avx2(const RowCosts& costs,
-                                        const std::array<std::vector<std::uint8_t>, ROWS>& rows,
-                                        const std::vector<Pattern>& patterns, int count, int& best,
-                                        int& best_error) {
+TESSEL_TARGET_AVX2 void closest_mc_avx2(
+    const RowCosts& costs, const std::array<std::vector<std::uint8_t>, BLOCK_SIZE>& rows,
+    const std::vector<Pattern>& patterns, int count, int& best, int& best_error) {
     ScaledRowCosts scaled;
     scaled.scale(costs, ScaledRowCosts::shift_for(best_error));
     for (int c = 0; c + SCALED_GROUP <= count && best_error > 0; c += SCALED_GROUP) {
         int threshold = ScaledRowCosts::threshold(best_error, scaled.shift);
         __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
-        for (int r = 0; r < ROWS / 2; ++r)
+        for (int r = 0; r < BLOCK_SIZE / 2; ++r)
             add_row_bounds(scaled, r, &rows[r][c], first, second);
         if (!any_below(first, second, _mm256_set1_epi16(static_cast<short>(threshold)))) continue;
-        for (int r = ROWS / 2; r < ROWS; ++r)
+        for (int r = BLOCK_SIZE / 2; r < BLOCK_SIZE; ++r)
             add_row_bounds(scaled, r, &rows[r][c], first, second);
         if (!any_below(first, second, _mm256_set1_epi16(static_cast<short>(threshold)))) continue;
         alignas(32) std::uint16_t bounds[SCALED_GROUP];  // in candidate order
@@ -334,11 +332,11 @@ void add_at_most(std::vector<std::uint8_t>& total, const std::vector<std::uint8_
         total[c] = static_cast<std::uint8_t>(total[c] + std::min(counts[c], most));
 }
 
-// Of SHARED_WORD counts (each 0..ROWS), those at least least (0..ROWS), as the top bit of
-// byte i for count i: added to 0x80 - least, a count at least that large sets its byte's
-// top bit, and no byte carries.
+// Of SHARED_WORD counts (each 0..BLOCK_SIZE), those at least least (0..BLOCK_SIZE), as the top bit
+// of byte i for count i: added to 0x80 - least, a count at least that large sets its byte's top
+// bit, and no byte carries.
 std::uint64_t at_least(const std::uint8_t* counts, int least) {
-    static_assert(SHARED_WORD == sizeof(std::uint64_t) && ROWS < 0x80);
+    static_assert(SHARED_WORD == sizeof(std::uint64_t) && BLOCK_SIZE < 0x80);
     std::uint64_t word;
     std::memcpy(&word, counts, sizeof word);
     if constexpr (std::endian::native == std::endian::big) {  // count i into byte i
@@ -359,7 +357,7 @@ void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());
     _patterns.push_back(pattern);
     _keys.push_back(pattern_key(pattern));
-    for (int r = 0; r < ROWS; ++r)
+    for (int r = 0; r < BLOCK_SIZE; ++r)
         _rows[r].push_back(pattern[r]);
     std::array<std::uint8_t, ROW_VALUES> count{};
     for (std::uint8_t row : pattern)
@@ -430,15 +428,15 @@ int SubstituteSearch::_closest_mc(const Pattern& pattern, const ColourInfo& ci) 
     int best = 0;
     int best_error = std::numeric_limits<int>::max();
     // cost[r][v]: what row r costs when the candidate's row byte is v.
-    int cost[ROWS][ROW_VALUES];
-    for (int r = 0; r < ROWS; ++r)
+    int cost[BLOCK_SIZE][ROW_VALUES];
+    for (int r = 0; r < BLOCK_SIZE; ++r)
         for (int h = 0; h < NIBBLE_VALUES; ++h)
             for (int l = 0; l < NIBBLE_VALUES; ++l)
                 cost[r][h * NIBBLE_VALUES + l] = costs.high[r][h] + costs.low[r][l];
     // The candidate's error when it is at most limit; otherwise some value above limit.
     auto error_within = [&](const Pattern& candidate, int limit) {
         int error = cost[0][candidate[0]] + cost[1][candidate[1]];
-        for (int r = 2; r < ROWS && error <= limit; r += 2)
+        for (int r = 2; r < BLOCK_SIZE && error <= limit; r += 2)
             error += cost[r][candidate[r]] + cost[r + 1][candidate[r + 1]];
         return error;
     };
@@ -458,8 +456,8 @@ int SubstituteSearch::_count_shared_rows(const Pattern& pattern, Scratch& scratc
     // Each row value of the pattern once, with the number of rows holding it.
     Pattern rows = pattern;
     std::sort(rows.begin(), rows.end());
-    for (int first = 0, end; first < ROWS; first = end) {
-        for (end = first + 1; end < ROWS && rows[end] == rows[first];)
+    for (int first = 0, end; first < BLOCK_SIZE; first = end) {
+        for (end = first + 1; end < BLOCK_SIZE && rows[end] == rows[first];)
             ++end;
         add_at_most(shared, _count_by_value[rows[first]], static_cast<std::uint8_t>(end - first));
     }
@@ -495,13 +493,13 @@ int SubstituteSearch::closest_levenshtein(const Pattern& pattern, Scratch& scrat
     for (int word = 0; word < characters; word += SHARED_WORD) {
         // Only the characters of the word that share enough rows to come within
         // best_distance, in order.
-        for (std::uint64_t flags = at_least(&shared[word], ROWS - best_distance); flags != 0;
+        for (std::uint64_t flags = at_least(&shared[word], BLOCK_SIZE - best_distance); flags != 0;
              flags &= flags - 1) {
             const int c = word + std::countr_zero(flags) / 8;
             if (c >= characters) break;
             const int limit = c < best ? best_distance : best_distance - 1;
             if (limit < 0) break;
-            if (ROWS - shared[c] > limit) continue;
+            if (BLOCK_SIZE - shared[c] > limit) continue;
             const int distance = levenshtein(masks, _patterns[c]);
             if (distance <= limit) {
                 best = c;

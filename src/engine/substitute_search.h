@@ -60,7 +60,6 @@ class SubstituteSearch {
     }
 
   private:
-    static constexpr int ROWS_PER_CHARACTER = BLOCK_SIZE;
     int _closest_hi(const Pattern& pattern, const ColourInfo& ci) const;
     int _closest_mc(const Pattern& pattern, const ColourInfo& ci) const;
     // Counts in scratch._shared the rows each character has in common with pattern (as
@@ -70,7 +69,7 @@ class SubstituteSearch {
     ScreenMode _mode;
     std::vector<Pattern> _patterns;
     std::vector<std::uint64_t> _keys;
-    std::array<std::vector<std::uint8_t>, ROWS_PER_CHARACTER> _rows;  // row r of each, in order
+    std::array<std::vector<std::uint8_t>, BLOCK_SIZE> _rows;  // row r of each, in order
     // Per row value, per character: how many of its rows hold the value. A column ends after
     // the last character holding the value; the characters after that hold it in no row.
     std::array<std::vector<std::uint8_t>, ROW_VALUES> _count_by_value;

@@ -1,14 +1,13 @@
 // Per-block processing: choosing a block's colours, quantising and encoding it.
 
+#include "block_processing.h"
+
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
 #include <span>
 
-#include "block_processing.h"
-#include "cpu_features.h"
+#include "colour_ram_choice.h"
 #include "nearest_colour.h"
-#include "tessel/converter.h"
 #include "tessel/dithering.h"
 #include "tessel/encoding.h"
 #include "tessel/palette.h"
@@ -16,57 +15,6 @@
 namespace tessel {
 
 namespace {
-
-float squared_distance(float r, float g, float b, int colour) {
-    const float dr = r - Palette::RGB[colour][0];
-    const float dg = g - Palette::RGB[colour][1];
-    const float db = b - Palette::RGB[colour][2];
-    return dr * dr + dg * dg + db * db;
-}
-
-// The colour-RAM colour that, offered beside the shared colours, leaves the left pixel of
-// each pair of the block closest to one of them; written once, built for two instruction sets.
-[[gnu::always_inline]] inline int best_d800_of(const RgbBlock& block, std::span<const int> shared) {
-    // Only the left pixel of each pair counts, from the source block.
-    constexpr int LEFT_PIXELS = BLOCK_PIXELS / 2;
-    std::array<float, LEFT_PIXELS> r, g, b;
-    for (int p = 0; p < LEFT_PIXELS; ++p) {
-        const auto& px = block[p / 4][(p % 4) * 2];
-        r[p] = px[0];
-        g[p] = px[1];
-        b[p] = px[2];
-    }
-    std::array<float, LEFT_PIXELS> nearest_shared;
-    nearest_shared.fill(std::numeric_limits<float>::infinity());
-    for (int colour : shared)
-        for (int p = 0; p < LEFT_PIXELS; ++p)
-            nearest_shared[p] =
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], colour));
-
-    // The pixels are whole numbers 0..255, so every squared distance is a whole number, and
-    // so is every sum of 32 of them, below 2^24: the sums are exact in float32 and in any
-    // order, and exactly the same as integers.
-    int best = -1;
-    int best_sum = 0;
-    for (int candidate : Palette::D800_INDICES) {
-        if (std::find(shared.begin(), shared.end(), candidate) != shared.end()) continue;
-        int sum = 0;
-        for (int p = 0; p < LEFT_PIXELS; ++p)
-            sum += static_cast<int>(
-                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], candidate)));
-        if (best < 0 || sum < best_sum) {  // ties go to the lowest index
-            best = candidate;
-            best_sum = sum;
-        }
-    }
-    return best;
-}
-
-#if TESSEL_AVX2_LOOPS
-TESSEL_TARGET_AVX2 int best_d800_avx2(const RgbBlock& block, std::span<const int> shared) {
-    return best_d800_of(block, shared);
-}
-#endif
 
 // Distances from every pixel of a block to palette colours, each colour's worked out when
 // first asked for. Blocks hold whole numbers 0..255, so the distances, and their sums over
@@ -112,7 +60,7 @@ class PaletteDistances {
     }
 
     Plane _r, _g, _b;
-    std::array<Plane, Palette::SIZE> _d;
+    std::array<Plane, c64::COLOURS> _d;
     unsigned _known = 0;  // bit k: _d[k] is worked out
 };
 
@@ -149,12 +97,12 @@ class ColourCounts {
             const int colour = _order[i];
             if (colour != excluded && (best < 0 || _count[colour] > _count[best])) best = colour;
         }
-        return best >= 0 ? best : (excluded + 1) % Palette::SIZE;
+        return best >= 0 ? best : (excluded + 1) % c64::COLOURS;
     }
 
   private:
-    std::array<int, Palette::SIZE> _count{};
-    std::array<int, Palette::SIZE> _order{};
+    std::array<int, c64::COLOURS> _count{};
+    std::array<int, c64::COLOURS> _order{};
     int _seen = 0;
 };
 
@@ -217,7 +165,7 @@ ChosenColours choose_ecm(const RgbBlock& block, const IndexBlock& nearest,
 
 ChosenColours choose_mc(const RgbBlock& block, int bg_colour, int mc0_colour, int mc1_colour) {
     const UniqueColours shared{bg_colour, mc0_colour, mc1_colour};
-    const int d = Converter::_best_d800(block, shared);
+    const int d = best_colour_ram_colour(block, shared);
     ChosenColours chosen{UniqueColours{bg_colour, mc0_colour, mc1_colour, d}, {}};
     chosen.ci.bg = bg_colour;
     chosen.ci.mc0 = mc0_colour;
@@ -232,44 +180,18 @@ std::pair<Pattern, ColourInfo> encode_two_colours(const ChosenColours& chosen,
     return {CharacterCodec::encode_hi(pixels, chosen.ci.bg, chosen.ci.fg), chosen.ci};
 }
 
-// MC: double-wide pixels, the left pixel of each pair showing for both; the block keeps
-// its colour-RAM colour only when a pair shows it.
-std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen, IndexBlock pixels) {
+// MC: double-wide pixels, the left pixel of each pair showing for both.
+std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen,
+                                                  const IndexBlock& pixels) {
     const ColourInfo& offered = chosen.ci;
-    bool uses_d = false;
-    for (auto& row : pixels) {
-        for (int c = 0; c < BLOCK_SIZE; c += 2) {
-            row[c + 1] = row[c];
-            uses_d = uses_d || row[c] == offered.d800;
-        }
-    }
+    const Pattern pattern =
+        CharacterCodec::encode_mc(pixels, offered.bg, offered.mc0, offered.mc1, offered.d800);
     ColourInfo ci = offered;
-    ci.d800 = uses_d ? offered.d800 : 0;
-    return {CharacterCodec::encode_mc(pixels, offered.bg, offered.mc0, offered.mc1, offered.d800),
-            ci};
+    ci.d800 = recorded_d800(pattern, offered.d800);
+    return {pattern, ci};
 }
 
 }  // namespace
-
-std::pair<Pattern, ColourInfo> Converter::_process_hi(const RgbBlock& block, int bg_colour,
-                                                      DitherMethod method) {
-    const ChosenColours chosen = choose_hi(nearest_of_all(block), bg_colour);
-    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
-}
-
-std::pair<Pattern, ColourInfo> Converter::_process_ecm(const RgbBlock& block,
-                                                       const EcmBackgrounds& backgrounds,
-                                                       DitherMethod method) {
-    const ChosenColours chosen = choose_ecm(block, nearest_of_all(block), backgrounds);
-    return encode_two_colours(chosen, Dithering::apply(block, chosen.allowed, method));
-}
-
-std::pair<Pattern, ColourInfo> Converter::_process_mc(const RgbBlock& block, int bg_colour,
-                                                      int mc0_colour, int mc1_colour,
-                                                      DitherMethod method) {
-    const ChosenColours chosen = choose_mc(block, bg_colour, mc0_colour, mc1_colour);
-    return encode_multicolour(chosen, Dithering::apply(block, chosen.allowed, method));
-}
 
 void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
                          std::span<const IndexBlock> nearest,
@@ -306,13 +228,6 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
     for (int lane = 0; lane < count; ++lane)
         processed[lane] = r.mode == ScreenMode::MC ? encode_multicolour(chosen[lane], pixels[lane])
                                                    : encode_two_colours(chosen[lane], pixels[lane]);
-}
-
-int Converter::_best_d800(const RgbBlock& block, std::span<const int> shared) {
-#if TESSEL_AVX2_LOOPS
-    if (cpu::has_avx2()) return best_d800_avx2(block, shared);
-#endif
-    return best_d800_of(block, shared);
 }
 
 }  // namespace tessel
