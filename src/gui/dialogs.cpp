@@ -2,7 +2,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -22,25 +21,15 @@ QStringList name_filters(const QList<FileType>& types) {
     return filters;
 }
 
-}  // namespace
-
-QString QtDialogs::_run_file_dialog(QWidget* parent, const QString& title,
-                                    QFileDialog::AcceptMode mode, const QString& default_suffix,
-                                    const QList<FileType>& types, const QString& proposed) {
-    if (!_file_dialog || _file_dialog->parentWidget() != parent) {
-        delete _file_dialog;
-        _file_dialog = new QFileDialog(parent);
-    }
-    QFileDialog& dialog = *_file_dialog;
-    dialog.setWindowTitle(title);
-    // Qt makes new buttons, with new icons for the style's pixmap cache, at every call.
-    if (dialog.acceptMode() != mode) dialog.setAcceptMode(mode);
+QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
+                        const QString& default_suffix, const QList<FileType>& types,
+                        const QString& proposed = {}) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     dialog.setNameFilters(name_filters(types));
     dialog.setDefaultSuffix(default_suffix);
-    // The name chosen last time is not proposed again; the folder stays where it was.
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     if (!proposed.isEmpty()) {
         const QFileInfo file(proposed);
         dialog.setDirectory(file.absolutePath());
@@ -51,14 +40,15 @@ QString QtDialogs::_run_file_dialog(QWidget* parent, const QString& title,
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
+}  // namespace
+
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QList<FileType>& types) {
-    return _run_file_dialog(parent, title, QFileDialog::AcceptOpen, {}, types, {});
+    return run_file_dialog(parent, title, QFileDialog::AcceptOpen, {}, types);
 }
 
 QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& default_suffix,
                              const QList<FileType>& types, const QString& proposed) {
-    return _run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types,
-                            proposed);
+    return run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types, proposed);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
