@@ -1,5 +1,5 @@
 // The window's memory over a day's work: a picture opened through the open dialog, as a user
-// opens it (the name in the dialog's file name field, its Open button), and converted, over
+// opens it (the name typed into the dialog's file name field, Return), and converted, over
 // and over, two 320x200 pictures taking turns.
 //
 //   tessel_bench_window_memory [cycles]        (default 200)
@@ -13,7 +13,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,9 +79,16 @@ int read_accessibility_tree(QAccessibleInterface* interface) {
     return count;
 }
 
-// Answers the open dialog as a user does: the name in its file name field, then its Open
-// button. (Typed key by key, the name would meet the completion list, which takes the keys
-// on some platforms.) The answering stops when the returned timer goes.
+// The widget a key typed now goes to: the completion list while it shows (it passes the keys
+// on to the field), else the field.
+QWidget* key_target(QWidget* field) {
+    QWidget* popup = QApplication::activePopupWidget();
+    return popup != nullptr ? popup : field;
+}
+
+// Answers the open dialog as a user does: the name typed key by key into its file name field,
+// each key meeting the completion list as it comes and goes, then Return. The answering
+// stops when the returned timer goes.
 std::unique_ptr<QTimer> answer_open_dialog(const QString& file) {
     auto poll = std::make_unique<QTimer>();
     poll->setInterval(5);
@@ -90,13 +96,17 @@ std::unique_ptr<QTimer> answer_open_dialog(const QString& file) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || !dialog->isVisible()) return;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (name == nullptr || open == nullptr) return;
+        if (name == nullptr) return;
         timer->stop();
         read_accessibility_tree(QAccessible::queryAccessibleInterface(dialog));
-        name->setText(file);
-        open->click();
+        for (const QChar key : file) {
+            QTest::keyClicks(key_target(name), QString(key));
+            QApplication::processEvents();  // the completion list follows each key
+        }
+        QTest::keyClick(key_target(name), Qt::Key_Return);
+        // Return on the completion list takes its entry; a second one opens the file.
+        if (QApplication::activeModalWidget() == dialog && dialog->isVisible())
+            QTest::keyClick(name, Qt::Key_Return);
     });
     poll->start();
     return poll;

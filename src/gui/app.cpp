@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -230,10 +231,13 @@ QImage App::_about_banner() const {
 
 // ---- Closing and file drop ----
 
-// Closing ends the program at once: a running conversion is stopped, not waited for.
+// Closing ends the program at once: a running conversion is stopped, not waited for, and no
+// window of ours stays on screen.
 void App::closeEvent(QCloseEvent* event) {
     _cancel_conversion();
+    _hide_tooltip();
     QWidget::closeEvent(event);
+    if (event->isAccepted()) emit closed();
 }
 
 void App::_on_drop(const QList<QUrl>& urls) {

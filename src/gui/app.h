@@ -155,6 +155,10 @@ class App : public QWidget {
     void _show_prefs();
     void _show_about();
 
+  signals:
+    // The window has accepted a close request and is going; the program ends on it.
+    void closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

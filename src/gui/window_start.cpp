@@ -114,6 +114,13 @@ bool display_found() {
 #endif
 }
 
+// Qt's own end after the last window has closed is a posted event, and showing any window
+// before it is delivered takes it back (the hover tooltip, a popup): the program would run
+// on with nothing on screen. The window's close ends the loop itself.
+void end_program_on_close(App& window) {
+    QObject::connect(&window, &App::closed, &window, [] { QCoreApplication::exit(0); });
+}
+
 int run_window(int argc, char** argv, const std::function<void(App&)>& when_shown) {
     if (!display_found()) {
         print_no_display();
@@ -127,6 +134,7 @@ int run_window(int argc, char** argv, const std::function<void(App&)>& when_show
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(TESSEL_DESKTOP_FILE_NAME));
     App window;
+    end_program_on_close(window);
     window.show();
     std::optional<FirstFrame> first_frame;
     if (when_shown) first_frame.emplace(window, when_shown);

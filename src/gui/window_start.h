@@ -11,6 +11,10 @@ class App;
 // an X11 or Wayland display is named.
 bool display_found();
 
+// The event loop ends, with code 0, as soon as window has accepted a close request, whatever
+// other windows are shown meanwhile.
+void end_program_on_close(App& window);
+
 // Starts the toolkit, shows the main window and runs until it closes; returns the exit code.
 // Without a display it prints the launcher's one-line error and returns 1. when_shown, if
 // given, runs once after the window has first been painted on screen.

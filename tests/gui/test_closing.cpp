@@ -5,9 +5,10 @@
 // large photo whose path has a blank converted without a budget).
 //
 // The window runs in the application's own event loop, which ends the way the program does:
-// on the close of its last window. The request is delivered as the window system delivers a
-// window manager's, as a close event to the window's native window, queued behind what the
-// window is doing.
+// on the window's close, also when another window is shown between the close and Qt's own
+// end after the last window (which that show takes back). The request is delivered as the
+// window system delivers a window manager's, as a close event to the window's native window,
+// queued behind what the window is doing.
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -37,8 +38,10 @@
 #include <cstring>
 #endif
 
+#include "gui/block_tooltip.h"
 #include "gui/picture_canvas.h"
 #include "gui/settings_panel.h"
+#include "gui/window_start.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 
@@ -72,11 +75,12 @@ class BlockWatch : public QObject {
     }
 };
 
-// Runs the application's event loop until the program would end: the loop ends on the close
-// of the last window. arm starts what the window does and calls close_request when the
+// Runs the application's event loop until the program would end, wired as the program wires
+// it. arm starts what the window does and calls close_request when the
 // moment has come. Returns the milliseconds from the request to the loop's end, or -1 when
 // it did not end within END_WITHIN_MS.
 qint64 ms_to_end(App& app, const std::function<void(std::function<void()>)>& arm) {
+    end_program_on_close(app);
     QElapsedTimer since_request;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -141,6 +145,9 @@ void close_at(App& app, Moment moment, const std::function<void()>& convert,
                 &app, [&app] { return !app._converting(); }, close_request);
     }
 }
+
+// What is shown after the window has accepted the close and before Qt's own end would come.
+enum class Shown { HoverTooltip, ToolWindow, PlainWindow };
 
 void add_moments() {
     QTest::addColumn<Moment>("moment");
@@ -269,6 +276,9 @@ class ClosingTest : public QObject {
     void closeRequestEndsTheProgram();
     void closeRequestEndsTheProgramAfterTheRoad_data() { add_moments(); }
     void closeRequestEndsTheProgramAfterTheRoad();
+    void closeEndsTheProgramWhileAnotherWindowShows_data();
+    void closeEndsTheProgramWhileAnotherWindowShows();
+    void closeEndsTheProgramRightAfterAModalBox();
     void windowManagersCloseEndsTheRealProgram();
 };
 
@@ -334,6 +344,75 @@ void ClosingTest::closeRequestEndsTheProgramAfterTheRoad() {
             [panel] { act(panel->convert_button(), QAccessibleActionInterface::pressAction()); },
             close_request);
     });
+    QVERIFY2(ms >= 0, "the program did not end");
+    QVERIFY(!app.isVisible());
+}
+
+void ClosingTest::closeEndsTheProgramWhileAnotherWindowShows_data() {
+    QTest::addColumn<Shown>("shown");
+    QTest::newRow("the hover tooltip") << Shown::HoverTooltip;
+    QTest::newRow("a tool window") << Shown::ToolWindow;
+    QTest::newRow("a window of its own") << Shown::PlainWindow;
+}
+
+// Qt ends the program after the last window has closed by a posted event; a window shown
+// before that event is delivered takes it back, and a window of its own still on screen makes
+// Qt refuse it. The window's close ends the program all the same.
+void ClosingTest::closeEndsTheProgramWhileAnotherWindowShows() {
+    QFETCH(Shown, shown);
+    Window window = open_window();
+    App& app = *window.app;
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    QWidget other(nullptr, shown == Shown::ToolWindow ? Qt::Tool : Qt::Window);
+    other.resize(40, 40);
+    // Queued behind the close: delivered after Qt's end has been posted, before it arrives.
+    QObject::connect(
+        qApp, &QGuiApplication::lastWindowClosed, &app,
+        [&app, &other, shown] {
+            if (shown == Shown::HoverTooltip)
+                app.tooltip()->show_block(app.mapToGlobal(QPoint(10, 10)), QStringLiteral("Block"),
+                                          {}, RgbBlock8{});
+            else
+                other.show();
+        },
+        Qt::QueuedConnection);
+
+    const qint64 ms =
+        ms_to_end(app, [](const std::function<void()>& close_request) { close_request(); });
+    QVERIFY2(ms >= 0, "the program did not end");
+    QVERIFY(!app.isVisible());
+}
+
+// A modal box answered leaves the window unblocked (a blocked window's close request is
+// dropped by Qt unseen), and a close right behind the box's going ends the program.
+void ClosingTest::closeEndsTheProgramRightAfterAModalBox() {
+    const Pictures pictures;
+    const QString text = pictures.write_bytes(".png", "not a picture\n");
+    App app;  // with the toolkit's own message boxes
+    app.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&app));
+    BlockWatch blocks;
+    app.windowHandle()->installEventFilter(&blocks);
+    bool was_blocked = false;
+
+    const qint64 ms = ms_to_end(app, [&](const std::function<void()>& close_request) {
+        when(
+            &app,
+            [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box != nullptr && box->isVisible();
+            },
+            [&, close_request] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                was_blocked = blocks.blocked;
+                QObject::connect(box, &QDialog::finished, &app, close_request,
+                                 Qt::QueuedConnection);
+                act(box->buttons().first(), QAccessibleActionInterface::pressAction());
+            });
+        app._load_image_path(to_path(text));  // the "Invalid image" box, answered
+        QVERIFY(!blocks.blocked);
+    });
+    QVERIFY(was_blocked);  // the box did block the window while it was shown
     QVERIFY2(ms >= 0, "the program did not end");
     QVERIFY(!app.isVisible());
 }
