@@ -179,8 +179,8 @@ void App::_set_palette(const Palette& palette, const std::filesystem::path& file
 void App::_show_prefs() {
     if (FramedDialog* open = open_dialog()) return open->raise();
     Preferences& preferences = _state.preferences;
-    auto* dialog = new PreferencesDialog(
-        preferences, _settings->colour(ColourSetting::Background), *_dialogs, this);
+    auto* dialog = new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background),
+                                         *_dialogs, this);
     connect(dialog, &PreferencesDialog::compress_d800_changed, this,
             [&preferences](bool on) { preferences.compress_d800 = on; });
     connect(dialog, &PreferencesDialog::inline_sheet_changed, this,

@@ -56,9 +56,8 @@ void App::_load_image_path(const std::filesystem::path& path) {
 
 void App::_show_thumbnail(const std::filesystem::path& path) {
     try {
-        const RgbImage picture =
-            Converter::load_rgb(path, _settings->colour(ColourSetting::Background),
-                                _state.preferences.palette);
+        const RgbImage picture = Converter::load_rgb(
+            path, _settings->colour(ColourSetting::Background), _state.preferences.palette);
         _settings->thumbnail()->set_picture(thumbnail_picture(picture));
     } catch (const std::exception&) {
         // The thumbnail keeps what it showed; the conversion will report what is wrong.

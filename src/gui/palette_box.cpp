@@ -23,14 +23,15 @@ QString name_of(const NamedPalette& named) {
 
 const QString PaletteBox::LOAD_ENTRY = QStringLiteral("Load palette file…");
 
-PaletteBox::PaletteBox(const Palette& current, const std::filesystem::path& file,
-                       Dialogs& dialogs, QWidget* parent)
+PaletteBox::PaletteBox(const Palette& current, const std::filesystem::path& file, Dialogs& dialogs,
+                       QWidget* parent)
     : QComboBox(parent), _dialogs(dialogs) {
     for (const NamedPalette& named : NAMED_PALETTES) {
         addItem(name_of(named));
-        setItemData(count() - 1, QString::fromUtf8(named.source.data(),
-                                                   static_cast<qsizetype>(named.source.size())),
-                    Qt::ToolTipRole);
+        setItemData(
+            count() - 1,
+            QString::fromUtf8(named.source.data(), static_cast<qsizetype>(named.source.size())),
+            Qt::ToolTipRole);
     }
     addItem(LOAD_ENTRY);
     if (!file.empty()) {
@@ -58,10 +59,10 @@ void PaletteBox::_on_entry(int entry) {
 // refusal.
 void PaletteBox::_load_file() {
     _select(_shown);
-    const QString chosen = _dialogs.open_file(
-        window(), QStringLiteral("Load palette file"),
-        {{QStringLiteral("Palette files"), QStringLiteral("*.vpl *.gpl *.txt")},
-         {QStringLiteral("All files"), QStringLiteral("*.*")}});
+    const QString chosen =
+        _dialogs.open_file(window(), QStringLiteral("Load palette file"),
+                           {{QStringLiteral("Palette files"), QStringLiteral("*.vpl *.gpl *.txt")},
+                            {QStringLiteral("All files"), QStringLiteral("*.*")}});
     if (chosen.isEmpty()) return;
     try {
         const std::filesystem::path path = to_path(chosen);

@@ -61,8 +61,8 @@ QLabel* row_label(const QString& text, QComboBox* combo) {
 
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(const Preferences& current, int background,
-                                     Dialogs& dialogs, QWidget* parent)
+PreferencesDialog::PreferencesDialog(const Preferences& current, int background, Dialogs& dialogs,
+                                     QWidget* parent)
     : FramedDialog(QStringLiteral("Preferences"), CONTENT_MARGINS, parent),
       _background(background),
       _border_colour(current.border_colour),
@@ -203,8 +203,7 @@ int PreferencesDialog::_add_palette_row(QGridLayout* grid, int row, const Prefer
                 _show_border_colour(_border_colour);
                 emit palette_changed(palette, file);
             });
-    grid->addWidget(row_label(QStringLiteral("Palette:"), combo), row, LABEL_COLUMN,
-                    Qt::AlignLeft);
+    grid->addWidget(row_label(QStringLiteral("Palette:"), combo), row, LABEL_COLUMN, Qt::AlignLeft);
     grid->addWidget(combo, row, COMBO_COLUMN);
     row = gap(grid, row + 1, 4);
     return full_row(grid, row,

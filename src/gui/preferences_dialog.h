@@ -58,8 +58,7 @@ class PreferencesDialog : public FramedDialog {
     int _add_border_row(QGridLayout* grid, int row, int border_colour);
     int _add_syntax_row(QGridLayout* grid, int row, SourceSyntax syntax);
     int _add_scaling_rows(QGridLayout* grid, int row, const Preferences& current);
-    int _add_palette_row(QGridLayout* grid, int row, const Preferences& current,
-                         Dialogs& dialogs);
+    int _add_palette_row(QGridLayout* grid, int row, const Preferences& current, Dialogs& dialogs);
     void _show_border_colour(int colour);
 
     int _background;

@@ -106,9 +106,9 @@ ConversionSettings panel_settings(App& app, const Palette& palette) {
     settings.bg = panel.colour(ColourSetting::Background);
     settings.mc0 = panel.colour(ColourSetting::Mc0);
     settings.mc1 = panel.colour(ColourSetting::Mc1);
-    settings.ecm_bgs = EcmBackgrounds{settings.bg, panel.colour(ColourSetting::Bg1),
-                                      panel.colour(ColourSetting::Bg2),
-                                      panel.colour(ColourSetting::Bg3)};
+    settings.ecm_bgs =
+        EcmBackgrounds{settings.bg, panel.colour(ColourSetting::Bg1),
+                       panel.colour(ColourSetting::Bg2), panel.colour(ColourSetting::Bg3)};
     settings.max_chars = panel.character_budget();
     settings.palette = palette;
     return settings;
@@ -209,10 +209,9 @@ void PaletteTest::conversionAndGuessUseThePalette() {
     const Window window = open_window();
     App& app = *window.app;
     const int LIGHT_GREY = 15;
-    const QString file = pictures.write(
-        "grey.png", painted_picture({32, 16}, [&](int x, int y) {
-            return x < 24 ? LIGHT_GREY : (x + y) % 16;
-        }));
+    const QString file = pictures.write("grey.png", painted_picture({32, 16}, [&](int x, int y) {
+                                            return x < 24 ? LIGHT_GREY : (x + y) % 16;
+                                        }));
     load(app, file);
     by_text(app.settings(), "Hi Res")->click();
     app._convert();
@@ -233,7 +232,8 @@ void PaletteTest::conversionAndGuessUseThePalette() {
     app._convert();
     QVERIFY(conversion_ended(app) && app.shows_result());
     QCOMPARE(app.converter().result().palette, colodore);
-    const ConversionResult expected = Converter::build(to_path(file), panel_settings(app, colodore));
+    const ConversionResult expected =
+        Converter::build(to_path(file), panel_settings(app, colodore));
     QVERIFY(same_pixels(rendered(app.preview()->output_canvas()),
                         at_preview_scale(to_qimage(expected.output_img)), "colodore_preview"));
 }
@@ -243,10 +243,10 @@ void PaletteTest::paletteFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("good");
     QTest::newRow("VICE file") << vpl(darker_pepto()) << "mine.vpl" << true;
-    QTest::newRow("a bad number") << vpl(darker_pepto()).replace("# a", "zz 00 00\n#")
-                                  << "bad.vpl" << false;
-    QTest::newRow("too few colours") << QByteArray("GIMP Palette\n0 0 0 black\n") << "short.gpl"
-                                     << false;
+    QTest::newRow("a bad number") << vpl(darker_pepto()).replace("# a", "zz 00 00\n#") << "bad.vpl"
+                                  << false;
+    QTest::newRow("too few colours")
+        << QByteArray("GIMP Palette\n0 0 0 black\n") << "short.gpl" << false;
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << "picture.txt" << false;
 }
 
