@@ -1,13 +1,18 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tessel/conversion_result.h"
+#include "tessel/conversion_set.h"
 #include "tessel/crop.h"
 #include "tessel/image.h"
 #include "tessel/palette.h"
@@ -31,6 +36,26 @@ struct EcmGuess {
     int bg0 = 0, bg1 = 0, bg2 = 0, bg3 = 0;
     int score = 0, total = 0;
 };
+
+// The colours of the blocks of one picture or several, gathered a picture at a time, for a
+// guess of the shared colours over all of them: every picture's blocks count as one
+// picture's would, in picture order.
+class ColourCensus {
+  public:
+    // The picture's pixels as their nearest colours of the palette.
+    void add(const SourcePicture& picture, const Palette& palette);
+    // Appends another census's pictures after this one's.
+    void add(const ColourCensus& later);
+
+  private:
+    friend class Converter;
+    std::vector<std::uint16_t> _block_sets;  // per whole block: bit i set when colour i occurs
+    std::array<std::uint64_t, c64::COLOURS> _pixels{};  // pixels of every colour
+};
+
+// Supplies picture number index (from 0) of a conversion of several, each asked for once
+// and in order, made for the conversion's settings; throws as SourcePicture::load does.
+using PictureSupplier = std::function<ScaledPicture(int index)>;
 
 // The files of an export.
 enum class ExportFormat { Binary, Source };
@@ -73,6 +98,25 @@ class Converter {
                                   const ConversionSettings& settings,
                                   const ProgressCallback& progress = {});
 
+    // Converts several pictures together into one character set under the settings' budget
+    // (see ConversionSet). The characters are collected in picture order, so the first
+    // picture converts as it would alone while the set has room; once it is full every later
+    // block takes a substitute as in one picture. With optimise the set is chosen for the
+    // least error over all pictures. The pictures may differ in size. Throws as build does,
+    // the message of a picture's failure starting with its name ("name: ...") when names
+    // are given; progress covers all pictures (one step per block of each, scaled so that
+    // every picture counts the same) and a Cancelled passes through, leaving no result.
+    // Only one decoded picture is kept at a time unless optimising, which needs them all.
+    static ConversionSet build_set(int count, const PictureSupplier& supply,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress = {},
+                                   std::span<const std::string> names = {});
+    // The same from files, the next one decoded on a second thread while one converts; a
+    // file that cannot be read is reported as SourcePicture::load reports it.
+    static ConversionSet build_set(std::span<const std::filesystem::path> img_paths,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress = {});
+
     // Takes over a finished result, replacing the previous one whole.
     void adopt(ConversionResult result);
     void adopt(std::shared_ptr<const ConversionResult> result) noexcept;
@@ -98,6 +142,14 @@ class Converter {
                                     const Palette& palette = Palette());
     static EcmGuess guess_ecm_colours(const SourcePicture& picture,
                                       const Palette& palette = Palette());
+    // Over every picture of a census.
+    static McGuess guess_mc_colours(const ColourCensus& census);
+    static HiGuess guess_hi_colours(const ColourCensus& census);
+    static EcmGuess guess_ecm_colours(const ColourCensus& census);
+    // The census of several files as a conversion with these settings reads them (scaled,
+    // without the bands, in the palette's colours), decoded on the engine's threads.
+    static ColourCensus census_of(std::span<const std::filesystem::path> img_paths,
+                                  const ConversionSettings& settings);
     static McGuess guess_mc_colours(const std::filesystem::path& img_path,
                                     const Palette& palette = Palette());
     static HiGuess guess_hi_colours(const std::filesystem::path& img_path,
@@ -153,6 +205,10 @@ class Converter {
     // crop is compared as given, without clamping.
     void save_prg(const std::filesystem::path& path, int border_colour = 0,
                   const std::optional<CropRect>& crop = std::nullopt) const;
+
+    // The shared character sheet of a conversion of several pictures, written whole or not at
+    // all.
+    static void save_sheet_png(const ConversionSet& set, const std::filesystem::path& path);
 
   private:
     std::shared_ptr<const ConversionResult> _result;

@@ -16,8 +16,10 @@
 #endif
 
 #include "cli_arguments.h"
+#include "tessel/c64_program.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
+#include "tessel/file_io.h"
 #include "tessel/version.h"
 
 namespace tessel::cli {
@@ -29,7 +31,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view HELP_BEFORE_VERSION = "KARVO v";
 constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line usage
 
-  -i <path>        Input PNG file (required)
+  -i <path>        Input PNG file (required). Give -i again for several
+                   pictures sharing one charset and colours, in order
   -s <mode>        Screen mode: MC | HI | ECM  (default: MC)
   -g <bool>        Guess colours: true | false  (default: true)
   -bg <0-15>       Background colour index (ignored if -g true)
@@ -71,6 +74,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
   -c64-border <n>  Border colour index for C64 export (default: same as BG)
+  -delay <n>       With several pictures, -c64 shows each for n fiftieths
+                   of a second, then the next, looping (default: 0 = until
+                   a key is pressed)
   -img             Export output image and character sheet as PNG
   -h               Show this help
 
@@ -80,7 +86,10 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
   <prefix>.prg                C64 executable  (if -c64)
   <prefix>_output.png         Reconstructed image  (if -img)
-  <prefix>_sheet.png          Character sheet  (if -img))";
+  <prefix>_sheet.png          Character sheet  (if -img)
+With several pictures (nn = 00, 01, ... in input order; prefix = -o or the
+first input's name) the charset, sheet and .prg are shared and each picture has
+  <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png)";
 
 // Overwrites the progress line with blanks and returns to its start.
 const std::string ERASE_PROGRESS = "\r" + std::string(24, ' ') + "\r";
@@ -106,10 +115,11 @@ std::string mode_name(const ConversionSettings& settings) {
     return std::string(screen_mode_name(settings.mode));
 }
 
-// Guesses the mode's shared colours into the settings.
-void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
+// Guesses the mode's shared colours into the settings, from the colours of one picture or
+// several.
+void guess_colours(ConversionSettings& settings, const ColourCensus& census) {
     if (settings.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(picture, settings.palette);
+        const McGuess g = Converter::guess_mc_colours(census);
         settings.bg = g.bg;
         settings.mc0 = g.mc0;
         settings.mc1 = g.mc1;
@@ -121,13 +131,13 @@ void guess_colours(ConversionSettings& settings, const SourcePicture& picture) {
     settings.mc0 = 0;
     settings.mc1 = 0;
     if (settings.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(picture, settings.palette);
+        const HiGuess g = Converter::guess_hi_colours(census);
         settings.bg = g.bg;
         say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
             "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
         return;
     }
-    const EcmGuess g = Converter::guess_ecm_colours(picture, settings.palette);
+    const EcmGuess g = Converter::guess_ecm_colours(census);
     settings.bg = g.bg0;
     settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
@@ -159,7 +169,7 @@ std::string scaled_line(const ScaledPicture& picture) {
 
 // The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
 ScaledPicture load_picture(const RunSettings& s) {
-    return load_scaled_picture(s.input, s.conversion.scaling, s.conversion.mode,
+    return load_scaled_picture(s.inputs.front(), s.conversion.scaling, s.conversion.mode,
                                s.conversion.palette);
 }
 
@@ -191,14 +201,17 @@ std::optional<std::string> make_output_folder(const RunSettings& s) {
     return "Could not create the output folder " + folder.string() + ": " + error.message();
 }
 
+void say_two_byte_note(const Converter& converter, const RunSettings& s) {
+    if (s.format != ExportFormat::Binary) return;
+    if (const auto note = converter.two_byte_map_note(s.exports.crop))
+        say("  note: " + *note +
+            ", so the char map is 2 bytes/block (little-endian: low = char, high = charset)");
+}
+
 void write_maps(const Converter& converter, const RunSettings& s) {
     const std::string ext = map_file_extension(s);
     converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
-    if (s.format == ExportFormat::Binary) {
-        if (const auto note = converter.two_byte_map_note(s.exports.crop))
-            say("  note: " + *note +
-                ", so the char map is 2 bytes/block (little-endian: low = char, high = charset)");
-    }
+    say_two_byte_note(converter, s);
     converter.save_char_map(s.prefix + "_charmap" + ext, s.format, s.exports);
     converter.save_d800_map(s.prefix + "_d800" + ext, s.format, s.exports);
     say("  Saved: " + s.prefix + "_charset" + ext + ", " + s.prefix + "_charmap" + ext + ", " +
@@ -220,7 +233,112 @@ void write_prg(const Converter& converter, const RunSettings& s) {
     say("  Saved: " + path);
 }
 
+// "Converting {what}(MC, dither=None, max_chars=256)…", said before the work starts.
+void say_converting(const std::string& what, const ConversionSettings& conversion) {
+    say("Converting " + what + "(" + mode_name(conversion) +
+        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
+        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
+        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
+        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
+    std::cout << std::flush;
+}
+
+// ---- Several pictures ----
+
+// "00", "01", ...: two digits, more past 100 pictures.
+std::string picture_number(std::size_t index, std::size_t count) {
+    const std::size_t digits = std::max<std::size_t>(2, std::to_string(count - 1).size());
+    std::string number = std::to_string(index);
+    return std::string(digits - std::min(digits, number.size()), '0') + number;
+}
+
+// The .prg's bytes, made before anything is written so that a refusal writes nothing.
+std::vector<std::uint8_t> player_bytes(const ConversionSet& set, const RunSettings& s) {
+    PrgOptions options;
+    const int background = set.pictures.front().background();
+    options.border_colour = s.c64_border >= 0 ? s.c64_border : background;
+    options.delay = s.delay;
+    options.crop = s.exports.crop;  // as typed
+    return c64_program_bytes(set.pictures, options, s.inputs);
+}
+
+void write_set(const ConversionSet& set, const RunSettings& s,
+               const std::optional<std::vector<std::uint8_t>>& prg) {
+    const std::string ext = map_file_extension(s);
+    Converter converter;
+    converter.adopt(set.pictures.front());
+    converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
+    say("  Saved: " + s.prefix + "_charset" + ext);
+    for (std::size_t k = 0; k < set.pictures.size(); ++k) {
+        const std::string prefix = s.prefix + "_" + picture_number(k, set.pictures.size());
+        converter.adopt(set.pictures[k]);
+        if (k == 0) say_two_byte_note(converter, s);
+        converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
+        converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
+        std::string saved = prefix + "_charmap" + ext + ", " + prefix + "_d800" + ext;
+        if (s.img) {
+            converter.save_output_png(prefix + "_output.png", s.exports.crop);
+            saved += ", " + prefix + "_output.png";
+        }
+        say("  Saved: " + saved);
+    }
+    if (s.img) {
+        Converter::save_sheet_png(set, s.prefix + "_sheet.png");
+        say("  Saved: " + s.prefix + "_sheet.png");
+    }
+    if (prg) {
+        write_file_atomic(s.prefix + ".prg", *prg);
+        say("  Saved: " + s.prefix + ".prg");
+    }
+}
+
+int run_several(RunSettings& s) {
+    ConversionSettings& conversion = s.conversion;
+    const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
+    const std::string count = std::to_string(paths.size());
+    if (conversion.scaling.fit != FitMode::None) say(scaling_line(conversion.scaling));
+    if (s.guess) {
+        say("Guessing colours for " + mode_name(conversion) + " mode over " + count + " pictures…");
+        try {
+            guess_colours(conversion, Converter::census_of(paths, conversion));
+        } catch (const Error& e) {
+            return fail(e.what());
+        }
+    }
+    say_converting(count + " pictures ", conversion);
+
+    const bool terminal = stdout_is_terminal();
+    int shown_percent = -1;
+    std::optional<ConversionSet> set;
+    std::optional<std::vector<std::uint8_t>> prg;
+    try {
+        set = Converter::build_set(paths, conversion,
+                                   terminal ? progress_line(shown_percent) : ProgressCallback{});
+        if (terminal) std::cout << ERASE_PROGRESS;
+        say("  " + count + " pictures, " + std::to_string(set->n_chars()) + " unique chars shared");
+        if (s.c64) prg = player_bytes(*set, s);
+    } catch (const Error& e) {
+        if (terminal && !set) std::cout << ERASE_PROGRESS;
+        return fail(e.what());
+    } catch (const std::bad_alloc&) {
+        if (terminal && !set) std::cout << ERASE_PROGRESS;
+        return fail("out of memory");
+    }
+
+    if (auto problem = make_output_folder(s)) return fail(*problem);
+    try {
+        write_set(*set, s, prg);
+    } catch (const Error& e) {
+        return fail(e.what());
+    }
+    say("Done.");
+    return 0;
+}
+
+// ---- One picture ----
+
 int run_settings(RunSettings& s) {
+    if (s.several()) return run_several(s);
     ConversionSettings& conversion = s.conversion;
     // The picture is decoded and scaled once, by the first step that needs it; a scaled one
     // first of all, so that the run says how before anything else.
@@ -238,18 +356,15 @@ int run_settings(RunSettings& s) {
         say("Guessing colours for " + mode_name(conversion) + " mode…");
         try {
             if (!picture) picture = load_picture(s);
-            guess_colours(conversion, picture->content);  // without the bands
+            ColourCensus census;
+            census.add(picture->content, conversion.palette);  // without the bands
+            guess_colours(conversion, census);
         } catch (const Error& e) {
             return fail(e.what());
         }
     }
 
-    say("Converting (" + mode_name(conversion) +
-        ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
-        std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
-        (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
-        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
-    std::cout << std::flush;
+    say_converting("", conversion);
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;

@@ -180,6 +180,13 @@ std::string Arguments::value_or(std::string_view option, std::string_view fallba
     return value(option).value_or(std::string(fallback));
 }
 
+std::vector<std::string> Arguments::values(std::string_view option) const {
+    std::vector<std::string> found;
+    for (auto at = _args.begin(); at != _args.end(); ++at)
+        if (*at == option) found.push_back(std::next(at) == _args.end() ? "" : *std::next(at));
+    return found;
+}
+
 bool Arguments::has(std::string_view word) const {
     return std::find(_args.begin(), _args.end(), word) != _args.end();
 }
@@ -210,8 +217,18 @@ ReadSettings read_settings(const Arguments& args) {
         read.help_after_error = true;
         return failed(std::move(read), "-i <input.png> is required.");
     }
-    s.input = *input;
-    if (auto problem = input_problem(s.input)) return failed(std::move(read), std::move(*problem));
+    s.inputs = args.values("-i");
+    if (s.inputs.size() == 1) {
+        if (auto problem = input_problem(s.inputs[0]))
+            return failed(std::move(read), std::move(*problem));
+    } else {
+        // Every picture is checked before anything is read or written; a problem names it.
+        for (const std::string& path : s.inputs) {
+            if (path.empty()) return failed(std::move(read), "-i needs a file name each time.");
+            if (auto problem = input_problem(path))
+                return failed(std::move(read), path + ": " + *problem);
+        }
+    }
 
     const std::string mode = ascii_upper(args.value_or("-s", "MC"));
     const auto screen_mode = parse_screen_mode(mode);
@@ -283,7 +300,7 @@ ReadSettings read_settings(const Arguments& args) {
         }
     }
 
-    s.prefix = output_prefix(args.value_or("-o", s.input));
+    s.prefix = output_prefix(args.value_or("-o", s.inputs.front()));
 
     if (const auto border = args.value("-c64-border")) {
         const auto value = parse_integer(*border);
@@ -299,6 +316,15 @@ ReadSettings read_settings(const Arguments& args) {
     s.exports.compress_d800 = args.has("-compress");
     s.c64 = args.has("-c64");
     s.img = args.has("-img");
+    if (const auto delay = args.value("-delay")) {
+        const auto value = parse_integer(*delay);
+        if (!value || value->value < 0 || value->value > c64::PLAYER_MAX_DELAY)
+            return failed(std::move(read), "-delay must be an integer 0-" +
+                                               std::to_string(c64::PLAYER_MAX_DELAY) +
+                                               " (fiftieths of a second, 0: until a key).");
+        s.delay = static_cast<int>(value->value);
+        if (!s.several()) read.notes.push_back("  note: -delay applies only to several pictures");
+    }
     read.settings = std::move(s);
     return read;
 }

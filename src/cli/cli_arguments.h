@@ -22,6 +22,9 @@ class Arguments {
     // when the word is missing, last, or followed by an empty argument.
     std::optional<std::string> value(std::string_view option) const;
     std::string value_or(std::string_view option, std::string_view fallback) const;
+    // The argument after every occurrence of the option word, in order; an occurrence that
+    // is last or followed by an empty argument gives an empty text.
+    std::vector<std::string> values(std::string_view option) const;
     // A switch counts wherever its word stands, also as another option's value.
     bool has(std::string_view word) const;
 
@@ -31,7 +34,7 @@ class Arguments {
 
 // Everything one run does, read from the options.
 struct RunSettings {
-    std::string input;
+    std::vector<std::string> inputs;  // one or more, in the order given
     // With guess set, the run guesses the mode's shared colours into it.
     ConversionSettings conversion;
     bool guess = true;
@@ -41,6 +44,9 @@ struct RunSettings {
     int c64_border = -1;  // below 0: the background
     bool c64 = false;
     bool img = false;
+    int delay = 0;  // fiftieths of a second per picture in the player; 0: until a key
+
+    bool several() const { return inputs.size() > 1; }
 };
 
 // The outcome of reading the options: the settings, or the first failure.

@@ -10,14 +10,13 @@
 
 #include "block_processing.h"
 #include "parallel.h"
-#include "substitute_search.h"
 #include "tessel/dithering.h"
 
 namespace tessel {
 
 namespace {
 
-using Scratch = SubstituteSearch::Scratch;
+using Scratch = CharacterCollection::Scratch;
 
 RgbBlock block_at(const RgbImage& image, int bx, int by) {
     RgbBlock block;
@@ -41,48 +40,6 @@ IndexBlock index_block_at(std::span<const std::uint8_t> indices, int width, int 
     return block;
 }
 
-// The character set while it grows: reuses a character with the same pattern, creates one
-// while the budget lasts, and substitutes the closest existing one after that. Only the
-// calling thread chooses while the set grows; once it is full, any thread may choose
-// through choose_from_full, each with a scratch of its own.
-class CharacterTable {
-  public:
-    explicit CharacterTable(ConversionResult& r) : _r(r), _search(r.mode, r.palette) {}
-
-    bool full() const { return static_cast<int>(_r.charset.size()) >= _r.max_chars; }
-
-    int choose(const Pattern& pattern, const ColourInfo& ci, int block, Scratch& scratch) {
-        if (full()) return choose_from_full(pattern, ci, scratch);
-        if (!_r.one_to_one) {
-            if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
-                return found->second;
-        }
-        const int number = static_cast<int>(_r.charset.size());
-        _r.charset.push_back(pattern);
-        _r.first_block.push_back(block);
-        _by_pattern.emplace(pattern_key(pattern), number);  // keeps the first with this pattern
-        _search.add(pattern);
-        return number;
-    }
-
-    // Budget full: substitute. The block keeps its own colours, and its pattern is not
-    // remembered, so a later block with the same pattern is substituted afresh.
-    int choose_from_full(const Pattern& pattern, const ColourInfo& ci, Scratch& scratch) const {
-        if (!_r.one_to_one) {
-            if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
-                return found->second;
-        }
-        return _r.dither == DitherMethod::Levenshtein
-                   ? _search.closest_levenshtein(pattern, scratch)
-                   : _search.closest_visual(pattern, ci, scratch);
-    }
-
-  private:
-    ConversionResult& _r;
-    std::unordered_map<std::uint64_t, int> _by_pattern;  // pattern key -> first character
-    SubstituteSearch _search;
-};
-
 // The blocks in chunks: any thread processes a chunk, the calling thread takes the chunks
 // over in order. While the set grows, chunks are processed at most WINDOW_PER_THREAD chunks
 // per thread ahead of the one taken over, so that few blocks processed before the set was
@@ -90,7 +47,7 @@ class CharacterTable {
 class BlockPass {
   public:
     BlockPass(ConversionResult& r, const RgbImage& image, std::span<const std::uint8_t> nearest,
-              int threads)
+              CharacterCollection& characters, int picture, int threads)
         : _r(r),
           _image(image),
           _nearest(nearest),
@@ -98,11 +55,13 @@ class BlockPass {
           _chunk_size(std::clamp(_total / (threads * CHUNKS_PER_THREAD), MIN_CHUNK, MAX_CHUNK)),
           _chunks((_total + _chunk_size - 1) / _chunk_size),
           _window(threads * WINDOW_PER_THREAD),
-          _window_end(_window),
+          _window_end(characters.full() ? _chunks : _window),
+          _frozen_after(characters.full() ? -1 : NOT_FROZEN),
           _done(static_cast<std::size_t>(_chunks), 0),
           _patterns(static_cast<std::size_t>(_total)),
           _characters(static_cast<std::size_t>(_total), UNCHOSEN),
-          _table(r) {
+          _table(characters),
+          _picture(picture) {
         _r.block_ci.resize(static_cast<std::size_t>(_total));
         _r.char_map.reserve(static_cast<std::size_t>(_total));
         _r.d800_map.reserve(static_cast<std::size_t>(_total));
@@ -147,7 +106,6 @@ class BlockPass {
             _window_end = _frozen_after == NOT_FROZEN ? chunk + 1 + _window : _chunks;
             _claimable.notify_all();
         }
-        _r.n_chars = static_cast<int>(_r.charset.size());
     }
 
     // Each block's own pattern, once the pass has been taken over.
@@ -224,7 +182,7 @@ class BlockPass {
         int character = _characters[i];
         if (character == UNCHOSEN) {
             const bool was_full = _table.full();
-            character = _table.choose(_patterns[i], ci, i, _scratch);
+            character = _table.choose(_patterns[i], ci, {_picture, i}, _scratch);
             if (!was_full && _table.full()) {
                 std::lock_guard lock(_mutex);
                 _frozen_after = i;
@@ -258,7 +216,7 @@ class BlockPass {
     std::condition_variable _finished;   // a chunk is done, or a worker failed
     int _next = 0;                       // the next chunk to claim
     int _window_end;                     // chunks below it may be claimed
-    int _frozen_after = NOT_FROZEN;      // the block that filled the set
+    int _frozen_after;  // the block that filled the set; -1 when it was full before
     bool _stop = false;
     std::exception_ptr _error;
     std::vector<char> _done;  // per chunk
@@ -267,17 +225,50 @@ class BlockPass {
     std::vector<Pattern> _patterns;
     std::vector<int> _characters;  // a substitute chosen by a worker, else UNCHOSEN
 
-    CharacterTable _table;
+    CharacterCollection& _table;
+    const int _picture;
     Scratch _scratch;  // the calling thread's
 };
 
 }  // namespace
 
-std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
-                                             std::span<const std::uint8_t> nearest,
-                                             const ProgressCallback& progress, int progress_total) {
+CharacterCollection::CharacterCollection(ScreenMode mode, int budget, bool one_to_one,
+                                         DitherMethod dither, const Palette& palette)
+    : _budget(budget), _one_to_one(one_to_one), _dither(dither), _search(mode, palette) {}
+
+int CharacterCollection::choose(const Pattern& pattern, const ColourInfo& ci, Origin origin,
+                                Scratch& scratch) {
+    if (full()) return choose_from_full(pattern, ci, scratch);
+    if (!_one_to_one) {
+        if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
+            return found->second;
+    }
+    const int number = static_cast<int>(_charset.size());
+    _charset.push_back(pattern);
+    _origins.push_back(origin);
+    _by_pattern.emplace(pattern_key(pattern), number);  // keeps the first with this pattern
+    _search.add(pattern);
+    return number;
+}
+
+int CharacterCollection::choose_from_full(const Pattern& pattern, const ColourInfo& ci,
+                                          Scratch& scratch) const {
+    if (!_one_to_one) {
+        if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
+            return found->second;
+    }
+    return _dither == DitherMethod::Levenshtein ? _search.closest_levenshtein(pattern, scratch)
+                                                : _search.closest_visual(pattern, ci, scratch);
+}
+
+namespace {
+
+std::vector<Pattern> run_block_pass(ConversionResult& r, const RgbImage& image,
+                                    std::span<const std::uint8_t> nearest,
+                                    CharacterCollection& characters, int picture,
+                                    const ProgressCallback& progress, int progress_total) {
     const int threads = parallel::thread_count();
-    BlockPass pass(r, image, nearest, threads);
+    BlockPass pass(r, image, nearest, characters, picture, threads);
     parallel::Workers workers;
     struct StopAndJoin {
         BlockPass& pass;
@@ -292,6 +283,29 @@ std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage
         if (!workers.start([&pass] { pass.work(); })) break;
     pass.take_over(progress, progress_total);
     return pass.take_patterns();
+}
+
+}  // namespace
+
+std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
+                                             std::span<const std::uint8_t> nearest,
+                                             const ProgressCallback& progress, int progress_total) {
+    CharacterCollection characters(r.mode, r.max_chars, r.one_to_one, r.dither, r.palette);
+    std::vector<Pattern> patterns =
+        run_block_pass(r, image, nearest, characters, 0, progress, progress_total);
+    r.charset = characters.charset();
+    r.first_block.clear();
+    for (const CharacterCollection::Origin& origin : characters.origins())
+        r.first_block.push_back(origin.block);
+    r.n_chars = static_cast<int>(r.charset.size());
+    return patterns;
+}
+
+std::vector<Pattern> process_picture_blocks(ConversionResult& r, const RgbImage& image,
+                                            std::span<const std::uint8_t> nearest,
+                                            CharacterCollection& characters, int picture,
+                                            const ProgressCallback& progress) {
+    return run_block_pass(r, image, nearest, characters, picture, progress, r.blocks());
 }
 
 }  // namespace tessel

@@ -5,6 +5,7 @@
 #include "tessel/converter.h"
 
 #include <algorithm>
+#include <future>
 #include <string>
 
 #include "block_pass.h"
@@ -107,6 +108,18 @@ void check_one_to_one(const ConversionResult& r) {
         throw ConversionError(one_to_one_message(r.blocks(), r.chars_x, r.chars_y, r.max_chars));
 }
 
+// Several pictures in 1:1 mode: blocks_before blocks of the earlier pictures already hold
+// characters of their own.
+void check_one_to_one(const ConversionResult& r, int blocks_before) {
+    check_one_to_one(r);
+    if (r.one_to_one && blocks_before + r.blocks() > r.max_chars)
+        throw ConversionError(
+            "1:1 conversion needs one character per block — with the pictures "
+            "before it this one makes " +
+            std::to_string(blocks_before + r.blocks()) + " blocks but max chars is " +
+            std::to_string(r.max_chars) + ".");
+}
+
 // The steps of a conversion's progress: one per block, and with optimisation
 // OPTIMISE_STEPS_PER_BLOCK more per block, for the optimiser's share of the time.
 constexpr int OPTIMISE_STEPS_PER_BLOCK = 4;
@@ -159,6 +172,118 @@ void render_pictures(ConversionResult& r) {
     r.charset_img = r.render_sheet(r.inline_sheet);
 }
 
+// ---- Several pictures ----
+
+// What the optimiser needs of one picture of a set, kept until all are converted.
+struct PictureForOptimiser {
+    RgbImage image;
+    std::vector<Pattern> block_patterns;
+};
+
+// The pictures of a set as one picture for the optimiser: stacked when they are equally
+// wide, else every block in one column, so the blocks are numbered in picture order.
+RgbImage joined_picture(std::span<const PictureForOptimiser> parts, int& chars_x, int& chars_y) {
+    const bool same_width = std::all_of(parts.begin(), parts.end(), [&](const auto& p) {
+        return p.image.width == parts.front().image.width;
+    });
+    int blocks = 0;
+    for (const auto& p : parts)
+        blocks += p.image.width / BLOCK_SIZE * (p.image.height / BLOCK_SIZE);
+    chars_x = same_width ? parts.front().image.width / BLOCK_SIZE : 1;
+    chars_y = blocks / chars_x;
+    RgbImage joined(chars_x * BLOCK_SIZE, chars_y * BLOCK_SIZE);
+    int block = 0;
+    for (const auto& p : parts) {
+        const int part_x = p.image.width / BLOCK_SIZE;
+        const int part_blocks = part_x * (p.image.height / BLOCK_SIZE);
+        for (int i = 0; i < part_blocks; ++i, ++block)
+            for (int row = 0; row < BLOCK_SIZE; ++row)
+                std::copy_n(
+                    p.image.at(i % part_x * BLOCK_SIZE, i / part_x * BLOCK_SIZE + row),
+                    BLOCK_SIZE * 3,
+                    joined.at(block % chars_x * BLOCK_SIZE, block / chars_x * BLOCK_SIZE + row));
+    }
+    return joined;
+}
+
+// optimise_characters over every picture of the set together; the pictures' maps and the
+// set's character origins follow the chosen set.
+void optimise_set(ConversionSet& set, std::span<const PictureForOptimiser> parts,
+                  std::vector<Pattern>& charset, const ProgressCallback& progress,
+                  const ProgressSteps& steps) {
+    ConversionResult joined = set.pictures.front();
+    joined.charset = charset;
+    joined.block_ci.clear();
+    joined.char_map.clear();
+    joined.d800_map.clear();
+    std::vector<Pattern> block_patterns;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const ConversionResult& r = set.pictures[k];
+        joined.block_ci.insert(joined.block_ci.end(), r.block_ci.begin(), r.block_ci.end());
+        joined.char_map.insert(joined.char_map.end(), r.char_map.begin(), r.char_map.end());
+        joined.d800_map.insert(joined.d800_map.end(), r.d800_map.begin(), r.d800_map.end());
+        block_patterns.insert(block_patterns.end(), parts[k].block_patterns.begin(),
+                              parts[k].block_patterns.end());
+    }
+    const RgbImage image = joined_picture(parts, joined.chars_x, joined.chars_y);
+    joined.img_w = image.width;
+    joined.img_h = image.height;
+    joined.first_block.clear();
+    optimise_characters(joined, image, block_patterns, progress, steps);
+    if (joined.first_block.empty()) return;  // nothing better found
+    // Back into the pictures, block for block.
+    std::vector<std::pair<int, int>> where;  // joined block -> (picture, block)
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        for (int i = 0; i < set.pictures[k].blocks(); ++i)
+            where.emplace_back(static_cast<int>(k), i);
+    std::size_t block = 0;
+    for (ConversionResult& r : set.pictures)
+        for (int i = 0; i < r.blocks(); ++i, ++block) {
+            r.char_map[i] = joined.char_map[block];
+            r.block_ci[i] = joined.block_ci[block];
+            r.d800_map[i] = joined.d800_map[block];
+        }
+    charset = std::move(joined.charset);
+    set.origins.clear();
+    for (int first : joined.first_block)
+        set.origins.push_back({where[first].first, where[first].second});
+}
+
+// Per picture, the block that stands for each character in its own views.
+std::vector<int> first_blocks_in(const ConversionResult& r,
+                                 std::span<const ConversionSet::Origin> origins, int picture) {
+    std::vector<int> first(origins.size(), -1);
+    for (std::size_t c = 0; c < origins.size(); ++c)
+        if (origins[c].picture == picture) first[c] = origins[c].block;
+    for (int i = 0; i < r.blocks(); ++i)
+        if (first[r.char_map[i]] < 0) first[r.char_map[i]] = i;
+    for (int& block : first)
+        block = std::max(block, 0);
+    return first;
+}
+
+// The shared sheet: each character in the colours of its creating block.
+RgbImage shared_sheet(const ConversionSet& set, bool inline_sheet) {
+    // A result whose every character was created by a block of its own.
+    ConversionResult lookup = set.pictures.front();
+    lookup.block_ci.clear();
+    lookup.first_block.clear();
+    for (const ConversionSet::Origin& origin : set.origins) {
+        lookup.first_block.push_back(static_cast<int>(lookup.block_ci.size()));
+        lookup.block_ci.push_back(set.pictures[origin.picture].block_ci[origin.block]);
+    }
+    return lookup.render_sheet(inline_sheet);
+}
+
+std::string named(std::span<const std::string> names, int picture, const std::string& message) {
+    return picture < static_cast<int>(names.size()) && !names[picture].empty()
+               ? names[picture] + ": " + message
+               : message;
+}
+
+// Picture k's share of a set's progress: every picture counts PICTURE_STEPS steps.
+constexpr int PICTURE_STEPS = 1000;
+
 }  // namespace
 
 ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
@@ -185,6 +310,101 @@ ConversionResult Converter::build(ScaledPicture picture, const ConversionSetting
     render_pictures(result);
     if (progress) progress(steps.total, steps.total);
     return result;
+}
+
+ConversionSet Converter::build_set(int count, const PictureSupplier& supply,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress,
+                                   std::span<const std::string> names) {
+    const ConversionResult start = start_result(settings);
+    if (count < 1) throw ConversionError("No pictures to convert.");
+    const bool optimising = settings.optimise && !start.one_to_one;
+    const int block_steps = count * PICTURE_STEPS;
+    const ProgressSteps steps{block_steps,
+                              block_steps * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
+    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither,
+                                   start.palette);
+    ConversionSet set;
+    set.pictures.reserve(static_cast<std::size_t>(count));
+    std::vector<PictureForOptimiser> kept;
+    int blocks_before = 0;
+    for (int k = 0; k < count; ++k) {
+        ConversionResult r = start;
+        ScaledPicture picture = supply(k);
+        if (!picture.made_for(settings))
+            throw ConversionError(named(
+                names, k, "The picture was scaled for other settings than the conversion's."));
+        const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, r);
+        RgbImage image = padded_picture(std::move(picture), r);
+        try {
+            check_one_to_one(r, blocks_before);
+        } catch (const ConversionError& e) {
+            throw ConversionError(named(names, k, e.what()));
+        }
+        blocks_before += r.blocks();
+        const ProgressCallback picture_progress = [&, k](int done, int total) {
+            progress(k * PICTURE_STEPS +
+                         static_cast<int>(static_cast<long long>(PICTURE_STEPS) * done / total),
+                     steps.total);
+        };
+        std::vector<Pattern> patterns = process_picture_blocks(
+            r, image, nearest, characters, k, progress ? picture_progress : ProgressCallback{});
+        if (optimising) {
+            kept.push_back({std::move(image), std::move(patterns)});
+        } else {
+            // Every character the picture draws exists by now: its picture can be made at
+            // once, and the decoded source let go.
+            r.charset = characters.charset();
+            r.output_img = r.render_output();
+        }
+        set.pictures.push_back(std::move(r));
+    }
+    std::vector<Pattern> charset = characters.charset();
+    for (const CharacterCollection::Origin& origin : characters.origins())
+        set.origins.push_back({origin.picture, origin.block});
+    if (optimising) optimise_set(set, kept, charset, progress, steps);
+    for (int k = 0; k < count; ++k) {
+        ConversionResult& r = set.pictures[k];
+        r.charset = charset;
+        r.n_chars = static_cast<int>(charset.size());
+        r.first_block = first_blocks_in(r, set.origins, k);
+        if (optimising) r.output_img = r.render_output();
+    }
+    set.sheet = shared_sheet(set, start.inline_sheet);
+    if (progress) progress(steps.total, steps.total);
+    return set;
+}
+
+ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress) {
+    start_result(settings);  // a refused budget is reported before any file is read
+    const int count = static_cast<int>(img_paths.size());
+    // The next picture decodes on a second thread while one converts.
+    std::future<ScaledPicture> next;
+    // MC works its colours out block by block: the nearest colours would go unread.
+    const auto extras = settings.mode == ScreenMode::MC ? SourcePicture::Extras::None
+                                                        : SourcePicture::Extras::PaletteIndices;
+    auto decode = [&](int k) {
+        return std::async(std::launch::async, [&img_paths, &settings, k, extras] {
+            if (settings.scaling.fit != FitMode::None)
+                return load_scaled_picture(img_paths[k], settings.scaling, settings.mode,
+                                           settings.palette);
+            return scale_picture(SourcePicture::load(img_paths[k], extras, settings.palette),
+                                 settings.scaling, settings.mode);
+        });
+    };
+    std::vector<std::string> names;
+    for (const fs::path& path : img_paths)
+        names.push_back(path.string());
+    const PictureSupplier supply = [&](int k) {
+        if (k == 0) next = decode(0);
+        ScaledPicture picture = next.get();
+        if (k + 1 < count) next = decode(k + 1);
+        return picture;
+    };
+    // A failure or a cancel leaves next's destructor waiting for its thread.
+    return build_set(count, supply, settings, progress, names);
 }
 
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,

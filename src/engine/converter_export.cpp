@@ -123,4 +123,8 @@ void Converter::save_sheet_png(const fs::path& path, bool inline_sheet,
     save_png(result().render_sheet(inline_sheet, cropped_char_indices(crop)), path);
 }
 
+void Converter::save_sheet_png(const ConversionSet& set, const fs::path& path) {
+    save_png(set.sheet, path);
+}
+
 }  // namespace tessel

@@ -94,8 +94,57 @@ bool mc_validates(ColourSet block, ColourSet triple) {
 
 }  // namespace
 
+void ColourCensus::add(const SourcePicture& picture, const Palette& palette) {
+    const PaletteMap map = palette_map(picture, palette);
+    for (std::uint8_t colour : map.index())
+        ++_pixels[colour];  // partial blocks count here too
+    const std::vector<ColourSet> sets = block_colour_sets(map);
+    _block_sets.insert(_block_sets.end(), sets.begin(), sets.end());
+}
+
+void ColourCensus::add(const ColourCensus& later) {
+    _block_sets.insert(_block_sets.end(), later._block_sets.begin(), later._block_sets.end());
+    for (int colour = 0; colour < c64::COLOURS; ++colour)
+        _pixels[colour] += later._pixels[colour];
+}
+
+ColourCensus Converter::census_of(std::span<const std::filesystem::path> img_paths,
+                                  const ConversionSettings& settings) {
+    // Each picture on its own, then joined in order: the same census as one at a time.
+    std::vector<ColourCensus> each(img_paths.size());
+    parallel::for_each_piece(static_cast<int>(img_paths.size()), 1, [&](int first, int end) {
+        for (int k = first; k < end; ++k)
+            each[k].add(
+                load_scaled_picture(img_paths[k], settings.scaling, settings.mode, settings.palette)
+                    .content,
+                settings.palette);
+    });
+    ColourCensus census;
+    for (const ColourCensus& part : each)
+        census.add(part);
+    return census;
+}
+
 McGuess Converter::guess_mc_colours(const SourcePicture& picture, const Palette& palette) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture, palette));
+    ColourCensus census;
+    census.add(picture, palette);
+    return guess_mc_colours(census);
+}
+
+HiGuess Converter::guess_hi_colours(const SourcePicture& picture, const Palette& palette) {
+    ColourCensus census;
+    census.add(picture, palette);
+    return guess_hi_colours(census);
+}
+
+EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palette& palette) {
+    ColourCensus census;
+    census.add(picture, palette);
+    return guess_ecm_colours(census);
+}
+
+McGuess Converter::guess_mc_colours(const ColourCensus& census) {
+    const std::vector<ColourSet>& sets = census._block_sets;
     McGuess guess;
     guess.total = static_cast<int>(sets.size());
 
@@ -136,22 +185,19 @@ McGuess Converter::guess_mc_colours(const SourcePicture& picture, const Palette&
     return guess;
 }
 
-HiGuess Converter::guess_hi_colours(const SourcePicture& picture, const Palette& palette) {
-    const PaletteMap map = palette_map(picture, palette);
-    std::array<std::uint64_t, c64::COLOURS> pixels{};
-    for (std::uint8_t colour : map.index())
-        ++pixels[colour];  // partial blocks count here too
+HiGuess Converter::guess_hi_colours(const ColourCensus& census) {
+    const auto& pixels = census._pixels;
     HiGuess guess;
     guess.bg = static_cast<int>(std::max_element(pixels.begin(), pixels.end()) - pixels.begin());
-    const std::vector<ColourSet> sets = block_colour_sets(map);
+    const std::vector<ColourSet>& sets = census._block_sets;
     guess.total = static_cast<int>(sets.size());
     guess.score = static_cast<int>(std::count_if(
         sets.begin(), sets.end(), [](ColourSet set) { return std::popcount(set) <= 2; }));
     return guess;
 }
 
-EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palette& palette) {
-    const std::vector<ColourSet> sets = block_colour_sets(palette_map(picture, palette));
+EcmGuess Converter::guess_ecm_colours(const ColourCensus& census) {
+    const std::vector<ColourSet>& sets = census._block_sets;
     std::array<int, c64::COLOURS> blocks_with{};
     std::vector<int> first_met;  // colours in the order first met; ascending within a block
     for (ColourSet set : sets) {
