@@ -20,6 +20,7 @@
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
+#include "status_text.h"
 #include "tessel/resources.h"
 #include "tessel/version.h"
 #include "theme.h"
@@ -172,6 +173,16 @@ void App::_set_border_colour(int colour) {
     if (_preview->border_toggle()->isChecked()) _refresh_output_canvas();
 }
 
+void App::_set_palette(const Palette& palette, const std::filesystem::path& file) {
+    _state.preferences.palette = palette;
+    _state.preferences.palette_file = file;
+    _settings->set_palette(palette);
+    if (!_state.image.empty()) _show_thumbnail(_state.image);
+    if (shows_result() && _state.result->palette != palette)
+        _settings->set_status(palette_changed_status(palette));
+    _on_settings_changed();
+}
+
 // The other preferences are read where they are used: the map tabs show a new packing or
 // syntax from their next refresh, the saves from the next save, the conversion's own sheet
 // from the next conversion.
@@ -179,7 +190,8 @@ void App::_show_prefs() {
     if (FramedDialog* open = open_dialog()) return open->raise();
     Preferences& preferences = _state.preferences;
     auto* dialog =
-        new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background), this);
+        new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background),
+                              *_dialogs, this);
     // The sheet's shape is made by the conversion, the map texts' packing and syntax by its
     // worker: converting automatically, they convert again.
     connect(dialog, &PreferencesDialog::compress_d800_changed, this, [this, &preferences](bool on) {
@@ -208,6 +220,7 @@ void App::_show_prefs() {
                 preferences.scale_filter = filter;
                 _on_settings_changed();
             });
+    connect(dialog, &PreferencesDialog::palette_changed, this, &App::_set_palette);
     _dialog = dialog;
     dialog->open_over(this);
 }

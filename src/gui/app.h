@@ -173,6 +173,9 @@ class App : public QWidget {
     QImage _about_banner() const;
     // The preview shows the new border colour at once; the saves read it when they run.
     void _set_border_colour(int colour);
+    // The swatches show a new palette at once, the next conversion and guess use it, and a
+    // result shown in another palette asks for a new conversion.
+    void _set_palette(const Palette& palette, const std::filesystem::path& file);
 
     // ---- Source image ----
     void _open_image();

@@ -40,6 +40,7 @@ ConversionSettings App::_start_settings() const {
     settings.one_to_one = _settings->one_to_one();
     settings.optimise = _settings->optimise();
     settings.scaling = _scaling();
+    settings.palette = _state.preferences.palette;
     return settings;
 }
 

@@ -58,8 +58,8 @@ void App::_load_image_path(const std::filesystem::path& path) {
 
 void App::_show_thumbnail(const std::filesystem::path& path) {
     try {
-        const RgbImage picture =
-            Converter::load_rgb(path, _settings->colour(ColourSetting::Background));
+        const RgbImage picture = Converter::load_rgb(
+            path, _settings->colour(ColourSetting::Background), _state.preferences.palette);
         _settings->thumbnail()->set_picture(thumbnail_picture(picture));
     } catch (const std::exception&) {
         // The thumbnail keeps what it showed; the conversion will report what is wrong.
@@ -113,15 +113,16 @@ void App::_on_file_gone() {
 namespace {
 
 // The mode's guess for the picture: the panel's colours set to it, and its status line.
-QString guess_colours(ScreenMode mode, const SourcePicture& picture, SettingsPanel& panel) {
+QString guess_colours(ScreenMode mode, const SourcePicture& picture, const Palette& palette,
+                      SettingsPanel& panel) {
     switch (mode) {
         case ScreenMode::HI: {
-            const HiGuess guess = Converter::guess_hi_colours(picture);
+            const HiGuess guess = Converter::guess_hi_colours(picture, palette);
             panel.set_colour(ColourSetting::Background, guess.bg);
             return hi_guess_status(guess);
         }
         case ScreenMode::ECM: {
-            const EcmGuess guess = Converter::guess_ecm_colours(picture);
+            const EcmGuess guess = Converter::guess_ecm_colours(picture, palette);
             panel.set_colour(ColourSetting::Background, guess.bg0);
             panel.set_colour(ColourSetting::Bg1, guess.bg1);
             panel.set_colour(ColourSetting::Bg2, guess.bg2);
@@ -131,7 +132,7 @@ QString guess_colours(ScreenMode mode, const SourcePicture& picture, SettingsPan
         case ScreenMode::MC:
             break;
     }
-    const McGuess guess = Converter::guess_mc_colours(picture);
+    const McGuess guess = Converter::guess_mc_colours(picture, palette);
     panel.set_colour(ColourSetting::Background, guess.bg);
     panel.set_colour(ColourSetting::Mc0, guess.mc0);
     panel.set_colour(ColourSetting::Mc1, guess.mc1);
@@ -147,8 +148,9 @@ void App::_guess_colours(ScreenMode mode) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QString message;
     try {
-        const ScaledPicture scaled = load_scaled_picture(_state.image, _scaling(), mode);
-        message = guess_colours(mode, scaled.content, *_settings);
+        const Palette& palette = _state.preferences.palette;
+        const ScaledPicture scaled = load_scaled_picture(_state.image, _scaling(), mode, palette);
+        message = guess_colours(mode, scaled.content, palette, *_settings);
     } catch (const std::exception& error) {
         _dialogs->error(this, QStringLiteral("Guess failed"), QString::fromUtf8(error.what()));
         _settings->set_status(QStringLiteral("✘  Colour guess failed."));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "choice_row.h"
+#include "palette_box.h"
 #include "qt_bridge.h"
 #include "scaling_choices.h"
 #include "swatch.h"
@@ -43,8 +44,8 @@ int full_row(QGridLayout* grid, int row, QWidget* widget, Qt::Alignment alignmen
     return row + 1;
 }
 
-QComboBox* combo_box(const QString& description) {
-    auto* combo = new QComboBox;
+// combo, or a new plain one, sized as every combo box of the dialog and described.
+QComboBox* combo_box(const QString& description, QComboBox* combo = new QComboBox) {
     combo->setMinimumContentsLength(COMBO_CHARS);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setAccessibleDescription(description);
@@ -60,9 +61,12 @@ QLabel* row_label(const QString& text, QComboBox* combo) {
 
 }  // namespace
 
-PreferencesDialog::PreferencesDialog(const Preferences& current, int background, QWidget* parent)
+PreferencesDialog::PreferencesDialog(const Preferences& current, int background, Dialogs& dialogs,
+                                     QWidget* parent)
     : FramedDialog(QStringLiteral("Preferences"), CONTENT_MARGINS, parent),
-      _background(background) {
+      _background(background),
+      _border_colour(current.border_colour),
+      _palette(current.palette) {
     auto* grid = new QGridLayout;
     grid->setSpacing(0);
     grid->setColumnMinimumWidth(COMBO_COLUMN - 1, SPACE_BEFORE_COMBO);
@@ -92,6 +96,10 @@ PreferencesDialog::PreferencesDialog(const Preferences& current, int background,
     row = full_row(grid, row, rule());
     row = gap(grid, row, 12);
     row = _add_scaling_rows(grid, row, current);
+    row = gap(grid, row, 12);
+    row = full_row(grid, row, rule());
+    row = gap(grid, row, 12);
+    row = _add_palette_row(grid, row, current, dialogs);
     row = gap(grid, row, 12);
     row = full_row(grid, row, rule());
     row = gap(grid, row, 14);
@@ -126,8 +134,9 @@ int PreferencesDialog::_add_border_row(QGridLayout* grid, int row, int border_co
     _swatch->setAccessibleName(QStringLiteral("Border colour swatch"));
     _show_border_colour(colour);
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int entry) {
-        _show_border_colour(entry - 1);
-        emit border_colour_changed(entry - 1);
+        _border_colour = entry - 1;
+        _show_border_colour(_border_colour);
+        emit border_colour_changed(_border_colour);
     });
     grid->addWidget(row_label(QStringLiteral("Border colour (C64 export):"), combo), row,
                     LABEL_COLUMN, Qt::AlignLeft);
@@ -186,8 +195,29 @@ int PreferencesDialog::_add_scaling_rows(QGridLayout* grid, int row, const Prefe
         Qt::AlignLeft);
 }
 
+// "Palette:" and a line on what it changes. The border swatch shows a new palette at once.
+int PreferencesDialog::_add_palette_row(QGridLayout* grid, int row, const Preferences& current,
+                                        Dialogs& dialogs) {
+    auto* combo = new PaletteBox(current.palette, current.palette_file, dialogs);
+    combo_box(QStringLiteral("Palette"), combo);
+    connect(combo, &PaletteBox::palette_chosen, this,
+            [this](const Palette& palette, const std::filesystem::path& file) {
+                _palette = palette;
+                _show_border_colour(_border_colour);
+                emit palette_changed(palette, file);
+            });
+    grid->addWidget(row_label(QStringLiteral("Palette:"), combo), row, LABEL_COLUMN, Qt::AlignLeft);
+    grid->addWidget(combo, row, COMBO_COLUMN);
+    row = gap(grid, row + 1, 4);
+    return full_row(grid, row,
+                    text(QStringLiteral("  The C64 colours as your screen shows them: a known "
+                                        "palette or a file\n  (.vpl, .gpl or a list of #RRGGBB)"),
+                         theme::ROLE_CAPTION),
+                    Qt::AlignLeft);
+}
+
 void PreferencesDialog::_show_border_colour(int colour) {
-    _swatch->set_colour(palette_colour(Palette(), Palette::is_index(colour) ? colour : _background));
+    _swatch->set_colour(palette_colour(_palette, Palette::is_index(colour) ? colour : _background));
 }
 
 }  // namespace tessel::gui

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+
 #include "framed_dialog.h"
+#include "tessel/palette.h"
 #include "tessel/scaling.h"
 #include "tessel/settings.h"
 
@@ -9,6 +12,7 @@ class QGridLayout;
 
 namespace tessel::gui {
 
+class Dialogs;
 class Swatch;
 
 // The preferences of the window: how results are exported and previewed. They last for
@@ -24,6 +28,10 @@ struct Preferences {
     // How "Size" resamples: the shape of a C64 pixel it keeps proportions in, and the filter.
     PixelShape pixel_shape = PixelShape::Square;
     ScaleFilter scale_filter = ScaleFilter::Smooth;
+    // The colours of the swatches, every conversion and every guess; palette_file is the
+    // file it was read from (kept by its path, read once), empty for a named palette.
+    Palette palette{};
+    std::filesystem::path palette_file;
 };
 
 // The Preferences dialog, built from the values in force when it opens. Every change is
@@ -32,8 +40,9 @@ class PreferencesDialog : public FramedDialog {
     Q_OBJECT
   public:
     // background: the palette index chosen as Background now, the colour "Same as
-    // background" stands for.
-    PreferencesDialog(const Preferences& current, int background, QWidget* parent);
+    // background" stands for. "Load palette file…" asks through dialogs.
+    PreferencesDialog(const Preferences& current, int background, Dialogs& dialogs,
+                      QWidget* parent);
 
   signals:
     void compress_d800_changed(bool on);
@@ -43,6 +52,7 @@ class PreferencesDialog : public FramedDialog {
     void reload_on_change_changed(bool on);
     void pixel_shape_changed(PixelShape shape);
     void scale_filter_changed(ScaleFilter filter);
+    void palette_changed(const tessel::Palette& palette, const std::filesystem::path& file);
 
   private:
     int _add_check_box(QGridLayout* grid, int row, const QString& text, const QString& hint,
@@ -50,9 +60,12 @@ class PreferencesDialog : public FramedDialog {
     int _add_border_row(QGridLayout* grid, int row, int border_colour);
     int _add_syntax_row(QGridLayout* grid, int row, SourceSyntax syntax);
     int _add_scaling_rows(QGridLayout* grid, int row, const Preferences& current);
+    int _add_palette_row(QGridLayout* grid, int row, const Preferences& current, Dialogs& dialogs);
     void _show_border_colour(int colour);
 
     int _background;
+    int _border_colour;
+    Palette _palette;  // the swatch's colours
     Swatch* _swatch = nullptr;
 };
 

@@ -235,9 +235,9 @@ SettingsPanel::ColourRow SettingsPanel::_add_colour_row(QGridLayout* grid, int r
     auto* swatch = new Swatch;
     grid->addWidget(swatch, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
     swatch->setAccessibleName(description + QStringLiteral(" swatch"));
-    swatch->set_colour(palette_colour(Palette(), combo->currentIndex()));
+    swatch->set_colour(palette_colour(_palette, combo->currentIndex()));
     connect(combo, &QComboBox::currentIndexChanged, swatch,
-            [swatch](int index) { swatch->set_colour(palette_colour(Palette(), index)); });
+            [this, swatch](int index) { swatch->set_colour(palette_colour(_palette, index)); });
     return {label, combo, swatch, std::nullopt};
 }
 
@@ -306,6 +306,12 @@ int SettingsPanel::colour(ColourSetting setting) const {
 
 void SettingsPanel::set_colour(ColourSetting setting, int palette_index) {
     _colour_rows[static_cast<int>(setting)].combo->setCurrentIndex(palette_index);
+}
+
+void SettingsPanel::set_palette(const Palette& palette) {
+    _palette = palette;
+    for (const ColourRow& row : _colour_rows)
+        row.swatch->set_colour(palette_colour(_palette, row.combo->currentIndex()));
 }
 
 bool SettingsPanel::unrestricted() const {

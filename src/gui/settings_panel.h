@@ -45,6 +45,8 @@ class SettingsPanel : public QWidget {
     FitMode fit_mode() const;
     int colour(ColourSetting setting) const;  // palette index
     void set_colour(ColourSetting setting, int palette_index);
+    // The swatches show the palette's colours from now on.
+    void set_palette(const Palette& palette);
     bool unrestricted() const;
     // The budget of the next conversion: MAX_CHARS while "unrestricted" is checked, else the
     // number in the field raised to at least 1. Throws std::invalid_argument when the field
@@ -115,6 +117,7 @@ class SettingsPanel : public QWidget {
     void _report_setting_changes();
 
     IconSource _icon;
+    Palette _palette;  // the swatches' colours
     ImageBox* _image_box = nullptr;
     QButtonGroup* _mode_group = nullptr;
     QButtonGroup* _size_group = nullptr;

@@ -21,6 +21,11 @@ QString mc_guess_status(const McGuess& guess) {
         .arg(percent_of(guess.score, guess.total));
 }
 
+QString palette_changed_status(const Palette& palette) {
+    return QStringLiteral("🎨  Palette: %1 — press Convert to see the result in it.")
+        .arg(QString::fromStdString(palette.name()));
+}
+
 QString hi_guess_status(const HiGuess& guess) {
     const int remainder = guess.total - guess.score;
     const QString tail =

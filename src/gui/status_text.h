@@ -18,6 +18,9 @@ QString mc_guess_status(const McGuess& guess);
 QString hi_guess_status(const HiGuess& guess);
 QString ecm_guess_status(const EcmGuess& guess);
 
+// "🎨  Palette: {name} — press Convert to see the result in it."
+QString palette_changed_status(const Palette& palette);
+
 // What the window knows when a conversion has ended well.
 struct DoneFacts {
     ScreenMode mode = ScreenMode::MC;  // as the conversion was started

@@ -371,7 +371,7 @@ void ClosingTest::closeEndsTheProgramWhileAnotherWindowShows() {
         [&app, &other, shown] {
             if (shown == Shown::HoverTooltip)
                 app.tooltip()->show_block(app.mapToGlobal(QPoint(10, 10)), QStringLiteral("Block"),
-                                          {}, RgbBlock8{});
+                                          {}, RgbBlock8{}, Palette());
             else
                 other.show();
         },

@@ -226,13 +226,14 @@ Effect effect_of(SceneWindow& opened) {
     state << QStringLiteral("picture %1, converted %2")
                  .arg(to_qstring(app.state().image.filename()))
                  .arg(app.shows_result());
-    state << QStringLiteral("preferences %1 %2 %3 %4 %5 %6")
+    state << QStringLiteral("preferences %1 %2 %3 %4 %5 %6 %7")
                  .arg(preferences.compress_d800)
                  .arg(preferences.inline_sheet)
                  .arg(preferences.border_colour)
                  .arg(static_cast<int>(preferences.source_syntax))
                  .arg(static_cast<int>(preferences.pixel_shape))
-                 .arg(static_cast<int>(preferences.scale_filter));
+                 .arg(static_cast<int>(preferences.scale_filter))
+                 .arg(QString::fromStdString(preferences.palette.name()));
     state << QStringLiteral("size %1").arg(static_cast<int>(app.settings()->fit_mode()));
     state << QStringLiteral("dialog %1")
                  .arg(app.open_dialog() ? app.open_dialog()->windowTitle()

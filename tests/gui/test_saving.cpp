@@ -106,12 +106,12 @@ struct SaveCase {
 };
 
 // {compress D800, inline sheet, border colour, source syntax}
-constexpr Preferences DEFAULTS{};
-constexpr Preferences PACKED{true, false, -1, SourceSyntax::KickAssembler};
-constexpr Preferences INLINE{false, true, -1, SourceSyntax::KickAssembler};
-constexpr Preferences BORDER_GREEN{false, false, GREEN, SourceSyntax::KickAssembler};
-constexpr Preferences PACKED_GREEN{true, false, GREEN, SourceSyntax::KickAssembler};
-constexpr Preferences in_syntax(SourceSyntax syntax, bool packed = false) {
+const Preferences DEFAULTS{};
+const Preferences PACKED{true, false, -1, SourceSyntax::KickAssembler};
+const Preferences INLINE{false, true, -1, SourceSyntax::KickAssembler};
+const Preferences BORDER_GREEN{false, false, GREEN, SourceSyntax::KickAssembler};
+const Preferences PACKED_GREEN{true, false, GREEN, SourceSyntax::KickAssembler};
+Preferences in_syntax(SourceSyntax syntax, bool packed = false) {
     return {packed, false, -1, syntax};
 }
 
