@@ -31,7 +31,7 @@ struct Preferences {
     // The colours of the swatches, every conversion and every guess; palette_file is the
     // file it was read from (kept by its path, read once), empty for a named palette.
     Palette palette{};
-    std::filesystem::path palette_file;
+    std::filesystem::path palette_file{};
 };
 
 // The Preferences dialog, built from the values in force when it opens. Every change is
