@@ -67,7 +67,8 @@ double decode_seconds(const std::vector<fs::path>& frames) {
 // The engine's share of a run: the guess over all frames, then the conversion.
 ConversionSet convert_all(const std::vector<fs::path>& frames) {
     ConversionSettings settings;
-    const tessel::McGuess guess = Converter::guess_mc_colours(Converter::census_of(frames, settings));
+    const tessel::McGuess guess =
+        Converter::guess_mc_colours(Converter::census_of(frames, settings));
     settings.bg = guess.bg;
     settings.mc0 = guess.mc0;
     settings.mc1 = guess.mc1;

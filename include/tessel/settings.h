@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "tessel/c64.h"
-#include "tessel/scaling.h"
 #include "tessel/palette.h"
+#include "tessel/scaling.h"
 
 namespace tessel {
 

@@ -19,7 +19,6 @@ namespace tessel::cli {
 
 namespace {
 
-
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
     long long value = 0;  // saturated far beyond every range checked here

@@ -37,7 +37,8 @@ float squared_distance(float r, float g, float b, const std::array<float, 3>& co
     for (int colour : shared) {
         const std::array<float, 3>& rgb = palette.rgb(colour);
         for (int p = 0; p < LEFT_PIXELS; ++p)
-            nearest_shared[p] = std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb));
+            nearest_shared[p] =
+                std::min(nearest_shared[p], squared_distance(r[p], g[p], b[p], rgb));
     }
 
     // The pixels are whole numbers 0..255, so every squared distance is a whole number, and

@@ -301,8 +301,9 @@ ScaledPicture load_scaled_picture(const fs::path& path, const Scaling& scaling, 
                                   const Palette& palette) {
     check_scaling(scaling);
     if (scaling.fit == FitMode::None)
-        return scale_picture(SourcePicture::load(path, SourcePicture::Extras::PaletteIndices, palette),
-                             scaling, mode);
+        return scale_picture(
+            SourcePicture::load(path, SourcePicture::Extras::PaletteIndices, palette), scaling,
+            mode);
     const std::vector<std::uint8_t> bytes = read_file(path);
     try {
         const PngInfo info = read_png_info(bytes);

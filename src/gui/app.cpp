@@ -189,9 +189,8 @@ void App::_set_palette(const Palette& palette, const std::filesystem::path& file
 void App::_show_prefs() {
     if (FramedDialog* open = open_dialog()) return open->raise();
     Preferences& preferences = _state.preferences;
-    auto* dialog =
-        new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background),
-                              *_dialogs, this);
+    auto* dialog = new PreferencesDialog(preferences, _settings->colour(ColourSetting::Background),
+                                         *_dialogs, this);
     // The sheet's shape is made by the conversion, the map texts' packing and syntax by its
     // worker: converting automatically, they convert again.
     connect(dialog, &PreferencesDialog::compress_d800_changed, this, [this, &preferences](bool on) {

@@ -121,7 +121,8 @@ void ConversionWorker::run() noexcept {
     bool picture_read = false;
     try {
         // Scaled as it is decoded, when the settings ask for it.
-        ScaledPicture picture = load_scaled_picture(_img_path, _settings.scaling, _settings.mode, _settings.palette);
+        ScaledPicture picture =
+            load_scaled_picture(_img_path, _settings.scaling, _settings.mode, _settings.palette);
         picture_read = true;
         if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
         Converter view;

@@ -329,9 +329,8 @@ int most_frequent_except(const IndexBlock& pixels, int excluded) {
     return best >= 0 ? best : (excluded + 1) % 16;
 }
 
-std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block,
-                                         const tessel::EcmBackgrounds& bgs, DitherMethod method,
-                                         const Palette& palette) {
+std::pair<Pattern, ColourInfo> plain_ecm(const RgbBlock& block, const tessel::EcmBackgrounds& bgs,
+                                         DitherMethod method, const Palette& palette) {
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
         all[i] = i;

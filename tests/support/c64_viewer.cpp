@@ -1,10 +1,10 @@
 #include "support/c64_viewer.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "support/test_support.h"
 #include "tessel/palette.h"
-#include <utility>
 
 namespace tessel::test {
 
