@@ -40,18 +40,16 @@
 #include "gui/crop_bar.h"
 #include "gui/picture_canvas.h"
 #include "gui/qt_bridge.h"
+#include "window_bench_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tessel::bench::ms_since;
 using tessel::gui::App;
 
 constexpr int WIDTH = 3840;
 constexpr int HEIGHT = 2160;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Smooth shading, a few hard-edged shapes and fine grain, as a photograph has.
 tessel::RgbImage photo_like() {
@@ -239,13 +237,7 @@ int main(int argc, char** argv) {
     const bool peak_from_start = reset_peak_memory();
 
     QApplication application(argc, argv);
-    // Platforms without window placement say so for every move of the tooltip; nothing else
-    // is held back.
-    static const QtMessageHandler next = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("This plugin does not support"))) return;
-            if (next != nullptr) next(type, context, text);
-        });
+    tessel::bench::hold_back_placement_messages();
     App app;
     app.show();
     QApplication::processEvents();

@@ -24,19 +24,17 @@
 #include "gui/app.h"
 #include "gui/qt_bridge.h"
 #include "gui/settings_panel.h"
+#include "window_bench_support.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tessel::bench::ms_since;
 using tessel::gui::App;
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
 constexpr double TARGET_MS = 50;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Shading, a disc and grain, as a small photograph has.
 tessel::RgbImage small_photo() {
@@ -80,11 +78,7 @@ int main(int argc, char** argv) {
     tessel::save_png(small_photo(), picture);
 
     QApplication application(argc, argv);
-    static const QtMessageHandler next = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("This plugin does not support"))) return;
-            if (next != nullptr) next(type, context, text);
-        });
+    tessel::bench::hold_back_placement_messages();
     App app;
     app.show();
     for (QCheckBox* box : app.settings()->findChildren<QCheckBox*>())

@@ -31,6 +31,7 @@
 #include "gui/app.h"
 #include "gui/qt_bridge.h"
 #include "gui/settings_panel.h"
+#include "window_bench_support.h"
 
 namespace {
 
@@ -133,12 +134,7 @@ int main(int argc, char** argv) {
         tessel::save_png(picture(i + 1), tessel::gui::to_path(files[i]));
 
     QApplication application(argc, argv);
-    // Platforms without window placement say so for every dialog; nothing else is held back.
-    static const QtMessageHandler next = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("This plugin does not support"))) return;
-            if (next != nullptr) next(type, context, text);
-        });
+    tessel::bench::hold_back_placement_messages();
     App app;
     app.show();
     if (!QTest::qWaitForWindowExposed(&app)) return 1;
