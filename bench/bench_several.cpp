@@ -64,15 +64,16 @@ double decode_seconds(const std::vector<fs::path>& frames) {
     return best;
 }
 
-// The engine's share of a run: the guess over all frames, then the conversion.
+// The engine's share of a run: the guess over all frames, then the conversion of the frames
+// it read.
 ConversionSet convert_all(const std::vector<fs::path>& frames) {
     ConversionSettings settings;
-    const tessel::McGuess guess =
-        Converter::guess_mc_colours(Converter::census_of(frames, settings));
+    tessel::CensusedPictures read = Converter::load_with_census(frames, settings);
+    const tessel::McGuess guess = Converter::guess_mc_colours(read.census);
     settings.bg = guess.bg;
     settings.mc0 = guess.mc0;
     settings.mc1 = guess.mc1;
-    return Converter::build_set(frames, settings);
+    return Converter::build_set(std::move(read.pictures), settings);
 }
 
 #ifdef __linux__

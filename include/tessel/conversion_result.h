@@ -74,6 +74,9 @@ struct ConversionResult {
     IndexBlock decode_char(const Pattern& pattern, const ColourInfo& ci) const;
     // Every block's character in the block's own colours.
     RgbImage render_output() const;
+    // The same drawn over canvas, whose memory it takes over when it has the output's size:
+    // every pixel is drawn over.
+    RgbImage render_output(RgbImage canvas) const;
     // The characters, each in the colours of the block that created it: all of them, or
     // those of only_indices below n_chars in ascending order, packed from the first cell;
     // SHEET_COLS per row, or one row when inline_sheet is set.

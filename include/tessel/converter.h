@@ -53,6 +53,13 @@ class ColourCensus {
     std::array<std::uint64_t, c64::COLOURS> _pixels{};  // pixels of every colour
 };
 
+// Several pictures read for one conversion, with their colour census: each file decoded
+// once for both the guess and the conversion.
+struct CensusedPictures {
+    std::vector<ScaledPicture> pictures;  // in the order of the files, without palette indices
+    ColourCensus census;
+};
+
 // Supplies picture number index (from 0) of a conversion of several, each asked for once
 // and in order, made for the conversion's settings; throws as SourcePicture::load does.
 using PictureSupplier = std::function<ScaledPicture(int index)>;
@@ -111,11 +118,16 @@ class Converter {
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {},
                                    std::span<const std::string> names = {});
-    // The same from files, the next one decoded on a second thread while one converts; a
-    // file that cannot be read is reported as SourcePicture::load reports it.
+    // The same from files, the next ones decoded on the engine's other threads while one
+    // converts; a file that cannot be read is reported as SourcePicture::load reports it.
     static ConversionSet build_set(std::span<const std::filesystem::path> img_paths,
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {});
+    // The same from pictures read before (by load_with_census), each let go once converted.
+    static ConversionSet build_set(std::vector<ScaledPicture> pictures,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress = {},
+                                   std::span<const std::string> names = {});
 
     // Takes over a finished result, replacing the previous one whole.
     void adopt(ConversionResult result);
@@ -146,10 +158,13 @@ class Converter {
     static McGuess guess_mc_colours(const ColourCensus& census);
     static HiGuess guess_hi_colours(const ColourCensus& census);
     static EcmGuess guess_ecm_colours(const ColourCensus& census);
-    // The census of several files as a conversion with these settings reads them (scaled,
-    // without the bands, in the palette's colours), decoded on the engine's threads.
-    static ColourCensus census_of(std::span<const std::filesystem::path> img_paths,
-                                  const ConversionSettings& settings);
+    // Several files read as a conversion with these settings takes them, on the engine's
+    // threads, with their census (scaled, without the bands, in the palette's colours). A
+    // guess over many pictures needs all of them before the first converts: keeping them
+    // saves decoding each twice, and the pictures held weigh no more than the output
+    // pictures that take their place. Throws as SourcePicture::load does.
+    static CensusedPictures load_with_census(std::span<const std::filesystem::path> img_paths,
+                                             const ConversionSettings& settings);
     static McGuess guess_mc_colours(const std::filesystem::path& img_path,
                                     const Palette& palette = Palette());
     static HiGuess guess_hi_colours(const std::filesystem::path& img_path,

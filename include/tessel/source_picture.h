@@ -64,6 +64,12 @@ class SourcePicture {
         return _palette_indices;
     }
 
+    // Lets the palette indices go, for a picture kept a long time.
+    void drop_palette_indices() noexcept {
+        _palette_indices = std::vector<std::uint8_t>();  // its memory too, not just its size
+        _indices_colours = {};
+    }
+
   private:
     int _width = 0;
     int _height = 0;

@@ -299,10 +299,14 @@ int run_several(RunSettings& s) {
     const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
     const std::string count = std::to_string(paths.size());
     if (conversion.scaling.fit != FitMode::None) say(scaling_line(conversion.scaling));
+    // A guess reads every picture first; they are kept for the conversion.
+    std::optional<std::vector<ScaledPicture>> pictures;
     if (s.guess) {
         say("Guessing colours for " + mode_name(conversion) + " mode over " + count + " pictures…");
         try {
-            guess_colours(conversion, Converter::census_of(paths, conversion));
+            CensusedPictures read = Converter::load_with_census(paths, conversion);
+            guess_colours(conversion, read.census);
+            pictures = std::move(read.pictures);
         } catch (const Error& e) {
             return fail(e.what());
         }
@@ -314,8 +318,12 @@ int run_several(RunSettings& s) {
     std::optional<ConversionSet> set;
     std::optional<std::vector<std::uint8_t>> prg;
     try {
-        set = Converter::build_set(paths, conversion,
-                                   terminal ? progress_line(shown_percent) : ProgressCallback{});
+        const ProgressCallback progress =
+            terminal ? progress_line(shown_percent) : ProgressCallback{};
+        set = pictures
+                  ? Converter::build_set(std::move(*pictures), conversion, progress,
+                                         std::vector<std::string>(s.inputs.begin(), s.inputs.end()))
+                  : Converter::build_set(paths, conversion, progress);
         if (terminal) std::cout << ERASE_PROGRESS;
         say("  " + count + " pictures, " + std::to_string(set->n_chars()) + " unique chars shared");
         if (s.c64) prg = player_bytes(*set, s);

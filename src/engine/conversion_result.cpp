@@ -43,7 +43,12 @@ IndexBlock ConversionResult::decode_char(const Pattern& pattern, const ColourInf
 }
 
 RgbImage ConversionResult::render_output() const {
-    RgbImage image(img_w, img_h);
+    return render_output(RgbImage());
+}
+
+RgbImage ConversionResult::render_output(RgbImage canvas) const {
+    RgbImage image = canvas.width == img_w && canvas.height == img_h ? std::move(canvas)
+                                                                     : RgbImage(img_w, img_h);
     for (int i = 0; i < static_cast<int>(char_map.size()); ++i) {
         draw_block(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE, palette,
                    decode_char(charset[char_map[i]], block_ci[i]));

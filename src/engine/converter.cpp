@@ -5,11 +5,13 @@
 #include "tessel/converter.h"
 
 #include <algorithm>
-#include <future>
+#include <atomic>
+#include <exception>
 #include <string>
 
 #include "block_pass.h"
 #include "charset_optimiser.h"
+#include "parallel.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
 
@@ -284,6 +286,45 @@ std::string named(std::span<const std::string> names, int picture, const std::st
 // Picture k's share of a set's progress: every picture counts PICTURE_STEPS steps.
 constexpr int PICTURE_STEPS = 1000;
 
+// Pictures read ahead of a conversion of several, per thread: enough to keep every core busy,
+// few enough to see a cancel soon.
+constexpr int READ_BATCH_PER_THREAD = 4;
+
+// The files read as a conversion with these settings takes them, on every core, each picture
+// handed to then(index, picture) on the thread that read it. The threads stay for all of
+// them: memory freed by a thread is reused by it, where a new thread per picture would
+// fault it in again and decode far slower. Of several files that cannot be read, the first
+// in order is reported, as when reading one at a time.
+template <typename Then>
+std::vector<ScaledPicture> read_pictures(std::span<const fs::path> paths,
+                                         const ConversionSettings& settings,
+                                         SourcePicture::Extras extras, const Then& then) {
+    const int count = static_cast<int>(paths.size());
+    std::vector<ScaledPicture> pictures(paths.size());
+    std::vector<std::exception_ptr> errors(paths.size());
+    std::atomic<int> first_error{count};  // no later picture needs reading
+    parallel::for_each_piece(count, 1, [&](int first, int end) {
+        for (int k = first; k < std::min(end, first_error.load()); ++k) {
+            try {
+                pictures[k] =
+                    settings.scaling.fit != FitMode::None
+                        ? load_scaled_picture(paths[k], settings.scaling, settings.mode,
+                                              settings.palette)
+                        : scale_picture(SourcePicture::load(paths[k], extras, settings.palette),
+                                        settings.scaling, settings.mode);
+                then(k, pictures[k]);
+            } catch (...) {
+                errors[k] = std::current_exception();
+                for (int known = first_error; k < known;)
+                    if (first_error.compare_exchange_weak(known, k)) break;
+            }
+        }
+    });
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+    return pictures;
+}
+
 }  // namespace
 
 ConversionResult Converter::build(SourcePicture picture, const ConversionSettings& settings,
@@ -353,9 +394,9 @@ ConversionSet Converter::build_set(int count, const PictureSupplier& supply,
             kept.push_back({std::move(image), std::move(patterns)});
         } else {
             // Every character the picture draws exists by now: its picture can be made at
-            // once, and the decoded source let go.
+            // once, drawn over the decoded source's memory.
             r.charset = characters.charset();
-            r.output_img = r.render_output();
+            r.output_img = r.render_output(std::move(image));
         }
         set.pictures.push_back(std::move(r));
     }
@@ -380,31 +421,53 @@ ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
                                    const ProgressCallback& progress) {
     start_result(settings);  // a refused budget is reported before any file is read
     const int count = static_cast<int>(img_paths.size());
-    // The next picture decodes on a second thread while one converts.
-    std::future<ScaledPicture> next;
     // MC works its colours out block by block: the nearest colours would go unread.
     const auto extras = settings.mode == ScreenMode::MC ? SourcePicture::Extras::None
                                                         : SourcePicture::Extras::PaletteIndices;
-    auto decode = [&](int k) {
-        return std::async(std::launch::async, [&img_paths, &settings, k, extras] {
-            if (settings.scaling.fit != FitMode::None)
-                return load_scaled_picture(img_paths[k], settings.scaling, settings.mode,
-                                           settings.palette);
-            return scale_picture(SourcePicture::load(img_paths[k], extras, settings.palette),
-                                 settings.scaling, settings.mode);
-        });
+    // A run of many pictures waits on decoding more than on converting: they are read a
+    // batch at a time on every core, and a cancel is seen between pictures.
+    const int batch = READ_BATCH_PER_THREAD * parallel::thread_count();
+    std::vector<ScaledPicture> batch_read;
+    int batch_start = 0;
+    const PictureSupplier supply = [&](int k) {
+        if (k == batch_start + static_cast<int>(batch_read.size())) {
+            batch_start = k;
+            batch_read = read_pictures(img_paths.subspan(k, std::min(batch, count - k)), settings,
+                                       extras, [](int, ScaledPicture&) {});
+        }
+        return std::move(batch_read[k - batch_start]);
     };
     std::vector<std::string> names;
     for (const fs::path& path : img_paths)
         names.push_back(path.string());
-    const PictureSupplier supply = [&](int k) {
-        if (k == 0) next = decode(0);
-        ScaledPicture picture = next.get();
-        if (k + 1 < count) next = decode(k + 1);
-        return picture;
-    };
-    // A failure or a cancel leaves next's destructor waiting for its thread.
     return build_set(count, supply, settings, progress, names);
+}
+
+CensusedPictures Converter::load_with_census(std::span<const fs::path> img_paths,
+                                             const ConversionSettings& settings) {
+    // Each picture's census on its own, then joined in order: the same census as one
+    // picture at a time.
+    std::vector<ColourCensus> each(img_paths.size());
+    CensusedPictures read{read_pictures(img_paths, settings, SourcePicture::Extras::PaletteIndices,
+                                        [&](int k, ScaledPicture& picture) {
+                                            each[k].add(picture.content, settings.palette);
+                                            // A conversion works its nearest colours out a block at
+                                            // a time; kept, they would outweigh the output picture.
+                                            picture.content.drop_palette_indices();
+                                        }),
+                          {}};
+    for (const ColourCensus& part : each)
+        read.census.add(part);
+    return read;
+}
+
+ConversionSet Converter::build_set(std::vector<ScaledPicture> pictures,
+                                   const ConversionSettings& settings,
+                                   const ProgressCallback& progress,
+                                   std::span<const std::string> names) {
+    // Moved out, each picture's memory goes with its conversion.
+    const PictureSupplier supply = [&pictures](int k) { return std::move(pictures[k]); };
+    return build_set(static_cast<int>(pictures.size()), supply, settings, progress, names);
 }
 
 ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,

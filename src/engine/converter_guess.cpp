@@ -108,23 +108,6 @@ void ColourCensus::add(const ColourCensus& later) {
         _pixels[colour] += later._pixels[colour];
 }
 
-ColourCensus Converter::census_of(std::span<const std::filesystem::path> img_paths,
-                                  const ConversionSettings& settings) {
-    // Each picture on its own, then joined in order: the same census as one at a time.
-    std::vector<ColourCensus> each(img_paths.size());
-    parallel::for_each_piece(static_cast<int>(img_paths.size()), 1, [&](int first, int end) {
-        for (int k = first; k < end; ++k)
-            each[k].add(
-                load_scaled_picture(img_paths[k], settings.scaling, settings.mode, settings.palette)
-                    .content,
-                settings.palette);
-    });
-    ColourCensus census;
-    for (const ColourCensus& part : each)
-        census.add(part);
-    return census;
-}
-
 McGuess Converter::guess_mc_colours(const SourcePicture& picture, const Palette& palette) {
     ColourCensus census;
     census.add(picture, palette);

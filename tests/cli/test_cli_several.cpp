@@ -194,11 +194,20 @@ TEST(CliSeveral, ARefusalForAnyPictureWritesNothing) {
         const char* what;
         Args args;
         std::string error;
+        Args mode = HI;
     };
     const std::vector<Case> cases = {
         {"missing", {"-i", "a.png", "-i", "gone.png"}, "Error: gone.png: Could not open image"},
         {"not an image", {"-i", "a.png", "-i", "text.png"}, "Error: text.png: this file is not"},
         {"damaged", {"-i", "a.png", "-i", "cut.png"}, "cut.png"},
+        // Read on several threads, still the first damaged picture in order is named.
+        {"the first of several damaged, colours guessed",
+         {"-i", "a.png", "-i", "cut.png", "-i", "cut2.png", "-i", "cut2.png", "-i", "cut2.png"},
+         "Error: Cannot read cut.png:",
+         {"-s", "HI"}},
+        {"the first of several damaged, colours given",
+         {"-i", "a.png", "-i", "cut.png", "-i", "cut2.png", "-i", "cut2.png"},
+         "Error: Cannot read cut.png:"},
         {"1:1 past the budget in b",
          {"-i", "a.png", "-i", "a.png", "-1to1", "-nchars", "12"},
          "Error: a.png: 1:1 conversion needs one character per block"},
@@ -220,9 +229,10 @@ TEST(CliSeveral, ARefusalForAnyPictureWritesNothing) {
         Bytes cut = tessel::test::read_bytes(dir / "many.png");
         cut.resize(cut.size() / 2);
         tessel::test::write_bytes(dir / "cut.png", cut);
+        tessel::test::write_bytes(dir / "cut2.png", cut);
         const std::vector<fs::path> before = files_in(dir.path());
         const auto run =
-            tessel::test::run_tesselrun(with(with(HI, c.args), {"-o", "out/x"}), dir.path());
+            tessel::test::run_tesselrun(with(with(c.mode, c.args), {"-o", "out/x"}), dir.path());
         EXPECT_NE(run.exit_code, 0);
         EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
         EXPECT_EQ(files_in(dir.path()), before);

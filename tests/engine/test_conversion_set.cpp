@@ -110,7 +110,8 @@ TEST(ConversionSet, TheColourGuessCountsTheBlocksOfEveryPicture) {
                                          tessel::test::write_png(dir / "b.png", bottom)};
     const SourcePicture stacked =
         SourcePicture::load(tessel::test::write_png(dir / "both.png", both));
-    const tessel::ColourCensus census = Converter::census_of(paths, ConversionSettings{});
+    const tessel::ColourCensus census =
+        Converter::load_with_census(paths, ConversionSettings{}).census;
     const auto mc = Converter::guess_mc_colours(census),
                mc_one = Converter::guess_mc_colours(stacked);
     EXPECT_EQ(std::tie(mc.bg, mc.mc0, mc.mc1, mc.score, mc.total),
