@@ -118,8 +118,8 @@ class Converter {
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {},
                                    std::span<const std::string> names = {});
-    // The same from files, the next ones decoded on the engine's other threads while one
-    // converts; a file that cannot be read is reported as SourcePicture::load reports it.
+    // The same from files, read a few at a time on the engine's threads; of the files that
+    // cannot be read, the first is reported as SourcePicture::load reports it.
     static ConversionSet build_set(std::span<const std::filesystem::path> img_paths,
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {});
