@@ -87,7 +87,8 @@ class Converter {
   public:
     // ---- Conversion ----
 
-    // Runs one conversion and returns its result. Throws ConversionError for a budget
+    // Converts one picture: the set of one (see build_set), returned as a result of its own
+    // with the set's sheet as its charset_img. Throws ConversionError for a budget
     // outside 1..MAX_CHARS, a colour outside the palette or an impossible 1:1 conversion,
     // ImageError or FileError when the picture cannot be read, and lets Cancelled through.
     // progress hears of one step per block, often while the character set is optimised, and
@@ -118,8 +119,9 @@ class Converter {
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {},
                                    std::span<const std::string> names = {});
-    // The same from files, read a few at a time on the engine's threads; of the files that
-    // cannot be read, the first is reported as SourcePicture::load reports it.
+    // The same from files, read a few at a time on the engine's threads, named by their
+    // paths when there are several; of the files that cannot be read, the first is reported
+    // as SourcePicture::load reports it.
     static ConversionSet build_set(std::span<const std::filesystem::path> img_paths,
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress = {});
@@ -162,7 +164,8 @@ class Converter {
     // threads, with their census (scaled, without the bands, in the palette's colours). A
     // guess over many pictures needs all of them before the first converts: keeping them
     // saves decoding each twice, and the pictures held weigh no more than the output
-    // pictures that take their place. Throws as SourcePicture::load does.
+    // pictures that take their place (only one picture keeps its nearest colours for the
+    // conversion). Throws as SourcePicture::load does.
     static CensusedPictures load_with_census(std::span<const std::filesystem::path> img_paths,
                                              const ConversionSettings& settings);
     static McGuess guess_mc_colours(const std::filesystem::path& img_path,

@@ -94,13 +94,13 @@ class BlockPass {
 
     // The calling thread: takes the chunks over in order, helping with the processing while
     // it waits.
-    void take_over(const ProgressCallback& progress, int progress_total) {
+    void take_over(const ProgressCallback& progress) {
         for (int chunk = 0; chunk < _chunks; ++chunk) {
             _wait_for(chunk);
             const int end = std::min(_total, (chunk + 1) * _chunk_size);
             for (int i = chunk * _chunk_size; i < end; ++i) {
                 _choose(i);
-                if (progress) progress(i + 1, progress_total);
+                if (progress) progress(i + 1, _total);
             }
             std::lock_guard lock(_mutex);
             _window_end = _frozen_after == NOT_FROZEN ? chunk + 1 + _window : _chunks;
@@ -232,41 +232,10 @@ class BlockPass {
 
 }  // namespace
 
-CharacterCollection::CharacterCollection(ScreenMode mode, int budget, bool one_to_one,
-                                         DitherMethod dither, const Palette& palette)
-    : _budget(budget), _one_to_one(one_to_one), _dither(dither), _search(mode, palette) {}
-
-int CharacterCollection::choose(const Pattern& pattern, const ColourInfo& ci, Origin origin,
-                                Scratch& scratch) {
-    if (full()) return choose_from_full(pattern, ci, scratch);
-    if (!_one_to_one) {
-        if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
-            return found->second;
-    }
-    const int number = static_cast<int>(_charset.size());
-    _charset.push_back(pattern);
-    _origins.push_back(origin);
-    _by_pattern.emplace(pattern_key(pattern), number);  // keeps the first with this pattern
-    _search.add(pattern);
-    return number;
-}
-
-int CharacterCollection::choose_from_full(const Pattern& pattern, const ColourInfo& ci,
-                                          Scratch& scratch) const {
-    if (!_one_to_one) {
-        if (auto found = _by_pattern.find(pattern_key(pattern)); found != _by_pattern.end())
-            return found->second;
-    }
-    return _dither == DitherMethod::Levenshtein ? _search.closest_levenshtein(pattern, scratch)
-                                                : _search.closest_visual(pattern, ci, scratch);
-}
-
-namespace {
-
-std::vector<Pattern> run_block_pass(ConversionResult& r, const RgbImage& image,
-                                    std::span<const std::uint8_t> nearest,
-                                    CharacterCollection& characters, int picture,
-                                    const ProgressCallback& progress, int progress_total) {
+std::vector<Pattern> process_picture_blocks(ConversionResult& r, const RgbImage& image,
+                                            std::span<const std::uint8_t> nearest,
+                                            CharacterCollection& characters, int picture,
+                                            const ProgressCallback& progress) {
     const int threads = parallel::thread_count();
     BlockPass pass(r, image, nearest, characters, picture, threads);
     parallel::Workers workers;
@@ -281,31 +250,8 @@ std::vector<Pattern> run_block_pass(ConversionResult& r, const RgbImage& image,
     const int helpers = std::min(threads, pass.chunks()) - 1;
     for (int i = 0; i < helpers; ++i)
         if (!workers.start([&pass] { pass.work(); })) break;
-    pass.take_over(progress, progress_total);
+    pass.take_over(progress);
     return pass.take_patterns();
-}
-
-}  // namespace
-
-std::vector<Pattern> process_blocks_in_order(ConversionResult& r, const RgbImage& image,
-                                             std::span<const std::uint8_t> nearest,
-                                             const ProgressCallback& progress, int progress_total) {
-    CharacterCollection characters(r.mode, r.max_chars, r.one_to_one, r.dither, r.palette);
-    std::vector<Pattern> patterns =
-        run_block_pass(r, image, nearest, characters, 0, progress, progress_total);
-    r.charset = characters.charset();
-    r.first_block.clear();
-    for (const CharacterCollection::Origin& origin : characters.origins())
-        r.first_block.push_back(origin.block);
-    r.n_chars = static_cast<int>(r.charset.size());
-    return patterns;
-}
-
-std::vector<Pattern> process_picture_blocks(ConversionResult& r, const RgbImage& image,
-                                            std::span<const std::uint8_t> nearest,
-                                            CharacterCollection& characters, int picture,
-                                            const ProgressCallback& progress) {
-    return run_block_pass(r, image, nearest, characters, picture, progress, r.blocks());
 }
 
 }  // namespace tessel

@@ -145,22 +145,28 @@ struct BlockTable {
     }
 };
 
-// The blocks of the padded source picture.
+// The blocks of the padded source pictures, numbered through them in order.
 class SourceBlocks {
   public:
-    explicit SourceBlocks(const CharsetProblem& p)
-        : _pixels(p.picture),
-          _palette(p.palette),
-          _chars_x(p.chars_x),
-          _width(p.chars_x * BLOCK_SIZE) {}
+    SourceBlocks(std::span<const CharsetPicture> pictures, const Palette& palette)
+        : _palette(palette) {
+        for (const CharsetPicture& p : pictures) {
+            const std::size_t width = static_cast<std::size_t>(p.chars_x) * BLOCK_SIZE;
+            for (int b = 0; b < p.chars_x * p.chars_y; ++b) {
+                const std::size_t x = static_cast<std::size_t>(b % p.chars_x) * BLOCK_SIZE;
+                const std::size_t y = static_cast<std::size_t>(b / p.chars_x) * BLOCK_SIZE;
+                _blocks.push_back({p.pixels.data() + (y * width + x) * 3, width});
+            }
+        }
+    }
 
     RgbBlock rgb_block(int block) const {
         RgbBlock rgb;
-        const std::uint8_t* origin = _origin(block);
+        const auto [origin, width] = _blocks[block];
         for (int r = 0; r < BLOCK_SIZE; ++r)
             for (int c = 0; c < BLOCK_SIZE; ++c)
                 for (int ch = 0; ch < 3; ++ch)
-                    rgb[r][c][ch] = origin[(r * _width + c) * 3 + ch];
+                    rgb[r][c][ch] = origin[(r * width + c) * 3 + ch];
         return rgb;
     }
 
@@ -172,20 +178,20 @@ class SourceBlocks {
   private:
     using Distances = std::array<std::int32_t, BLOCK_PIXELS>;  // [row * 8 + column]
 
-    const std::uint8_t* _origin(int block) const {
-        const std::size_t x = static_cast<std::size_t>(block % _chars_x) * BLOCK_SIZE;
-        const std::size_t y = static_cast<std::size_t>(block / _chars_x) * BLOCK_SIZE;
-        return _pixels.data() + (y * _width + x) * 3;
-    }
+    // A block's top left pixel, and the width in pixels of its picture's rows.
+    struct Place {
+        const std::uint8_t* origin;
+        std::size_t width;
+    };
 
     // Squared distances from every pixel to each colour. The operands are whole numbers
     // below 2^24, so float32, which vectorises, computes them exactly.
     template <std::size_t N>
     std::array<Distances, N> _distances(int block, const Colours& colours) const {
         std::array<float, BLOCK_PIXELS> r, g, b;
-        const std::uint8_t* origin = _origin(block);
+        const auto [origin, width] = _blocks[block];
         for (int p = 0; p < BLOCK_PIXELS; ++p) {
-            const std::uint8_t* px = origin + ((p / BLOCK_SIZE) * _width + p % BLOCK_SIZE) * 3;
+            const std::uint8_t* px = origin + ((p / BLOCK_SIZE) * width + p % BLOCK_SIZE) * 3;
             r[p] = px[0];
             g[p] = px[1];
             b[p] = px[2];
@@ -250,10 +256,8 @@ class SourceBlocks {
         return t;
     }
 
-    std::span<const std::uint8_t> _pixels;
     const Palette& _palette;
-    int _chars_x;
-    std::size_t _width;
+    std::vector<Place> _blocks;
 };
 
 // A well-mixed number from three small ones, the same on every machine.
@@ -275,22 +279,38 @@ void check(const CharsetProblem& p) {
     const auto fail = [](const char* what) {
         throw std::invalid_argument(std::string("optimise_charset: ") + what);
     };
-    if (p.chars_x < 1 || p.chars_y < 1) fail("empty grid");
-    const std::size_t blocks = static_cast<std::size_t>(p.chars_x) * p.chars_y;
-    if (p.picture.size() != blocks * BLOCK_PIXELS * 3) fail("picture does not fit the grid");
-    if (p.block_ci.size() != blocks || p.block_patterns.size() != blocks ||
-        p.char_map.size() != blocks)
-        fail("a per-block list does not fit the grid");
+    if (p.pictures.empty()) fail("no pictures");
     if (p.budget < 1) fail("budget below 1");
     if (p.charset.empty()) fail("no characters");
-    for (int c : p.char_map)
-        if (c < 0 || c >= static_cast<int>(p.charset.size())) fail("character number out of range");
-    for (const ColourInfo& ci : p.block_ci) {
-        for (int colour : {ci.bg, ci.fg, ci.mc0, ci.mc1, ci.d800})
-            if (!Palette::is_index(colour)) fail("colour out of range");
-        if (p.mode == ScreenMode::MC && ci.d800 >= static_cast<int>(Palette::D800_INDICES.size()))
-            fail("colour-RAM colour above 7");
+    for (const CharsetPicture& picture : p.pictures) {
+        if (picture.chars_x < 1 || picture.chars_y < 1) fail("empty grid");
+        const std::size_t blocks = static_cast<std::size_t>(picture.chars_x) * picture.chars_y;
+        if (picture.pixels.size() != blocks * BLOCK_PIXELS * 3)
+            fail("picture does not fit the grid");
+        if (picture.block_ci.size() != blocks || picture.block_patterns.size() != blocks ||
+            picture.char_map.size() != blocks)
+            fail("a per-block list does not fit the grid");
+        for (int c : picture.char_map)
+            if (c < 0 || c >= static_cast<int>(p.charset.size()))
+                fail("character number out of range");
+        for (const ColourInfo& ci : picture.block_ci) {
+            for (int colour : {ci.bg, ci.fg, ci.mc0, ci.mc1, ci.d800})
+                if (!Palette::is_index(colour)) fail("colour out of range");
+            if (p.mode == ScreenMode::MC &&
+                ci.d800 >= static_cast<int>(Palette::D800_INDICES.size()))
+                fail("colour-RAM colour above 7");
+        }
     }
+}
+
+// The width of the grid whose neighbours a block's candidates come from: the pictures
+// stacked when they are equally wide, else one column of all blocks.
+int neighbour_grid_width(std::span<const CharsetPicture> pictures) {
+    const int width = pictures.front().chars_x;
+    return std::all_of(pictures.begin(), pictures.end(),
+                       [&](const CharsetPicture& p) { return p.chars_x == width; })
+               ? width
+               : 1;
 }
 
 int distinct_patterns(std::span<const Pattern> patterns) {
@@ -306,9 +326,16 @@ class Optimiser {
   public:
     Optimiser(const CharsetProblem& problem, const ProgressCallback& progress)
         : _p(problem),
-          _source(problem),
+          _source(problem.pictures, problem.palette),
           _progress(progress),
-          _blocks(problem.chars_x * problem.chars_y) {}
+          _grid_x(neighbour_grid_width(problem.pictures)) {
+        for (const CharsetPicture& picture : problem.pictures) {
+            _block_ci.insert(_block_ci.end(), picture.block_ci.begin(), picture.block_ci.end());
+            _own.insert(_own.end(), picture.block_patterns.begin(), picture.block_patterns.end());
+            _start_map.insert(_start_map.end(), picture.char_map.begin(), picture.char_map.end());
+        }
+        _blocks = static_cast<int>(_own.size());
+    }
 
     std::optional<OptimisedCharset> run();
 
@@ -361,7 +388,12 @@ class Optimiser {
     const CharsetProblem& _p;
     SourceBlocks _source;
     const ProgressCallback& _progress;
-    int _blocks;
+    const int _grid_x;  // the neighbour grid's width
+    // Per block, numbered through the pictures: the given colours, own pattern and character.
+    std::vector<ColourInfo> _block_ci;
+    std::vector<Pattern> _own;
+    std::vector<int> _start_map;
+    int _blocks = 0;
     std::vector<Colours> _colours;    // per block, MC with its chosen colour-RAM colour
     std::vector<BlockTable> _tables;  // per block while there are at most KEPT_TABLES
     int _filled_tables = 0;
@@ -382,10 +414,9 @@ class Optimiser {
 void Optimiser::_init_colours() {
     _colours.resize(_blocks);
     for (int b = 0; b < _blocks; ++b) {
-        const ColourInfo& ci = _p.block_ci[b];
+        const ColourInfo& ci = _block_ci[b];
         _colours[b] = colours_of(_p.mode, ci);
-        if (_p.mode == ScreenMode::MC &&
-            !CharacterCodec::mc_uses_colour_ram(_p.block_patterns[b])) {
+        if (_p.mode == ScreenMode::MC && !CharacterCodec::mc_uses_colour_ram(_own[b])) {
             std::vector<int> shared;
             for (int colour : {ci.bg, ci.mc0, ci.mc1})
                 if (std::find(shared.begin(), shared.end(), colour) == shared.end())
@@ -398,8 +429,8 @@ void Optimiser::_init_colours() {
 std::int64_t Optimiser::_input_error() const {
     std::int64_t total = 0;
     for (int b = 0; b < _blocks; ++b) {
-        const BlockTable t = _source.table(_p.mode, b, colours_of(_p.mode, _p.block_ci[b]));
-        total += error_of(t.cells, nibbles_of(_p.charset[_p.char_map[b]]));
+        const BlockTable t = _source.table(_p.mode, b, colours_of(_p.mode, _block_ci[b]));
+        total += error_of(t.cells, nibbles_of(_p.charset[_start_map[b]]));
     }
     return total;
 }
@@ -455,9 +486,9 @@ void Optimiser::_scan_nearby(const ErrorTable& t, const NibbleOrder& order, int 
             next.consider(c, error_within(t, order, _char[c], next.second_error - 1));
     };
     consider(before.second);
-    const int x = block % _p.chars_x;
-    for (const int neighbour : {x > 0 ? block - 1 : -1, x + 1 < _p.chars_x ? block + 1 : -1,
-                                block - _p.chars_x, block + _p.chars_x}) {
+    const int x = block % _grid_x;
+    for (const int neighbour : {x > 0 ? block - 1 : -1, x + 1 < _grid_x ? block + 1 : -1,
+                                block - _grid_x, block + _grid_x}) {
         if (neighbour < 0 || neighbour >= _blocks) continue;
         consider(_choice[neighbour].best);
         consider(_choice[neighbour].second);
@@ -471,7 +502,7 @@ void Optimiser::_scan_nearby(const ErrorTable& t, const NibbleOrder& order, int 
 }
 
 Nibbles Optimiser::_seed_for(int block) const {
-    if (_p.shapes == CharacterShapes::FromBlocks) return nibbles_of(_p.block_patterns[block]);
+    if (_p.shapes == CharacterShapes::FromBlocks) return nibbles_of(_own[block]);
     return ideal_of(_source.table(_p.mode, block, _colours[block]).cells);
 }
 
@@ -500,7 +531,7 @@ std::int64_t Optimiser::_assign(int round, bool full) {
         for (int cell = 0; cell < CELLS; ++cell)
             sum[cell] += t.cells[cell];
         _ideal_error[b] = _p.shapes == CharacterShapes::FromBlocks
-                              ? error_of(t.cells, nibbles_of(_p.block_patterns[b]))
+                              ? error_of(t.cells, nibbles_of(_own[b]))
                               : t.least;
         if (_progress && (b + 1) % PROGRESS_EVERY == 0)
             _progress(round * _blocks + b + 1, MAX_ROUNDS * _blocks);
@@ -598,7 +629,7 @@ int Optimiser::_rebuild(const std::vector<char>& recycled) {
         } else {
             std::int64_t best_sum = sum_of(sum, best);
             for (int m : _members(c)) {
-                const Nibbles own = nibbles_of(_p.block_patterns[m]);
+                const Nibbles own = nibbles_of(_own[m]);
                 const std::int64_t s = sum_of(sum, own);
                 if (s < best_sum) {
                     best = own;
@@ -616,8 +647,7 @@ int Optimiser::_rebuild(const std::vector<char>& recycled) {
 }
 
 std::optional<OptimisedCharset> Optimiser::run() {
-    if (distinct_patterns(_p.block_patterns) <= applied_budget(_p.mode, _p.budget))
-        return std::nullopt;
+    if (distinct_patterns(_own) <= applied_budget(_p.mode, _p.budget)) return std::nullopt;
     _init_colours();
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
@@ -628,7 +658,7 @@ std::optional<OptimisedCharset> Optimiser::run() {
     _changed.assign(_char.size(), 0);
     _choice.resize(_blocks);
     for (int b = 0; b < _blocks; ++b)
-        _choice[b].best = _p.char_map[b];
+        _choice[b].best = _start_map[b];
     _ideal_error.resize(_blocks);
 
     const std::int64_t error_before = _input_error();
@@ -662,26 +692,33 @@ std::optional<OptimisedCharset> Optimiser::run() {
 OptimisedCharset Optimiser::_result(const Snapshot& best, std::int64_t error_before,
                                     std::int64_t error_after, int rounds) const {
     OptimisedCharset out;
-    out.char_map.resize(_blocks);
-    out.block_ci.assign(_p.block_ci.begin(), _p.block_ci.end());
+    std::vector<CharacterOrigin> origin_of;  // per block
+    for (int k = 0; k < static_cast<int>(_p.pictures.size()); ++k) {
+        const CharsetPicture& picture = _p.pictures[k];
+        out.char_maps.emplace_back(picture.char_map.size());
+        out.block_ci.emplace_back(picture.block_ci.begin(), picture.block_ci.end());
+        for (int i = 0; i < static_cast<int>(picture.char_map.size()); ++i)
+            origin_of.push_back({k, i});
+    }
     std::unordered_map<std::uint64_t, int> number;
     for (int b = 0; b < _blocks; ++b) {
+        const auto [picture, block] = origin_of[b];
         const Pattern pattern = pattern_of(best.chars[best.char_map[b]]);
         const auto [found, added] =
             number.emplace(pattern_key(pattern), static_cast<int>(out.charset.size()));
         if (added) {
             out.charset.push_back(pattern);
-            out.first_block.push_back(b);
+            out.first_use.push_back(origin_of[b]);
         }
-        out.char_map[b] = found->second;
+        out.char_maps[picture][block] = found->second;
         if (_p.mode == ScreenMode::MC)
-            out.block_ci[b].d800 = recorded_d800(pattern, _colours[b][3]);
+            out.block_ci[picture][block].d800 = recorded_d800(pattern, _colours[b][3]);
     }
     if (_blank >= 0 && number.emplace(pattern_key(Pattern{}), 0).second) {
         // Kept though no block draws it; shown in the colours of a block that made it.
-        const auto made = std::find(_p.block_patterns.begin(), _p.block_patterns.end(), Pattern{});
+        const auto made = std::find(_own.begin(), _own.end(), Pattern{});
         out.charset.push_back(Pattern{});
-        out.first_block.push_back(static_cast<int>(made - _p.block_patterns.begin()) % _blocks);
+        out.first_use.push_back(origin_of[static_cast<int>(made - _own.begin()) % _blocks]);
     }
     out.error_before = error_before;
     out.error_after = error_after;

@@ -17,6 +17,7 @@
 
 #include "tessel/blocks.h"
 #include "tessel/conversion_result.h"
+#include "tessel/conversion_set.h"
 #include "tessel/palette.h"
 #include "tessel/progress.h"
 #include "tessel/settings.h"
@@ -41,14 +42,13 @@ constexpr CharacterShapes shapes_for(DitherMethod method) {
                : CharacterShapes::FromBlocks;
 }
 
-// One finished conversion, after every block is processed and before the pictures are
-// rendered. Every per-block list is in block order; all of them must have one entry per
-// block.
-struct CharsetProblem {
-    ScreenMode mode = ScreenMode::HI;
+// One picture of a finished conversion, after every block is processed and before the
+// pictures are rendered. Every per-block list is in block order (row by row) and has one
+// entry per block.
+struct CharsetPicture {
     // The padded source picture the conversion started from: chars_x * 8 by chars_y * 8
     // pixels, 8-bit RGB, rows top to bottom.
-    std::span<const std::uint8_t> picture;
+    std::span<const std::uint8_t> pixels;
     int chars_x = 0;
     int chars_y = 0;
     // The colours block processing chose for each block. They are kept; see
@@ -56,9 +56,19 @@ struct CharsetProblem {
     std::span<const ColourInfo> block_ci;
     // Each block's own pattern, as block processing encoded it.
     std::span<const Pattern> block_patterns;
-    // The conversion's character set and map.
-    std::span<const Pattern> charset;
+    // The conversion's map: each block's character.
     std::span<const int> char_map;
+};
+
+// The pictures of one conversion sharing one character set. Their blocks are numbered
+// through the pictures in order: the first picture's from 0, the next picture's after them.
+// A block's neighbours (whose choices it tries as candidates) are those of the pictures
+// stacked into one grid when they are equally wide, else of all blocks in one column.
+struct CharsetProblem {
+    ScreenMode mode = ScreenMode::HI;
+    std::span<const CharsetPicture> pictures;
+    // The conversion's character set, which the maps point into.
+    std::span<const Pattern> charset;
     // The character budget (ECM: at most c64::ECM_MAX_CHARS, lowered to it if larger).
     int budget = 0;
     CharacterShapes shapes = CharacterShapes::Free;
@@ -72,25 +82,27 @@ struct OptimisedCharset {
     // no block draws it any more, so that a result the .prg export could fill around stays
     // one it can.
     std::vector<Pattern> charset;
-    std::vector<int> char_map;
+    // Per picture, per block: its character.
+    std::vector<std::vector<int>> char_maps;
     // The first block that each character draws, indexed by character number.
-    std::vector<int> first_block;
-    // The given colours, except in MC, where a block's colour-RAM colour is its effective
-    // colour as block processing defines it, now for the character it draws: the colour
-    // block processing chose for it when the character uses code 3, otherwise 0. In HI and
-    // ECM the colours are the given ones. The D800 map follows from these records as ever.
-    std::vector<ColourInfo> block_ci;
-    // Total squared RGB error of the reconstructed picture against the source, before and
+    std::vector<CharacterOrigin> first_use;
+    // Per picture, per block: the given colours, except in MC, where a block's colour-RAM
+    // colour is its effective colour as block processing defines it, now for the character
+    // it draws: the colour block processing chose for it when the character uses code 3,
+    // otherwise 0. In HI and ECM the colours are the given ones. The D800 map follows from
+    // these records as ever.
+    std::vector<std::vector<ColourInfo>> block_ci;
+    // Total squared RGB error of the reconstructed pictures against the sources, before and
     // after; after < before.
     std::int64_t error_before = 0;
     std::int64_t error_after = 0;
     int rounds = 0;  // improvement rounds run
 };
 
-// The improved character set, or nothing when there is nothing to improve: the picture has
+// The improved character set, or nothing when there is nothing to improve: the pictures have
 // no more distinct blocks than the budget (as always in 1:1 mode, where every block has its
 // own character), or no better set was found. Deterministic: the same problem gives the
-// same result on every run and machine. Throws std::invalid_argument when the problem's
+// same result on every run and machine. Throws std::invalid_argument when a picture's
 // lists do not fit its grid. progress hears of the optimiser's own steps.
 std::optional<OptimisedCharset> optimise_charset(const CharsetProblem& problem,
                                                  const ProgressCallback& progress = {});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "character_sheet.h"
 #include "tessel/encoding.h"
 #include "tessel/palette.h"
 #include "tessel/screen.h"
@@ -22,6 +23,26 @@ void draw_block(RgbImage& image, int x0, int y0, const Palette& palette, const I
 
 }  // namespace
 
+IndexBlock decode_character(ScreenMode mode, const Pattern& pattern, const ColourInfo& ci) {
+    if (mode == ScreenMode::MC)
+        return CharacterCodec::decode_mc(pattern, ci.bg, ci.mc0, ci.mc1, ci.d800);
+    return CharacterCodec::decode_hi(pattern, ci.bg, ci.fg);
+}
+
+RgbImage draw_character_sheet(ScreenMode mode, const Palette& palette,
+                              std::span<const Pattern> shown, std::span<const ColourInfo> colours,
+                              bool inline_sheet) {
+    const int count = std::max(1, static_cast<int>(shown.size()));
+    const int columns = inline_sheet ? count : std::min(count, ScreenSpec::SHEET_COLS);
+    const int rows =
+        inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
+    RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
+    for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell)
+        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE, palette,
+                   decode_character(mode, shown[cell], colours[cell]));
+    return sheet;
+}
+
 bool ConversionResult::fits_c64_screen() const {
     return img_w <= c64::SCREEN_WIDTH && img_h <= c64::SCREEN_HEIGHT;
 }
@@ -37,9 +58,7 @@ int ConversionResult::first_block_of(int char_number) const {
 }
 
 IndexBlock ConversionResult::decode_char(const Pattern& pattern, const ColourInfo& ci) const {
-    if (mode == ScreenMode::MC)
-        return CharacterCodec::decode_mc(pattern, ci.bg, ci.mc0, ci.mc1, ci.d800);
-    return CharacterCodec::decode_hi(pattern, ci.bg, ci.fg);
+    return decode_character(mode, pattern, ci);
 }
 
 RgbImage ConversionResult::render_output() const {
@@ -58,25 +77,20 @@ RgbImage ConversionResult::render_output(RgbImage canvas) const {
 
 RgbImage ConversionResult::render_sheet(bool inline_sheet,
                                         const std::optional<std::set<int>>& only_indices) const {
-    std::vector<int> shown;
+    std::vector<Pattern> shown;
+    std::vector<ColourInfo> colours;
+    const auto show = [&](int number) {
+        shown.push_back(charset[number]);
+        colours.push_back(block_ci[first_block_of(number)]);
+    };
     if (only_indices) {
         for (int number : *only_indices)  // a set iterates in ascending order
-            if (number >= 0 && number < n_chars) shown.push_back(number);
+            if (number >= 0 && number < n_chars) show(number);
     } else {
         for (int number = 0; number < n_chars; ++number)
-            shown.push_back(number);
+            show(number);
     }
-    const int count = std::max(1, static_cast<int>(shown.size()));
-    const int columns = inline_sheet ? count : std::min(count, ScreenSpec::SHEET_COLS);
-    const int rows =
-        inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
-    RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
-    for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell) {
-        const int number = shown[cell];
-        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE, palette,
-                   decode_char(charset[number], block_ci[first_block_of(number)]));
-    }
-    return sheet;
+    return draw_character_sheet(mode, palette, shown, colours, inline_sheet);
 }
 
 std::vector<int> ConversionResult::encoded_char_map() const {

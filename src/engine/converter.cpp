@@ -1,17 +1,19 @@
-// The conversion pipeline: check the settings, pad the picture to whole blocks, process
-// every block and choose its character, optimise the character set when asked, render the
-// pictures. The result is built whole and only then handed to a Converter.
+// The conversion pipeline: check the settings, then for each picture in turn pad it to
+// whole blocks, process every block and choose its character from the one collection all
+// pictures share; optimise the character set over all pictures when asked; render the
+// pictures. One picture is the set of one. The result is built whole and only then handed
+// to a Converter.
 
 #include "tessel/converter.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <string>
 
 #include "block_pass.h"
 #include "charset_optimiser.h"
-#include "parallel.h"
+#include "conversion_set_assembly.h"
+#include "picture_messages.h"
+#include "picture_reading.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
 
@@ -20,12 +22,6 @@ namespace tessel {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string one_to_one_message(int total, int chars_x, int chars_y, int max_chars) {
-    return "1:1 conversion needs one character per block — this image has " +
-           std::to_string(total) + " blocks (" + std::to_string(chars_x) + "×" +
-           std::to_string(chars_y) + ") but max chars is " + std::to_string(max_chars) + ".";
-}
 
 // ---- The steps ----
 
@@ -105,16 +101,16 @@ RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
     return padded;
 }
 
-void check_one_to_one(const ConversionResult& r) {
-    if (r.one_to_one && r.blocks() > r.max_chars)
-        throw ConversionError(one_to_one_message(r.blocks(), r.chars_x, r.chars_y, r.max_chars));
-}
-
-// Several pictures in 1:1 mode: blocks_before blocks of the earlier pictures already hold
-// characters of their own.
+// In 1:1 mode every block has a character of its own: blocks_before blocks of the earlier
+// pictures already hold theirs.
 void check_one_to_one(const ConversionResult& r, int blocks_before) {
-    check_one_to_one(r);
-    if (r.one_to_one && blocks_before + r.blocks() > r.max_chars)
+    if (!r.one_to_one) return;
+    if (r.blocks() > r.max_chars)
+        throw ConversionError("1:1 conversion needs one character per block — this image has " +
+                              std::to_string(r.blocks()) + " blocks (" + std::to_string(r.chars_x) +
+                              "×" + std::to_string(r.chars_y) + ") but max chars is " +
+                              std::to_string(r.max_chars) + ".");
+    if (blocks_before + r.blocks() > r.max_chars)
         throw ConversionError(
             "1:1 conversion needs one character per block — with the pictures "
             "before it this one makes " +
@@ -122,207 +118,148 @@ void check_one_to_one(const ConversionResult& r, int blocks_before) {
             std::to_string(r.max_chars) + ".");
 }
 
-// The steps of a conversion's progress: one per block, and with optimisation
-// OPTIMISE_STEPS_PER_BLOCK more per block, for the optimiser's share of the time.
-constexpr int OPTIMISE_STEPS_PER_BLOCK = 4;
+// The steps of a conversion's progress. Every picture counts the same number of steps: one
+// per block when it is the only one (its size is known once it is read), else
+// PICTURE_STEPS, as the sizes of later pictures are not known yet. With optimisation
+// OPTIMISE_STEPS_PER_BLOCK times as many steps follow, for the optimiser's share of the time.
+class ProgressPlan {
+  public:
+    ProgressPlan(int pictures, bool optimising, const ProgressCallback& progress)
+        : _pictures(pictures), _optimising(optimising), _progress(progress) {}
 
-struct ProgressSteps {
-    int blocks = 0;
-    int total = 0;
-};
-
-ProgressSteps progress_steps(const ConversionResult& r, bool optimising) {
-    return {r.blocks(), r.blocks() * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
-}
-
-// Over the budget, a character set chosen for the least error against the padded picture
-// replaces the first-come one (see charset_optimiser.h); otherwise the result stays as it is.
-void optimise_characters(ConversionResult& r, const RgbImage& image,
-                         std::span<const Pattern> block_patterns, const ProgressCallback& progress,
-                         const ProgressSteps& steps) {
-    CharsetProblem problem;
-    problem.mode = r.mode;
-    problem.picture = image.pixels;
-    problem.chars_x = r.chars_x;
-    problem.chars_y = r.chars_y;
-    problem.block_ci = r.block_ci;
-    problem.block_patterns = block_patterns;
-    problem.charset = r.charset;
-    problem.char_map = r.char_map;
-    problem.budget = r.max_chars;
-    problem.shapes = shapes_for(r.dither);
-    problem.palette = r.palette;
-    const ProgressCallback optimiser_progress = [&](int done, int total) {
-        // The optimiser's own steps, scaled into those that follow the blocks.
-        const long long share = static_cast<long long>(steps.total - steps.blocks);
-        progress(steps.blocks + static_cast<int>(share * done / std::max(total, 1)), steps.total);
-    };
-    std::optional<OptimisedCharset> better =
-        optimise_charset(problem, progress ? optimiser_progress : ProgressCallback{});
-    if (!better) return;
-    r.charset = std::move(better->charset);
-    r.char_map = std::move(better->char_map);
-    r.first_block = std::move(better->first_block);
-    r.block_ci = std::move(better->block_ci);
-    for (int i = 0; i < r.blocks(); ++i)
-        r.d800_map[i] = colour_ram_colour(r.mode, r.block_ci[i]);
-    r.n_chars = static_cast<int>(r.charset.size());
-}
-
-void render_pictures(ConversionResult& r) {
-    r.output_img = r.render_output();
-    r.charset_img = r.render_sheet(r.inline_sheet);
-}
-
-// ---- Several pictures ----
-
-// What the optimiser needs of one picture of a set, kept until all are converted.
-struct PictureForOptimiser {
-    RgbImage image;
-    std::vector<Pattern> block_patterns;
-};
-
-// The pictures of a set as one picture for the optimiser: stacked when they are equally
-// wide, else every block in one column, so the blocks are numbered in picture order.
-RgbImage joined_picture(std::span<const PictureForOptimiser> parts, int& chars_x, int& chars_y) {
-    const bool same_width = std::all_of(parts.begin(), parts.end(), [&](const auto& p) {
-        return p.image.width == parts.front().image.width;
-    });
-    int blocks = 0;
-    for (const auto& p : parts)
-        blocks += p.image.width / BLOCK_SIZE * (p.image.height / BLOCK_SIZE);
-    chars_x = same_width ? parts.front().image.width / BLOCK_SIZE : 1;
-    chars_y = blocks / chars_x;
-    RgbImage joined(chars_x * BLOCK_SIZE, chars_y * BLOCK_SIZE);
-    int block = 0;
-    for (const auto& p : parts) {
-        const int part_x = p.image.width / BLOCK_SIZE;
-        const int part_blocks = part_x * (p.image.height / BLOCK_SIZE);
-        for (int i = 0; i < part_blocks; ++i, ++block)
-            for (int row = 0; row < BLOCK_SIZE; ++row)
-                std::copy_n(
-                    p.image.at(i % part_x * BLOCK_SIZE, i / part_x * BLOCK_SIZE + row),
-                    BLOCK_SIZE * 3,
-                    joined.at(block % chars_x * BLOCK_SIZE, block / chars_x * BLOCK_SIZE + row));
+    // Picture k, of this many blocks, is about to be processed: the progress of its blocks.
+    ProgressCallback picture(int k, int blocks) {
+        if (!_progress) return {};
+        if (_pictures == 1) _picture_steps = blocks;
+        return [this, k](int done, int total) {
+            _progress(k * _picture_steps +
+                          static_cast<int>(static_cast<long long>(_picture_steps) * done / total),
+                      _total());
+        };
     }
-    return joined;
-}
+    // The optimiser's own steps, scaled into those that follow the blocks.
+    ProgressCallback optimiser() const {
+        if (!_progress) return {};
+        return [this](int done, int total) {
+            const long long share = _total() - _block_steps();
+            _progress(_block_steps() + static_cast<int>(share * done / std::max(total, 1)),
+                      _total());
+        };
+    }
+    void finished() const {
+        if (_progress) _progress(_total(), _total());
+    }
 
-// optimise_characters over every picture of the set together; the pictures' maps and the
-// set's character origins follow the chosen set.
-void optimise_set(ConversionSet& set, std::span<const PictureForOptimiser> parts,
-                  std::vector<Pattern>& charset, const ProgressCallback& progress,
-                  const ProgressSteps& steps) {
-    ConversionResult joined = set.pictures.front();
-    joined.charset = charset;
-    joined.block_ci.clear();
-    joined.char_map.clear();
-    joined.d800_map.clear();
+  private:
+    static constexpr int PICTURE_STEPS = 1000;
+    static constexpr int OPTIMISE_STEPS_PER_BLOCK = 4;
+
+    int _block_steps() const { return _pictures * _picture_steps; }
+    int _total() const { return _block_steps() * (_optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1); }
+
+    const int _pictures;
+    const bool _optimising;
+    const ProgressCallback& _progress;
+    int _picture_steps = PICTURE_STEPS;
+};
+
+// What the optimiser needs of a picture beyond its result, kept until all are converted.
+struct KeptPicture {
+    RgbImage image;  // padded
     std::vector<Pattern> block_patterns;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
+};
+
+// Over the budget, a character set chosen for the least error over all pictures replaces
+// the first-come one (see charset_optimiser.h), and the maps, block colours and origins
+// follow it. Otherwise everything stays as it is.
+void optimise_characters(ConversionSet& set, std::span<const KeptPicture> kept,
+                         std::vector<Pattern>& charset, const ProgressCallback& progress) {
+    const ConversionResult& any = set.pictures.front();
+    std::vector<CharsetPicture> pictures;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
         const ConversionResult& r = set.pictures[k];
-        joined.block_ci.insert(joined.block_ci.end(), r.block_ci.begin(), r.block_ci.end());
-        joined.char_map.insert(joined.char_map.end(), r.char_map.begin(), r.char_map.end());
-        joined.d800_map.insert(joined.d800_map.end(), r.d800_map.begin(), r.d800_map.end());
-        block_patterns.insert(block_patterns.end(), parts[k].block_patterns.begin(),
-                              parts[k].block_patterns.end());
+        pictures.push_back({kept[k].image.pixels, r.chars_x, r.chars_y, r.block_ci,
+                            kept[k].block_patterns, r.char_map});
     }
-    const RgbImage image = joined_picture(parts, joined.chars_x, joined.chars_y);
-    joined.img_w = image.width;
-    joined.img_h = image.height;
-    joined.first_block.clear();
-    optimise_characters(joined, image, block_patterns, progress, steps);
-    if (joined.first_block.empty()) return;  // nothing better found
-    // Back into the pictures, block for block.
-    std::vector<std::pair<int, int>> where;  // joined block -> (picture, block)
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        for (int i = 0; i < set.pictures[k].blocks(); ++i)
-            where.emplace_back(static_cast<int>(k), i);
-    std::size_t block = 0;
-    for (ConversionResult& r : set.pictures)
-        for (int i = 0; i < r.blocks(); ++i, ++block) {
-            r.char_map[i] = joined.char_map[block];
-            r.block_ci[i] = joined.block_ci[block];
-            r.d800_map[i] = joined.d800_map[block];
-        }
-    charset = std::move(joined.charset);
-    set.origins.clear();
-    for (int first : joined.first_block)
-        set.origins.push_back({where[first].first, where[first].second});
-}
-
-// Per picture, the block that stands for each character in its own views.
-std::vector<int> first_blocks_in(const ConversionResult& r,
-                                 std::span<const ConversionSet::Origin> origins, int picture) {
-    std::vector<int> first(origins.size(), -1);
-    for (std::size_t c = 0; c < origins.size(); ++c)
-        if (origins[c].picture == picture) first[c] = origins[c].block;
-    for (int i = 0; i < r.blocks(); ++i)
-        if (first[r.char_map[i]] < 0) first[r.char_map[i]] = i;
-    for (int& block : first)
-        block = std::max(block, 0);
-    return first;
-}
-
-// The shared sheet: each character in the colours of its creating block.
-RgbImage shared_sheet(const ConversionSet& set, bool inline_sheet) {
-    // A result whose every character was created by a block of its own.
-    ConversionResult lookup = set.pictures.front();
-    lookup.block_ci.clear();
-    lookup.first_block.clear();
-    for (const ConversionSet::Origin& origin : set.origins) {
-        lookup.first_block.push_back(static_cast<int>(lookup.block_ci.size()));
-        lookup.block_ci.push_back(set.pictures[origin.picture].block_ci[origin.block]);
+    CharsetProblem problem;
+    problem.mode = any.mode;
+    problem.pictures = pictures;
+    problem.charset = charset;
+    problem.budget = any.max_chars;
+    problem.shapes = shapes_for(any.dither);
+    problem.palette = any.palette;
+    std::optional<OptimisedCharset> better = optimise_charset(problem, progress);
+    if (!better) return;
+    charset = std::move(better->charset);
+    set.origins = std::move(better->first_use);
+    for (std::size_t k = 0; k < set.pictures.size(); ++k) {
+        ConversionResult& r = set.pictures[k];
+        r.char_map = std::move(better->char_maps[k]);
+        r.block_ci = std::move(better->block_ci[k]);
+        for (int i = 0; i < r.blocks(); ++i)
+            r.d800_map[i] = colour_ram_colour(r.mode, r.block_ci[i]);
     }
-    return lookup.render_sheet(inline_sheet);
 }
 
-std::string named(std::span<const std::string> names, int picture, const std::string& message) {
-    return picture < static_cast<int>(names.size()) && !names[picture].empty()
-               ? names[picture] + ": " + message
-               : message;
-}
-
-// Picture k's share of a set's progress: every picture counts PICTURE_STEPS steps.
-constexpr int PICTURE_STEPS = 1000;
-
-// Pictures read ahead of a conversion of several, per thread: enough to keep every core busy,
-// few enough to see a cancel soon.
-constexpr int READ_BATCH_PER_THREAD = 4;
-
-// The files read as a conversion with these settings takes them, on every core, each picture
-// handed to then(index, picture) on the thread that read it. The threads stay for all of
-// them: memory freed by a thread is reused by it, where a new thread per picture would
-// fault it in again and decode far slower. Of several files that cannot be read, the first
-// in order is reported, as when reading one at a time.
-template <typename Then>
-std::vector<ScaledPicture> read_pictures(std::span<const fs::path> paths,
-                                         const ConversionSettings& settings,
-                                         SourcePicture::Extras extras, const Then& then) {
-    const int count = static_cast<int>(paths.size());
-    std::vector<ScaledPicture> pictures(paths.size());
-    std::vector<std::exception_ptr> errors(paths.size());
-    std::atomic<int> first_error{count};  // no later picture needs reading
-    parallel::for_each_piece(count, 1, [&](int first, int end) {
-        for (int k = first; k < std::min(end, first_error.load()); ++k) {
-            try {
-                pictures[k] =
-                    settings.scaling.fit != FitMode::None
-                        ? load_scaled_picture(paths[k], settings.scaling, settings.mode,
-                                              settings.palette)
-                        : scale_picture(SourcePicture::load(paths[k], extras, settings.palette),
-                                        settings.scaling, settings.mode);
-                then(k, pictures[k]);
-            } catch (...) {
-                errors[k] = std::current_exception();
-                for (int known = first_error; k < known;)
-                    if (first_error.compare_exchange_weak(known, k)) break;
-            }
+// The pictures converted together into one character set: see Converter::build_set.
+ConversionSet convert(int count, const PictureSupplier& supply, const ConversionSettings& settings,
+                      const ProgressCallback& progress, std::span<const std::string> names) {
+    const ConversionResult start = start_result(settings);
+    if (count < 1) throw ConversionError("No pictures to convert.");
+    // In 1:1 mode every block has its own character: nothing to optimise.
+    const bool optimising = settings.optimise && !start.one_to_one;
+    ProgressPlan plan(count, optimising, progress);
+    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither,
+                                   start.palette);
+    ConversionSet set;
+    set.pictures.reserve(static_cast<std::size_t>(count));
+    std::vector<KeptPicture> kept;
+    int blocks_before = 0;
+    for (int k = 0; k < count; ++k) {
+        const std::string name = k < static_cast<int>(names.size()) ? names[k] : "";
+        ConversionResult r = start;
+        ScaledPicture picture = supply(k);
+        if (!picture.made_for(settings))
+            throw ConversionError(
+                named(name, "The picture was scaled for other settings than the conversion's."));
+        const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, r);
+        RgbImage image = padded_picture(std::move(picture), r);
+        try {
+            check_one_to_one(r, blocks_before);
+        } catch (const ConversionError& e) {
+            throw ConversionError(named(name, e.what()));
         }
-    });
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
-    return pictures;
+        blocks_before += r.blocks();
+        std::vector<Pattern> patterns =
+            process_picture_blocks(r, image, nearest, characters, k, plan.picture(k, r.blocks()));
+        if (optimising) {
+            kept.push_back({std::move(image), std::move(patterns)});
+        } else {
+            // Every character the picture draws exists by now: its picture can be made at
+            // once, drawn over the padded source's memory.
+            r.charset = characters.charset();
+            r.output_img = r.render_output(std::move(image));
+        }
+        set.pictures.push_back(std::move(r));
+    }
+    std::vector<Pattern> charset = characters.charset();
+    set.origins = characters.origins();
+    if (optimising) {
+        optimise_characters(set, kept, charset, plan.optimiser());
+        kept.clear();
+        for (ConversionResult& r : set.pictures) {
+            r.charset = charset;
+            r.output_img = r.render_output();
+        }
+    }
+    finish_set(set, charset, start.inline_sheet);
+    plan.finished();
+    return set;
+}
+
+// A supplier of the one picture given.
+PictureSupplier only(ScaledPicture& picture) {
+    return [&picture](int) { return std::move(picture); };
 }
 
 }  // namespace
@@ -336,129 +273,33 @@ ConversionResult Converter::build(SourcePicture picture, const ConversionSetting
 
 ConversionResult Converter::build(ScaledPicture picture, const ConversionSettings& settings,
                                   const ProgressCallback& progress) {
-    ConversionResult result = start_result(settings);
-    if (!picture.made_for(settings))
-        throw ConversionError("The picture was scaled for other settings than the conversion's.");
-    const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, result);
-    const RgbImage image = padded_picture(std::move(picture), result);
-    check_one_to_one(result);
-    // In 1:1 mode every block has its own character: nothing to optimise.
-    const bool optimising = settings.optimise && !result.one_to_one;
-    const ProgressSteps steps = progress_steps(result, optimising);
-    const std::vector<Pattern> block_patterns =
-        process_blocks_in_order(result, image, nearest, progress, steps.total);
-    if (optimising) optimise_characters(result, image, block_patterns, progress, steps);
-    render_pictures(result);
-    if (progress) progress(steps.total, steps.total);
-    return result;
+    return only_picture(convert(1, only(picture), settings, progress, {}));
+}
+
+ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
+                                  const ProgressCallback& progress) {
+    start_result(settings);  // a refused budget is reported before the file is read
+    return build(load_scaled_picture(img_path, settings.scaling, settings.mode, settings.palette),
+                 settings, progress);
 }
 
 ConversionSet Converter::build_set(int count, const PictureSupplier& supply,
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress,
                                    std::span<const std::string> names) {
-    const ConversionResult start = start_result(settings);
-    if (count < 1) throw ConversionError("No pictures to convert.");
-    const bool optimising = settings.optimise && !start.one_to_one;
-    const int block_steps = count * PICTURE_STEPS;
-    const ProgressSteps steps{block_steps,
-                              block_steps * (optimising ? 1 + OPTIMISE_STEPS_PER_BLOCK : 1)};
-    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither,
-                                   start.palette);
-    ConversionSet set;
-    set.pictures.reserve(static_cast<std::size_t>(count));
-    std::vector<PictureForOptimiser> kept;
-    int blocks_before = 0;
-    for (int k = 0; k < count; ++k) {
-        ConversionResult r = start;
-        ScaledPicture picture = supply(k);
-        if (!picture.made_for(settings))
-            throw ConversionError(named(
-                names, k, "The picture was scaled for other settings than the conversion's."));
-        const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, r);
-        RgbImage image = padded_picture(std::move(picture), r);
-        try {
-            check_one_to_one(r, blocks_before);
-        } catch (const ConversionError& e) {
-            throw ConversionError(named(names, k, e.what()));
-        }
-        blocks_before += r.blocks();
-        const ProgressCallback picture_progress = [&, k](int done, int total) {
-            progress(k * PICTURE_STEPS +
-                         static_cast<int>(static_cast<long long>(PICTURE_STEPS) * done / total),
-                     steps.total);
-        };
-        std::vector<Pattern> patterns = process_picture_blocks(
-            r, image, nearest, characters, k, progress ? picture_progress : ProgressCallback{});
-        if (optimising) {
-            kept.push_back({std::move(image), std::move(patterns)});
-        } else {
-            // Every character the picture draws exists by now: its picture can be made at
-            // once, drawn over the decoded source's memory.
-            r.charset = characters.charset();
-            r.output_img = r.render_output(std::move(image));
-        }
-        set.pictures.push_back(std::move(r));
-    }
-    std::vector<Pattern> charset = characters.charset();
-    for (const CharacterCollection::Origin& origin : characters.origins())
-        set.origins.push_back({origin.picture, origin.block});
-    if (optimising) optimise_set(set, kept, charset, progress, steps);
-    for (int k = 0; k < count; ++k) {
-        ConversionResult& r = set.pictures[k];
-        r.charset = charset;
-        r.n_chars = static_cast<int>(charset.size());
-        r.first_block = first_blocks_in(r, set.origins, k);
-        if (optimising) r.output_img = r.render_output();
-    }
-    set.sheet = shared_sheet(set, start.inline_sheet);
-    if (progress) progress(steps.total, steps.total);
-    return set;
+    return convert(count, supply, settings, progress, names);
 }
 
 ConversionSet Converter::build_set(std::span<const fs::path> img_paths,
                                    const ConversionSettings& settings,
                                    const ProgressCallback& progress) {
-    start_result(settings);  // a refused budget is reported before any file is read
-    const int count = static_cast<int>(img_paths.size());
-    // MC works its colours out block by block: the nearest colours would go unread.
-    const auto extras = settings.mode == ScreenMode::MC ? SourcePicture::Extras::None
-                                                        : SourcePicture::Extras::PaletteIndices;
-    // A run of many pictures waits on decoding more than on converting: they are read a
-    // batch at a time on every core, and a cancel is seen between pictures.
-    const int batch = READ_BATCH_PER_THREAD * parallel::thread_count();
-    std::vector<ScaledPicture> batch_read;
-    int batch_start = 0;
-    const PictureSupplier supply = [&](int k) {
-        if (k == batch_start + static_cast<int>(batch_read.size())) {
-            batch_start = k;
-            batch_read = read_pictures(img_paths.subspan(k, std::min(batch, count - k)), settings,
-                                       extras, [](int, ScaledPicture&) {});
-        }
-        return std::move(batch_read[k - batch_start]);
-    };
-    std::vector<std::string> names;
-    for (const fs::path& path : img_paths)
-        names.push_back(path.string());
-    return build_set(count, supply, settings, progress, names);
-}
-
-CensusedPictures Converter::load_with_census(std::span<const fs::path> img_paths,
-                                             const ConversionSettings& settings) {
-    // Each picture's census on its own, then joined in order: the same census as one
-    // picture at a time.
-    std::vector<ColourCensus> each(img_paths.size());
-    CensusedPictures read{read_pictures(img_paths, settings, SourcePicture::Extras::PaletteIndices,
-                                        [&](int k, ScaledPicture& picture) {
-                                            each[k].add(picture.content, settings.palette);
-                                            // A conversion works its nearest colours out a block at
-                                            // a time; kept, they would outweigh the output picture.
-                                            picture.content.drop_palette_indices();
-                                        }),
-                          {}};
-    for (const ColourCensus& part : each)
-        read.census.add(part);
-    return read;
+    start_result(settings);          // a refused budget is reported before any file is read
+    std::vector<std::string> names;  // one picture is named in no message, as by build
+    if (img_paths.size() > 1)
+        for (const fs::path& path : img_paths)
+            names.push_back(path.string());
+    return convert(static_cast<int>(img_paths.size()), batch_reader(img_paths, settings), settings,
+                   progress, names);
 }
 
 ConversionSet Converter::build_set(std::vector<ScaledPicture> pictures,
@@ -467,14 +308,7 @@ ConversionSet Converter::build_set(std::vector<ScaledPicture> pictures,
                                    std::span<const std::string> names) {
     // Moved out, each picture's memory goes with its conversion.
     const PictureSupplier supply = [&pictures](int k) { return std::move(pictures[k]); };
-    return build_set(static_cast<int>(pictures.size()), supply, settings, progress, names);
-}
-
-ConversionResult Converter::build(const fs::path& img_path, const ConversionSettings& settings,
-                                  const ProgressCallback& progress) {
-    start_result(settings);  // a refused budget is reported before the file is read
-    return build(load_scaled_picture(img_path, settings.scaling, settings.mode, settings.palette),
-                 settings, progress);
+    return convert(static_cast<int>(pictures.size()), supply, settings, progress, names);
 }
 
 void Converter::adopt(ConversionResult result) {

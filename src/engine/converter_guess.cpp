@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "parallel.h"
+#include "picture_reading.h"
 #include "tessel/converter.h"
 #include "tessel/palette.h"
 
@@ -124,6 +125,26 @@ EcmGuess Converter::guess_ecm_colours(const SourcePicture& picture, const Palett
     ColourCensus census;
     census.add(picture, palette);
     return guess_ecm_colours(census);
+}
+
+CensusedPictures Converter::load_with_census(std::span<const std::filesystem::path> img_paths,
+                                             const ConversionSettings& settings) {
+    // Each picture's census on its own, then joined in order: the same census as one
+    // picture at a time.
+    std::vector<ColourCensus> each(img_paths.size());
+    CensusedPictures read{read_pictures(img_paths, settings, SourcePicture::Extras::PaletteIndices,
+                                        [&](int k, ScaledPicture& picture) {
+                                            each[k].add(picture.content, settings.palette);
+                                            // Of several pictures, a conversion works the
+                                            // nearest colours out a block at a time: kept,
+                                            // they would outweigh the output pictures.
+                                            if (img_paths.size() > 1)
+                                                picture.content.drop_palette_indices();
+                                        }),
+                          {}};
+    for (const ColourCensus& part : each)
+        read.census.add(part);
+    return read;
 }
 
 McGuess Converter::guess_mc_colours(const ColourCensus& census) {

@@ -34,10 +34,6 @@ void check_map_size(const PrgPicture& picture, const char* what, const std::vect
 
 }  // namespace
 
-std::string named(const std::string& name, const std::string& message) {
-    return name.empty() ? message : name + ": " + message;
-}
-
 void check_size(const PrgPicture& picture) {
     if (picture.img_w > c64::SCREEN_WIDTH || picture.img_h > c64::SCREEN_HEIGHT)
         throw ConversionError(named(

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "picture_messages.h"
 #include "tessel/c64_program.h"
 #include "tessel/crop.h"
 
@@ -34,9 +35,6 @@ bool needs_filler(const PrgPicture& picture, const std::optional<CropRect>& crop
 // set, left all zero, or an all-zero character of a full set. Throws when a full set has
 // none; the message starts with `name`.
 int filler_character(const PrgDisplay& display, const std::string& name);
-
-// The message with the picture's name in front, when it has one.
-std::string named(const std::string& name, const std::string& message);
 
 // The fixed viewer of one picture; options.delay has no part in it.
 std::vector<std::uint8_t> viewer_prg_bytes(const PrgDisplay& display, const PrgPicture& picture,

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -399,15 +401,13 @@ TEST(CharsetOptimiser, MeasuresErrorsInThePalettesColours) {
         SCOPED_TRACE(name);
         const Case& k = case_named(name);
         const Converted conv = convert(k, dir);
+        const tessel::CharsetPicture picture{conv.source.pixels, conv.first.chars_x,
+                                             conv.first.chars_y, conv.first.block_ci,
+                                             conv.own,           conv.first.char_map};
         CharsetProblem problem;
         problem.mode = k.mode;
-        problem.picture = conv.source.pixels;
-        problem.chars_x = conv.first.chars_x;
-        problem.chars_y = conv.first.chars_y;
-        problem.block_ci = conv.first.block_ci;
-        problem.block_patterns = conv.own;
+        problem.pictures = std::span(&picture, 1);
         problem.charset = conv.first.charset;
-        problem.char_map = conv.first.char_map;
         problem.budget = conv.budget;
         problem.shapes = tessel::shapes_for(k.method);
         problem.palette = conv.first.palette;
@@ -426,29 +426,34 @@ TEST(CharsetOptimiser, RefusesListsThatDoNotFitTheGrid) {
     const std::vector<Pattern> charset{Pattern{}};
     const std::vector<int> map{0, 0};
     const std::vector<int> bad_map{0, 5};
+    const tessel::CharsetPicture good_picture{picture, 2, 1, colours, patterns, map};
     CharsetProblem good;
-    good.picture = picture;
-    good.chars_x = 2;
-    good.chars_y = 1;
-    good.block_ci = colours;
-    good.block_patterns = patterns;
+    good.pictures = std::span(&good_picture, 1);
     good.charset = charset;
-    good.char_map = map;
     good.budget = 1;
     EXPECT_NO_THROW(tessel::optimise_charset(good));
-    const std::vector<std::function<void(CharsetProblem&)>> damages = {
-        [](CharsetProblem& p) { p.chars_x += 1; },
-        [](CharsetProblem& p) { p.block_ci = p.block_ci.first(p.block_ci.size() - 1); },
-        [](CharsetProblem& p) { p.picture = p.picture.first(p.picture.size() - 3); },
-        [&](CharsetProblem& p) { p.char_map = bad_map; },
-        [](CharsetProblem& p) { p.budget = 0; },
+    using tessel::CharsetPicture;
+    const std::vector<std::function<void(CharsetPicture&)>> damages = {
+        [](CharsetPicture& p) { p.chars_x += 1; },
+        [](CharsetPicture& p) { p.block_ci = p.block_ci.first(p.block_ci.size() - 1); },
+        [](CharsetPicture& p) { p.pixels = p.pixels.first(p.pixels.size() - 3); },
+        [&](CharsetPicture& p) { p.char_map = bad_map; },
     };
     for (std::size_t i = 0; i < damages.size(); ++i) {
         SCOPED_TRACE(i);
+        // The damaged picture second, after a good one.
+        std::array<CharsetPicture, 2> pictures{good_picture, good_picture};
+        damages[i](pictures[1]);
         CharsetProblem p = good;
-        damages[i](p);
+        p.pictures = pictures;
         EXPECT_THROW(tessel::optimise_charset(p), std::invalid_argument);
     }
+    CharsetProblem no_budget = good;
+    no_budget.budget = 0;
+    EXPECT_THROW(tessel::optimise_charset(no_budget), std::invalid_argument);
+    CharsetProblem no_pictures = good;
+    no_pictures.pictures = {};
+    EXPECT_THROW(tessel::optimise_charset(no_pictures), std::invalid_argument);
 }
 
 // The command line's -optimise: a lower error than without it, and a .prg that shows the

@@ -95,7 +95,7 @@ TEST(ConversionSet, OptimisingChoosesOneSetForAllPicturesWithLessError) {
         EXPECT_EQ(r.charset, optimised.pictures.front().charset);
         EXPECT_EQ(r.output_img, r.render_output());
     }
-    for (const ConversionSet::Origin& origin : optimised.origins)
+    for (const tessel::CharacterOrigin& origin : optimised.origins)
         ASSERT_LT(origin.block, optimised.pictures.at(origin.picture).blocks());
 }
 

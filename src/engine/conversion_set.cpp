@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// A set of pictures sharing one character set: what each picture's result holds of the
+// shared set, and the shared sheet.
+
+#include <algorithm>
+
+#include "character_sheet.h"
+#include "conversion_set_assembly.h"
+
+namespace tessel {
+
+namespace {
+
+// Per character, the block that stands for it in picture number `picture`'s own views: the
+// one that made it, else the first that draws it, else block 0.
+std::vector<int> first_blocks_in(const ConversionResult& r,
+                                 std::span<const CharacterOrigin> origins, int picture) {
+    std::vector<int> first(origins.size(), -1);
+    for (std::size_t c = 0; c < origins.size(); ++c)
+        if (origins[c].picture == picture) first[c] = origins[c].block;
+    for (int i = 0; i < r.blocks(); ++i)
+        if (first[r.char_map[i]] < 0) first[r.char_map[i]] = i;
+    for (int& block : first)
+        block = std::max(block, 0);
+    return first;
+}
+
+// Each character in the colours of the block that made it.
+RgbImage shared_sheet(const ConversionSet& set, const std::vector<Pattern>& charset,
+                      bool inline_sheet) {
+    std::vector<ColourInfo> colours;
+    colours.reserve(set.origins.size());
+    for (const CharacterOrigin& origin : set.origins)
+        colours.push_back(set.pictures[origin.picture].block_ci[origin.block]);
+    const ConversionResult& any = set.pictures.front();
+    return draw_character_sheet(any.mode, any.palette, charset, colours, inline_sheet);
+}
+
+}  // namespace
+
+void finish_set(ConversionSet& set, const std::vector<Pattern>& charset, bool inline_sheet) {
+    for (int k = 0; k < static_cast<int>(set.pictures.size()); ++k) {
+        ConversionResult& r = set.pictures[k];
+        r.charset = charset;
+        r.n_chars = static_cast<int>(charset.size());
+        r.first_block = first_blocks_in(r, set.origins, k);
+    }
+    set.sheet = shared_sheet(set, charset, inline_sheet);
+}
+
+ConversionResult only_picture(ConversionSet&& set) {
+    ConversionResult r = std::move(set.pictures.front());
+    r.charset_img = std::move(set.sheet);
+    return r;
+}
+
+}  // namespace tessel
