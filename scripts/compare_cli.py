@@ -7,7 +7,8 @@ For a change that must leave every output alone: each command line runs once per
 in an empty folder of its own holding the same input files, and the two runs must agree on
 the exit code, every byte of standard output and every file written (names and bytes). The
 command lines cover the modes, dithering methods, budgets, crops, formats, syntaxes and
-switches on the sample picture and on small generated ones, and the errors. Prints each
+switches on the sample picture and on small generated ones, scaling, palettes (named and
+from files), several pictures sharing a set, and the errors. Prints each
 difference and the count of command lines; exits 1 when any differs.
 """
 import itertools
@@ -44,6 +45,13 @@ def png(width, height, pixel, alpha=False):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def rng_colours(seed):
+    """Sixteen colours near the palette's, the same on every run."""
+    rng = random.Random(seed)
+    return [tuple(max(0, min(255, c + rng.randrange(-30, 31))) for c in colour)
+            for colour in PALETTE]
+
+
 def inputs(sample):
     """The input files by name: the sample and generated pictures, and files that are not."""
     rng = random.Random(18)
@@ -64,6 +72,17 @@ def inputs(sample):
         "tiny.png": png(1, 1, lambda x, y: PALETTE[7]),
         # Smooth colours: every dithering method has work to do.
         "ramp.png": png(64, 48, lambda x, y: (x * 4 % 256, y * 5 % 256, (x + y) * 2 % 256)),
+        # Narrower than the others and of another height, for several pictures.
+        "strip.png": png(48, 24, lambda x, y: PALETTE[(x // 4 * 3 + y // 8) % 16]),
+        # Large enough that its nearest colours are found in bands while it is decoded.
+        "big.png": png(400, 330, lambda x, y: ((x * 3 + y) % 256, (x * y // 64) % 256,
+                                               (y * 7 - x) % 256)),
+        # Palette files of every form the program reads.
+        "mine.vpl": "".join(f"{r:02X} {g:02X} {b:02X} 0\n" for r, g, b in rng_colours(5)).encode(),
+        "mine.gpl": ("GIMP Palette\nName: mine\n#\n" + "".join(
+            f"{r} {g} {b}\tcolour {i}\n" for i, (r, g, b) in enumerate(rng_colours(6)))).encode(),
+        "mine.txt": "".join(f"#{r:02X}{g:02X}{b:02X}\n" for r, g, b in rng_colours(7)).encode(),
+        "short.vpl": b"00 00 00 0\nFF FF FF 0\n",
         "notes.txt": b"just some text\n",
         "photo.jpg": b"\xff\xd8\xff\xe0\0\x10JFIF\0" + bytes(64),
         "broken.png": png(16, 8, lambda x, y: PALETTE[1])[:60],
@@ -111,6 +130,67 @@ def command_lines():
         if rng.random() < 0.3:
             line += ["-c64-border", str(rng.choice([0, 6, 15, 20, -3]))]
         lines.append(line)
+    # Scaling: every fit, shape and filter on pictures larger, smaller and transparent.
+    rng = random.Random(1801)
+    for _ in range(70):
+        line = ["-i", rng.choice(["sample.png", "big.png", "ramp.png", "alpha.png", "tiny.png",
+                                  "wide.png"]),
+                "-fit", rng.choice(["fit", "fill", "stretch", "FIT", "none"]),
+                "-s", rng.choice(["MC", "HI", "ECM"]),
+                "-d", rng.choice(["none", "floyd", "atkinson", "diffuse", "levenshtein"]),
+                "-o", "out/sc"]
+        line += rng.choice([[], [], ["-size", rng.choice(["160x96", "64x40", "320x200", "8x8"])]])
+        line += rng.choice([[], ["-aspect", rng.choice(["square", "pal", "ntsc"])]])
+        line += rng.choice([[], ["-filter", rng.choice(["smooth", "nearest"])]])
+        line += rng.choice([[], ["-nchars", str(rng.choice([16, 64, 300]))]])
+        if rng.random() < 0.3:
+            line += ["-g", "false", "-bg", str(rng.randrange(16))]
+        for switch in ["-optimise", "-c64", "-img", "-crop"]:
+            if rng.random() < 0.3:
+                line += [switch] if switch != "-crop" else ["-crop", "2,30,1,20"]
+        lines.append(line)
+    # Palettes: every name, in any letter case, and palette files.
+    rng = random.Random(1802)
+    for _ in range(45):
+        line = ["-i", rng.choice(["sample.png", "ramp.png", "big.png", "alpha.png"]),
+                "-palette", rng.choice(["pepto", "pepto-ntsc", "colodore", "vice-colodore",
+                                        "deekay", "ptoing", "Colodore", "mine.vpl", "mine.gpl",
+                                        "mine.txt"]),
+                "-s", rng.choice(["MC", "HI", "ECM"]),
+                "-d", rng.choice(["none", "floyd", "diffuse", "levenshtein"]), "-o", "out/p"]
+        if rng.random() < 0.3:
+            line += ["-fit", "fit", "-size", "160x96"]
+        for switch in ["-optimise", "-img", "-c64"]:
+            if rng.random() < 0.3:
+                line.append(switch)
+        lines.append(line)
+    # Several pictures: one set, its maps per picture, the player.
+    rng = random.Random(1803)
+    several = ["sample.png", "noise.png", "many.png", "strip.png", "alpha.png", "tiny.png",
+               "ramp.png", "big.png"]
+    for _ in range(70):
+        count = rng.choice([2, 2, 3, 4, 12])
+        line = []
+        for name in [rng.choice(several) for _ in range(count)]:
+            line += ["-i", name]
+        line += ["-s", rng.choice(["MC", "HI", "ECM"]),
+                 "-d", rng.choice(["none", "floyd", "atkinson", "diffuse", "levenshtein"]),
+                 "-o", rng.choice(["out/m", "m"])]
+        line += rng.choice([[], ["-nchars", str(rng.choice([8, 40, 64, 256, 600]))]])
+        if rng.random() < 0.3:
+            line += ["-g", "false", "-bg", str(rng.randrange(16)), "-mc0", "3", "-mc1", "7"]
+        if rng.random() < 0.3:
+            line += ["-fit", rng.choice(["fit", "fill"]), "-size", rng.choice(["64x40", "160x96"])]
+        if rng.random() < 0.25:
+            line += ["-palette", rng.choice(["colodore", "mine.gpl"])]
+        line += rng.choice([[], ["-f", "t", "-asm", rng.choice(["kick", "acme", "c"])]])
+        line += rng.choice([[], [], ["-crop", rng.choice(["0,3,0,2", "1,20,1,10"])]])
+        for switch in ["-1to1", "-optimise", "-inline", "-compress", "-c64", "-img"]:
+            if rng.random() < 0.3:
+                line.append(switch)
+        if rng.random() < 0.3:
+            line += ["-delay", str(rng.choice([0, 1, 25, 65535]))]
+        lines.append(line)
     # Refusals and errors, each once.
     errors = [
         [], ["-h"], ["-s", "HI"], ["-i"], ["-i", "", "-s", "HI"], ["-i", "missing.png"],
@@ -136,7 +216,19 @@ def command_lines():
         ["-i", "sample.png", "-o", "blocked/x"],  # a file stands where the folder goes
         ["-i", "sample.png", "-o", "-h"], ["whatever", "-h", "-nchars"],
         ["-psn_0_1", "-h"], ["-i", "sample.png", "-o", "-psn_1", "psn"],
-    ]
+        ["-i", "sample.png", "-palette", "short.vpl"], ["-i", "sample.png", "-palette", "x"],
+        ["-i", "sample.png", "-palette", "missing.vpl"],
+        ["-i", "sample.png", "-fit", "fit", "-size", "100x100"],
+        ["-i", "sample.png", "-fit", "wide"], ["-i", "sample.png", "-fit", "fit", "-aspect", "x"],
+        ["-i", "sample.png", "-i", "missing.png"], ["-i", "sample.png", "-i", "broken.png"],
+        ["-i", "broken.png", "-i", "sample.png", "-g", "false"],
+        ["-i", "sample.png", "-i", "noise.png", "-1to1"],
+        ["-i", "noise.png", "-i", "noise.png", "-s", "hi", "-1to1", "-nchars", "200"],
+        ["-i", "wide.png", "-i", "sample.png", "-c64"],
+        ["-i", "many.png", "-i", "sample.png", "-s", "hi", "-unrestricted", "-c64"],
+        ["-i", "sample.png", "-i", "noise.png", "-delay", "70000"],
+        ["-i", "sample.png", "-i", "noise.png", "-o", "blocked/x"],
+    ] + [["-i", "tiny.png"] * 40 + ["-c64", "-s", "hi", "-o", "out/t"]]
     return lines + errors
 
 

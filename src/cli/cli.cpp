@@ -169,12 +169,6 @@ std::string scaled_line(const ScaledPicture& picture) {
     return line;
 }
 
-// The picture decoded and scaled as the run asks; with -fit none it is the picture as it is.
-ScaledPicture load_picture(const RunSettings& s) {
-    return load_scaled_picture(s.inputs.front(), s.conversion.scaling, s.conversion.mode,
-                               s.conversion.palette);
-}
-
 // A progress report that rewrites one terminal line, only when the percentage changes.
 ProgressCallback progress_line(int& shown_percent) {
     return [&shown_percent](int done, int total) {
@@ -203,38 +197,6 @@ std::optional<std::string> make_output_folder(const RunSettings& s) {
     return "Could not create the output folder " + folder.string() + ": " + error.message();
 }
 
-void say_two_byte_note(const Converter& converter, const RunSettings& s) {
-    if (s.format != ExportFormat::Binary) return;
-    if (const auto note = converter.two_byte_map_note(s.exports.crop))
-        say("  note: " + *note +
-            ", so the char map is 2 bytes/block (little-endian: low = char, high = charset)");
-}
-
-void write_maps(const Converter& converter, const RunSettings& s) {
-    const std::string ext = map_file_extension(s);
-    converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
-    say_two_byte_note(converter, s);
-    converter.save_char_map(s.prefix + "_charmap" + ext, s.format, s.exports);
-    converter.save_d800_map(s.prefix + "_d800" + ext, s.format, s.exports);
-    say("  Saved: " + s.prefix + "_charset" + ext + ", " + s.prefix + "_charmap" + ext + ", " +
-        s.prefix + "_d800" + ext);
-}
-
-void write_pictures(const Converter& converter, const RunSettings& s) {
-    converter.save_output_png(s.prefix + "_output.png", s.exports.crop);
-    // The sheet shows every character, whatever the crop.
-    converter.save_sheet_png(s.prefix + "_sheet.png", s.conversion.inline_sheet);
-    say("  Saved: " + s.prefix + "_output.png, " + s.prefix + "_sheet.png");
-}
-
-void write_prg(const Converter& converter, const RunSettings& s) {
-    // A negative border means the background: BG0 in ECM. save_prg clamps above 15.
-    const int border = s.c64_border >= 0 ? s.c64_border : converter.result().background();
-    const std::string path = s.prefix + ".prg";
-    converter.save_prg(path, border, s.exports.crop);  // the crop as typed
-    say("  Saved: " + path);
-}
-
 // "Converting {what}(MC, dither=None, max_chars=256)…", said before the work starts.
 void say_converting(const std::string& what, const ConversionSettings& conversion) {
     say("Converting " + what + "(" + mode_name(conversion) +
@@ -245,8 +207,6 @@ void say_converting(const std::string& what, const ConversionSettings& conversio
     std::cout << std::flush;
 }
 
-// ---- Several pictures ----
-
 // "00", "01", ...: two digits, more past 100 pictures.
 std::string picture_number(std::size_t index, std::size_t count) {
     const std::size_t digits = std::max<std::size_t>(2, std::to_string(count - 1).size());
@@ -254,64 +214,135 @@ std::string picture_number(std::size_t index, std::size_t count) {
     return std::string(digits - std::min(digits, number.size()), '0') + number;
 }
 
-// The .prg's bytes, made before anything is written so that a refusal writes nothing.
-std::vector<std::uint8_t> player_bytes(const ConversionSet& set, const RunSettings& s) {
-    PrgOptions options;
-    const int background = set.pictures.front().background();
-    options.border_colour = s.c64_border >= 0 ? s.c64_border : background;
-    options.delay = s.delay;
-    options.crop = s.exports.crop;  // as typed
-    return c64_program_bytes(set.pictures, options, s.inputs);
+// The pictures decoded and scaled as the run asks (as they are with -fit none), with the
+// colour census when the run guesses.
+CensusedPictures read_pictures(const RunSettings& s) {
+    const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
+    if (s.guess) return Converter::load_with_census(paths, s.conversion);
+    CensusedPictures read;
+    for (const fs::path& path : paths)
+        read.pictures.push_back(load_scaled_picture(path, s.conversion.scaling, s.conversion.mode,
+                                                    s.conversion.palette));
+    return read;
 }
 
-void write_set(const ConversionSet& set, const RunSettings& s,
-               const std::optional<std::vector<std::uint8_t>>& prg) {
+// The converted pictures and the summary of the conversion: one picture's size, or the
+// pictures' number.
+std::string summary_line(const ConversionSet& set) {
+    if (set.pictures.size() > 1)
+        return "  " + std::to_string(set.pictures.size()) + " pictures, " +
+               std::to_string(set.n_chars()) + " unique chars shared";
+    const ConversionResult& r = set.pictures.front();
+    return "  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +
+           std::to_string(r.img_h);
+}
+
+// The .prg's bytes: the viewer of one picture or the player of several.
+std::vector<std::uint8_t> program_bytes(const ConversionSet& set, const RunSettings& s) {
+    PrgOptions options;
+    // A negative border means the background: BG0 in ECM. The program clamps above 15.
+    options.border_colour = s.c64_border >= 0 ? s.c64_border : set.pictures.front().background();
+    options.delay = s.delay;
+    options.crop = s.exports.crop;  // as typed
+    return c64_program_bytes(set.pictures, options,
+                             s.several() ? s.inputs : std::vector<std::string>{});
+}
+
+// Says the files saved, a line at a time.
+class SavedLines {
+  public:
+    void add(const std::string& path) { _paths.push_back(path); }
+    void say_line() {
+        if (_paths.empty()) return;
+        std::string line = "  Saved: " + _paths.front();
+        for (std::size_t i = 1; i < _paths.size(); ++i)
+            line += ", " + _paths[i];
+        say(line);
+        _paths.clear();
+    }
+
+  private:
+    std::vector<std::string> _paths;
+};
+
+// Writes the run's files: the shared character set, each picture's maps (and output picture),
+// the sheet and the program. Files of picture nn are named P_nn_… when there are several,
+// P_… for one; one picture's set shares a line with its maps, and its output picture with
+// the sheet.
+void write_files(const ConversionSet& set, const RunSettings& s,
+                 const std::optional<std::vector<std::uint8_t>>& prg) {
+    const bool several = set.pictures.size() > 1;
     const std::string ext = map_file_extension(s);
+    SavedLines saved;
     Converter converter;
     converter.adopt(set.pictures.front());
     converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
-    say("  Saved: " + s.prefix + "_charset" + ext);
+    saved.add(s.prefix + "_charset" + ext);
+    if (several) saved.say_line();
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
-        const std::string prefix = s.prefix + "_" + picture_number(k, set.pictures.size());
+        const std::string prefix =
+            several ? s.prefix + "_" + picture_number(k, set.pictures.size()) : s.prefix;
         converter.adopt(set.pictures[k]);
-        if (k == 0) say_two_byte_note(converter, s);
+        if (k == 0 && s.format == ExportFormat::Binary) {
+            if (const auto note = converter.two_byte_map_note(s.exports.crop))
+                say("  note: " + *note +
+                    ", so the char map is 2 bytes/block (little-endian: low = char, high = "
+                    "charset)");
+        }
         converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
         converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
-        std::string saved = prefix + "_charmap" + ext + ", " + prefix + "_d800" + ext;
+        saved.add(prefix + "_charmap" + ext);
+        saved.add(prefix + "_d800" + ext);
+        if (!several) saved.say_line();
         if (s.img) {
             converter.save_output_png(prefix + "_output.png", s.exports.crop);
-            saved += ", " + prefix + "_output.png";
+            saved.add(prefix + "_output.png");
         }
-        say("  Saved: " + saved);
+        if (several) saved.say_line();
     }
     if (s.img) {
+        // The sheet shows every character, whatever the crop.
         Converter::save_sheet_png(set, s.prefix + "_sheet.png");
-        say("  Saved: " + s.prefix + "_sheet.png");
+        saved.add(s.prefix + "_sheet.png");
+        saved.say_line();
     }
-    if (prg) {
-        write_file_atomic(s.prefix + ".prg", *prg);
-        say("  Saved: " + s.prefix + ".prg");
+    if (s.c64) {
+        // One picture's program is made last, after its other files, as it always was.
+        write_file_atomic(s.prefix + ".prg", prg ? *prg : program_bytes(set, s));
+        saved.add(s.prefix + ".prg");
+        saved.say_line();
     }
 }
 
-int run_several(RunSettings& s) {
+int run_settings(RunSettings& s) {
     ConversionSettings& conversion = s.conversion;
-    const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
-    const std::string count = std::to_string(paths.size());
-    if (conversion.scaling.fit != FitMode::None) say(scaling_line(conversion.scaling));
-    // A guess reads every picture first; they are kept for the conversion.
-    std::optional<std::vector<ScaledPicture>> pictures;
+    const bool several = s.several();
+    const std::string count = std::to_string(s.inputs.size());
+    // The pictures are decoded and scaled once, by the first step that needs them. One
+    // scaled picture is read first of all, so that the run says how before anything else.
+    std::optional<CensusedPictures> read;
+    if (conversion.scaling.fit != FitMode::None) {
+        say(scaling_line(conversion.scaling));
+        if (!several) {
+            try {
+                read = read_pictures(s);
+            } catch (const Error& e) {
+                return fail(e.what());
+            }
+            say(scaled_line(read->pictures.front()));
+        }
+    }
     if (s.guess) {
-        say("Guessing colours for " + mode_name(conversion) + " mode over " + count + " pictures…");
+        say("Guessing colours for " + mode_name(conversion) + " mode" +
+            (several ? " over " + count + " pictures" : "") + "…");
         try {
-            CensusedPictures read = Converter::load_with_census(paths, conversion);
-            guess_colours(conversion, read.census);
-            pictures = std::move(read.pictures);
+            if (!read) read = read_pictures(s);
+            guess_colours(conversion, read->census);  // without the bands
         } catch (const Error& e) {
             return fail(e.what());
         }
     }
-    say_converting(count + " pictures ", conversion);
+    say_converting(several ? count + " pictures " : "", conversion);
 
     const bool terminal = stdout_is_terminal();
     int shown_percent = -1;
@@ -320,13 +351,15 @@ int run_several(RunSettings& s) {
     try {
         const ProgressCallback progress =
             terminal ? progress_line(shown_percent) : ProgressCallback{};
-        set = pictures
-                  ? Converter::build_set(std::move(*pictures), conversion, progress,
-                                         std::vector<std::string>(s.inputs.begin(), s.inputs.end()))
-                  : Converter::build_set(paths, conversion, progress);
+        const std::vector<fs::path> paths(s.inputs.begin(), s.inputs.end());
+        set = read ? Converter::build_set(std::move(read->pictures), conversion, progress,
+                                          several ? s.inputs : std::vector<std::string>{})
+                   : Converter::build_set(paths, conversion, progress);
         if (terminal) std::cout << ERASE_PROGRESS;
-        say("  " + count + " pictures, " + std::to_string(set->n_chars()) + " unique chars shared");
-        if (s.c64) prg = player_bytes(*set, s);
+        say(summary_line(*set));
+        // Several pictures' program is made before any file is written, so that a refusal
+        // writes nothing.
+        if (s.c64 && several) prg = program_bytes(*set, s);
     } catch (const Error& e) {
         if (terminal && !set) std::cout << ERASE_PROGRESS;
         return fail(e.what());
@@ -337,70 +370,7 @@ int run_several(RunSettings& s) {
 
     if (auto problem = make_output_folder(s)) return fail(*problem);
     try {
-        write_set(*set, s, prg);
-    } catch (const Error& e) {
-        return fail(e.what());
-    }
-    say("Done.");
-    return 0;
-}
-
-// ---- One picture ----
-
-int run_settings(RunSettings& s) {
-    if (s.several()) return run_several(s);
-    ConversionSettings& conversion = s.conversion;
-    // The picture is decoded and scaled once, by the first step that needs it; a scaled one
-    // first of all, so that the run says how before anything else.
-    std::optional<ScaledPicture> picture;
-    if (conversion.scaling.fit != FitMode::None) {
-        say(scaling_line(conversion.scaling));
-        try {
-            picture = load_picture(s);
-        } catch (const Error& e) {
-            return fail(e.what());
-        }
-        say(scaled_line(*picture));
-    }
-    if (s.guess) {
-        say("Guessing colours for " + mode_name(conversion) + " mode…");
-        try {
-            if (!picture) picture = load_picture(s);
-            ColourCensus census;
-            census.add(picture->content, conversion.palette);  // without the bands
-            guess_colours(conversion, census);
-        } catch (const Error& e) {
-            return fail(e.what());
-        }
-    }
-
-    say_converting("", conversion);
-
-    const bool terminal = stdout_is_terminal();
-    int shown_percent = -1;
-    Converter converter;
-    try {
-        if (!picture) picture = load_picture(s);
-        converter.adopt(
-            Converter::build(std::move(*picture), conversion,
-                             terminal ? progress_line(shown_percent) : ProgressCallback{}));
-    } catch (const Error& e) {
-        if (terminal) std::cout << ERASE_PROGRESS;
-        return fail(e.what());
-    } catch (const std::bad_alloc&) {
-        if (terminal) std::cout << ERASE_PROGRESS;
-        return fail("out of memory");
-    }
-    if (terminal) std::cout << ERASE_PROGRESS;
-    const ConversionResult& r = converter.result();
-    say("  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +
-        std::to_string(r.img_h));
-
-    if (auto problem = make_output_folder(s)) return fail(*problem);
-    try {
-        write_maps(converter, s);
-        if (s.img) write_pictures(converter, s);
-        if (s.c64) write_prg(converter, s);
+        write_files(*set, s, prg);
     } catch (const Error& e) {
         return fail(e.what());
     }
