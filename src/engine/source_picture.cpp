@@ -1,12 +1,10 @@
 #include "tessel/source_picture.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
+#include "band_follower.h"
 #include "nearest_colour.h"
-#include "parallel.h"
 #include "png.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
@@ -34,9 +32,7 @@ void composite(const std::uint8_t* rgba, std::size_t n, const Rgb8& backdrop, st
 constexpr int PIXELS_PER_BAND = 65536;
 
 // Maps decoded rows to their nearest palette colours, over colour 0 (black) where
-// transparent: a helper thread takes each band as the decoder completes it, and finish()
-// shares what is left among all threads. Rows are read only after the decoder has said they
-// are done.
+// transparent, a band at a time as the decoder completes it (see BandFollower).
 class PaletteMapper {
   public:
     PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette)
@@ -46,54 +42,31 @@ class PaletteMapper {
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
           _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
-          _indices(static_cast<std::size_t>(info.width) * info.height) {
-        // An interlaced picture is complete only at the end: nothing to overlap with.
-        if (parallel::thread_count() > 1 && !info.interlaced && _height >= 2 * _band_rows)
-            _helper.start([this] { _work(); });
-    }
-    ~PaletteMapper() { _stop_helper(); }
-    PaletteMapper(const PaletteMapper&) = delete;
-    PaletteMapper& operator=(const PaletteMapper&) = delete;
+          _indices(static_cast<std::size_t>(info.width) * info.height),
+          // An interlaced picture is complete only at the end: nothing to follow.
+          _bands(
+              band_ends(_height, _band_rows),
+              [this](int band, const std::uint8_t* pixels) {
+                  _map(pixels, band * _band_rows, std::min(_height, (band + 1) * _band_rows));
+              },
+              !info.interlaced) {}
 
     // On the decoding thread: rows [0, rows) of pixels are complete.
-    void rows_done(const std::uint8_t* pixels, int rows) {
-        if (rows - _announced < _band_rows) return;
-        _announced = rows;
-        {
-            std::lock_guard lock(_mutex);
-            _pixels = pixels;
-            _ready = rows;
-        }
-        _wake.notify_one();
-    }
+    void rows_done(const std::uint8_t* pixels, int rows) { _bands.rows_done(pixels, rows); }
 
     // Once every row is decoded: the palette colour of every pixel.
     std::vector<std::uint8_t> finish(const std::uint8_t* pixels) {
-        _stop_helper();
-        const int first = _mapped;
-        parallel::for_each_piece(_height - first, _band_rows, [&](int begin, int end) {
-            _map(pixels, first + begin, first + end);
-        });
+        _bands.finish(pixels);
         return std::move(_indices);
     }
 
   private:
-    void _work() noexcept {
-        try {
-            std::unique_lock lock(_mutex);
-            for (;;) {
-                _wake.wait(lock, [this] { return _stopping || _ready > _mapped; });
-                if (_stopping) return;
-                const int first = _mapped, end = _ready;
-                const std::uint8_t* pixels = _pixels;
-                lock.unlock();
-                _map(pixels, first, end);
-                lock.lock();
-                _mapped = end;
-            }
-        } catch (...) {
-            // Out of memory for a band: finish() maps what is left.
-        }
+    // Each band's last row, counted from 1.
+    static std::vector<int> band_ends(int height, int band_rows) {
+        std::vector<int> ends;
+        for (int end = band_rows; end - band_rows < height; end += band_rows)
+            ends.push_back(std::min(end, height));
+        return ends;
     }
 
     void _map(const std::uint8_t* pixels, int first_row, int end_row) {
@@ -109,15 +82,6 @@ class PaletteMapper {
         _nearest->of_pixels(rgb, out);
     }
 
-    void _stop_helper() noexcept {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _wake.notify_one();
-        _helper.join();
-    }
-
     const std::shared_ptr<const NearestColour> _nearest;
     const Rgb8 _black;
     const int _width;
@@ -125,15 +89,7 @@ class PaletteMapper {
     const int _channels;
     const int _band_rows;
     std::vector<std::uint8_t> _indices;
-    int _announced = 0;  // on the decoding thread: the rows last handed over
-
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    const std::uint8_t* _pixels = nullptr;
-    int _ready = 0;   // rows complete
-    int _mapped = 0;  // rows mapped by the helper
-    bool _stopping = false;
-    parallel::Workers _helper;  // last: joined before the rest goes
+    BandFollower _bands;  // last: its helper is done before the rest goes
 };
 
 }  // namespace
