@@ -10,6 +10,7 @@
 //   - decode: each PNG decoded in turn on one thread, nothing else (the best of three);
 //   - engine: the colour census over all frames plus the conversion of the set;
 //   - tesselrun (when given): the real program writing every file, timed as a process.
+// It also says how many of the engine's threads were alive at once, at most.
 // Peak memory is measured in a child process each for the first tenth of the frames and
 // for all of them: its growth per frame, beside the size of one frame's maps and output
 // picture.
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "tessel/converter.h"
 #include "tessel/source_picture.h"
 
@@ -111,6 +113,12 @@ int main(int argc, char** argv) {
     const double engine = seconds_since(start);
     std::printf("engine (census + conversion): %.3f s = %.2f x decode, %d chars\n", engine,
                 engine / decode, set.n_chars());
+    // Pictures are read in parallel and each read works in parallel too: one pool serves both.
+    std::printf(
+        "engine threads at once: at most %d (the pool's %d and the calling thread), "
+        "thread count %d\n",
+        tessel::parallel::peak_threads() + 1, tessel::parallel::peak_threads(),
+        tessel::parallel::thread_count());
 
     if (argc > 2) {
         const fs::path out = fs::temp_directory_path() / "tessel_bench_several";

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace tessel::parallel {
@@ -17,8 +17,21 @@ int thread_count();
 // Results never depend on it: tests compare conversions across thread counts.
 void set_thread_count(int n);
 
-// Threads started for one step, joined when the step ends however it ends. A task must
-// not let an exception escape; it is told to stop by the state it shares with its step.
+// The engine's threads: one pool for the whole process, started as steps first ask for it
+// and kept, grown to thread_count() - 1 threads, of which at most thread_count() - 1 run
+// tasks at once (the calling thread is the last one). Every parallel step, and every step
+// inside one, hands its tasks to the pool instead of starting threads of its own, so that
+// no more than thread_count() threads work at once however deeply steps nest.
+//
+// The pool's threads alive now, and the most that have been alive at once.
+int live_threads();
+int peak_threads();
+
+// The tasks of one step, run by the pool's threads as they become free. A task must not let
+// an exception escape; it is told to stop by the state it shares with its step. The step
+// never relies on a task being run: whatever a task would have done, the calling thread
+// must be able to do itself, since every thread of the pool may be busy (with the step that
+// called this one, say). That is what keeps nested steps from waiting on each other.
 class Workers {
   public:
     Workers() = default;
@@ -26,13 +39,16 @@ class Workers {
     Workers& operator=(const Workers&) = delete;
     ~Workers() { join(); }
 
-    // Starts a thread running task; false when the system has no thread to give, in which
-    // case the step goes on with the threads it has.
+    // Queues task for the pool; false when the pool has no thread to give, in which case
+    // the step goes on with the threads it has.
     bool start(std::function<void()> task);
+    // Withdraws the tasks no thread has started, and waits for those running to end.
     void join() noexcept;
 
+    struct Task;  // the pool's record of one task
+
   private:
-    std::vector<std::thread> _threads;
+    std::vector<std::shared_ptr<Task>> _tasks;
 };
 
 // Runs body(begin, end) over [0, count) in pieces of at most piece items, on up to

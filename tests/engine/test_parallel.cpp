@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -134,6 +137,45 @@ TEST_F(ParallelConversion, CancellingStopsAtOnceAndLeavesTheThreadsReady) {
         EXPECT_EQ(calls, stop_at_call);
         expect_same(convert_on(8, picture, settings), expected);
     }
+}
+
+// Steps inside steps (pictures read in parallel, each read mapping its colours in parallel)
+// share one pool: never more threads at work than the thread count, and a step run on a
+// pool thread finishes even when every other pool thread is busy.
+TEST(ParallelSteps, NestedStepsNeverWorkOnMoreThreadsThanTheCount) {
+    struct RestoreCount {
+        ~RestoreCount() { parallel::set_thread_count(0); }
+    } restore;
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        parallel::set_thread_count(threads);
+        std::atomic<int> working{0}, most{0}, pieces{0};
+        parallel::for_each_piece(6, 1, [&](int, int) {
+            parallel::for_each_piece(8, 1, [&](int, int) {
+                const int now = ++working;
+                for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                --working;
+                ++pieces;
+            });
+        });
+        EXPECT_EQ(pieces, 6 * 8);
+        EXPECT_LE(most, threads);
+    }
+}
+
+TEST(ParallelSteps, AnExceptionInANestedStepPassesOutOnce) {
+    parallel::set_thread_count(3);
+    EXPECT_THROW(parallel::for_each_piece(4, 1,
+                                          [](int first, int) {
+                                              parallel::for_each_piece(4, 1, [&](int inner, int) {
+                                                  if (first == 2 && inner == 1)
+                                                      throw std::runtime_error("piece");
+                                              });
+                                          }),
+                 std::runtime_error);
+    parallel::set_thread_count(0);
 }
 
 }  // namespace
