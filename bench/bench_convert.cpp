@@ -114,7 +114,7 @@ double decode_seconds(const Picture& picture) {
     double best = 1e9;
     for (int i = 0; i < RUNS; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Converter::load_rgb(path));
+        benchmark::DoNotOptimize(Converter::load_rgb(path, 0, tessel::Palette()));
         best = std::min(
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -124,7 +124,7 @@ double decode_seconds(const Picture& picture) {
 void BM_DecodePng(benchmark::State& state, Picture picture) {
     decode_seconds(picture);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture)));
+        benchmark::DoNotOptimize(Converter::load_rgb(picture_path(picture), 0, tessel::Palette()));
 }
 
 void BM_Convert(benchmark::State& state, Picture picture, ScreenMode mode, DitherMethod method,
@@ -170,8 +170,11 @@ void BM_Guess(benchmark::State& state, Picture picture, ScreenMode mode) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(
-            guessed_settings(tessel::SourcePicture::load(picture_path(picture)), mode));
+        benchmark::DoNotOptimize(guessed_settings(
+            tessel::SourcePicture::load(picture_path(picture),
+                                        tessel::SourcePicture::Extras::PaletteIndices,
+                                        tessel::Palette()),
+            mode));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["x_decode"] = seconds / static_cast<double>(state.iterations()) / decode;
@@ -184,7 +187,9 @@ void BM_Run(benchmark::State& state, Picture picture, ScreenMode mode, DitherMet
     int chars = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        tessel::SourcePicture source = tessel::SourcePicture::load(picture_path(picture));
+        tessel::SourcePicture source = tessel::SourcePicture::load(
+            picture_path(picture), tessel::SourcePicture::Extras::PaletteIndices,
+            tessel::Palette());
         tessel::ConversionSettings settings = guessed_settings(source, mode);
         settings.dither = method;
         settings.max_chars = budget;

@@ -69,12 +69,12 @@ ConversionSettings settings_for(const tessel::SourcePicture& picture, ScreenMode
     ConversionSettings s;
     s.mode = mode;
     if (mode == ScreenMode::MC) {
-        const auto g = Converter::guess_mc_colours(picture);
+        const auto g = Converter::guess_mc_colours(picture, tessel::Palette());
         s.bg = g.bg;
         s.mc0 = g.mc0;
         s.mc1 = g.mc1;
     } else {
-        s.bg = Converter::guess_hi_colours(picture).bg;
+        s.bg = Converter::guess_hi_colours(picture, tessel::Palette()).bg;
     }
     return s;
 }
@@ -101,10 +101,11 @@ struct Row {
 void quality(const std::vector<fs::path>& photos) {
     std::vector<Row> rows;
     for (const fs::path& png : photos) {
-        const tessel::SourcePicture picture = tessel::SourcePicture::load(png);
+        const tessel::SourcePicture picture = tessel::SourcePicture::load(
+            png, tessel::SourcePicture::Extras::PaletteIndices, tessel::Palette());
         for (const ScreenMode mode : MODES) {
             const ConversionSettings colours = settings_for(picture, mode);
-            const RgbImage source = padded(picture.rgb(colours.bg), colours.bg);
+            const RgbImage source = padded(picture.rgb(colours.bg, colours.palette), colours.bg);
             for (const DitherMethod method : METHODS) {
                 double unrestricted = NAN;
                 if (method == DitherMethod::None)
@@ -174,9 +175,12 @@ void quality(const std::vector<fs::path>& photos) {
 
 // Speed against the PNG decode, and memory, on a large picture.
 void large(const fs::path& png) {
-    const double decode_s = fastest_seconds(
-        [&] { tessel::SourcePicture::load(png, tessel::SourcePicture::Extras::None).rgb(0); });
-    const tessel::SourcePicture picture = tessel::SourcePicture::load(png);
+    const double decode_s = fastest_seconds([&] {
+        tessel::SourcePicture::load(png, tessel::SourcePicture::Extras::None, tessel::Palette())
+            .rgb(0, tessel::Palette());
+    });
+    const tessel::SourcePicture picture = tessel::SourcePicture::load(
+        png, tessel::SourcePicture::Extras::PaletteIndices, tessel::Palette());
     std::printf("\n%s: PNG decode %.0f ms; conversion time as a multiple of it\n",
                 png.filename().string().c_str(), decode_s * 1e3);
     std::printf("%-4s %-16s %6s %7s %9s %9s %8s %8s\n", "mode", "method", "budget", "chars",
@@ -188,14 +192,19 @@ void large(const fs::path& png) {
                 ConversionResult optimised;
                 const double convert_s = fastest_seconds(
                     [&] {
-                        Converter::build(tessel::SourcePicture::load(png),
+                        Converter::build(tessel::SourcePicture::load(
+                                             png, tessel::SourcePicture::Extras::PaletteIndices,
+                                             tessel::Palette()),
                                          with(colours, method, budget, false));
                     },
                     1);
                 const double optimised_s = fastest_seconds(
                     [&] {
-                        optimised = Converter::build(tessel::SourcePicture::load(png),
-                                                     with(colours, method, budget, true));
+                        optimised =
+                            Converter::build(tessel::SourcePicture::load(
+                                                 png, tessel::SourcePicture::Extras::PaletteIndices,
+                                                 tessel::Palette()),
+                                             with(colours, method, budget, true));
                     },
                     1);
                 std::printf("%-4s %-16s %6d %7d %7.0fms %7.0fms %8.1f %8.1f\n",

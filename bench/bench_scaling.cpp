@@ -76,7 +76,8 @@ class Magick {
     // In linear light: the reference.
     RgbImage reference(const fs::path& photo, int w, int h) {
         return Converter::load_rgb(
-            scaled(photo, w, h, "-colorspace RGB -filter Lanczos", "-colorspace sRGB", "ref"));
+            scaled(photo, w, h, "-colorspace RGB -filter Lanczos", "-colorspace sRGB", "ref"), 0,
+            tessel::Palette());
     }
     // On the sRGB values, as a common tool scales.
     fs::path tool(const fs::path& photo, int w, int h) {
@@ -123,14 +124,14 @@ ConversionSettings guessed(const SourcePicture& picture, ScreenMode mode, Dither
     s.dither = method;
     s.scaling = scaling;
     if (mode == ScreenMode::MC) {
-        const auto g = Converter::guess_mc_colours(picture);
+        const auto g = Converter::guess_mc_colours(picture, tessel::Palette());
         s.bg = g.bg;
         s.mc0 = g.mc0;
         s.mc1 = g.mc1;
     } else if (mode == ScreenMode::HI) {
-        s.bg = Converter::guess_hi_colours(picture).bg;
+        s.bg = Converter::guess_hi_colours(picture, tessel::Palette()).bg;
     } else {
-        const auto g = Converter::guess_ecm_colours(picture);
+        const auto g = Converter::guess_ecm_colours(picture, tessel::Palette());
         s.bg = g.bg0;
         s.ecm_bgs = tessel::EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
     }
@@ -165,19 +166,22 @@ void quality(const std::vector<fs::path>& photos) {
     Magick magick;
     std::vector<Row> rows;
     for (const fs::path& photo : photos) {
-        const SourcePicture source = SourcePicture::load(photo, SourcePicture::Extras::None);
+        const SourcePicture source =
+            SourcePicture::load(photo, SourcePicture::Extras::None, tessel::Palette());
         const std::string size =
             std::to_string(source.width()) + "x" + std::to_string(source.height());
         // The full-width scaling of HI, which MC with -fit none reads the left pixels of.
         const ScaledPicture full = scale_picture(source, FIT, ScreenMode::HI);
         const RgbImage full_reference =
             magick.reference(photo, full.content.width(), full.content.height());
-        const double left_scaled = psnr(left_pixels(full.content.rgb()), 0, 0, full_reference);
+        const double left_scaled =
+            psnr(left_pixels(full.content.rgb(0, tessel::Palette())), 0, 0, full_reference);
         for (const ScreenMode mode : MODES) {
             const ScaledPicture scaled = scale_picture(source, FIT, mode);
             const int w = scaled.content.width(), h = scaled.content.height();
             const RgbImage reference = magick.reference(photo, w, h);
-            const SourcePicture tool = SourcePicture::load(magick.tool(photo, w, h));
+            const SourcePicture tool = SourcePicture::load(
+                magick.tool(photo, w, h), SourcePicture::Extras::PaletteIndices, tessel::Palette());
             const auto ours_psnr = [&](const ConversionSettings& settings) {
                 return psnr(Converter::build(scaled, settings).output_img, scaled.left, scaled.top,
                             reference);
@@ -193,8 +197,8 @@ void quality(const std::vector<fs::path>& photos) {
                         psnr(Converter::build(tool, theirs).output_img, 0, 0, reference),
                         NAN,
                         NAN,
-                        psnr(scaled.content.rgb(), 0, 0, reference),
-                        psnr(tool.rgb(), 0, 0, reference),
+                        psnr(scaled.content.rgb(0, tessel::Palette()), 0, 0, reference),
+                        psnr(tool.rgb(0, tessel::Palette()), 0, 0, reference),
                         mode == ScreenMode::MC ? left_scaled : NAN};
                 theirs.scaling = FIT;
                 row.same = ours_psnr(theirs);
@@ -271,7 +275,7 @@ void quality(const std::vector<fs::path>& photos) {
 
 // A whole run of `-fit fit` with the guessed colours, as the command line does it.
 ConversionResult run(const fs::path& png, ScreenMode mode) {
-    ScaledPicture scaled = load_scaled_picture(png, FIT, mode);
+    ScaledPicture scaled = load_scaled_picture(png, FIT, mode, tessel::Palette());
     const ConversionSettings settings = guessed(scaled.content, mode, DitherMethod::None, FIT);
     return Converter::build(std::move(scaled), settings);
 }
@@ -293,8 +297,11 @@ struct Timing {
 };
 
 void large(const fs::path& png) {
-    const auto decode = [&] { SourcePicture::load(png, SourcePicture::Extras::None); };
-    const SourcePicture picture = SourcePicture::load(png, SourcePicture::Extras::None);
+    const auto decode = [&] {
+        SourcePicture::load(png, SourcePicture::Extras::None, tessel::Palette());
+    };
+    const SourcePicture picture =
+        SourcePicture::load(png, SourcePicture::Extras::None, tessel::Palette());
     std::printf(
         "\n%s (%dx%d), -fit fit to 320x200 with the guessed colours: wall time (the "
         "fastest of %d)\nand processor time (all threads, the least), and each over "

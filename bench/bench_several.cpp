@@ -60,7 +60,7 @@ double decode_seconds(const std::vector<fs::path>& frames) {
     for (int run = 0; run < 3; ++run) {
         const auto start = Clock::now();
         for (const fs::path& frame : frames)
-            SourcePicture::load(frame, SourcePicture::Extras::None);
+            SourcePicture::load(frame, SourcePicture::Extras::None, tessel::Palette());
         best = std::min(best, seconds_since(start));
     }
     return best;

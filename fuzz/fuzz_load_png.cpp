@@ -136,7 +136,7 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
     // The file decoded a moment ago, so the loader must read it too.
     tessel::RgbImage image;
     try {
-        image = Converter::load_rgb(path, fill);
+        image = Converter::load_rgb(path, fill, tessel::Palette());
     } catch (const tessel::Error& e) {
         fault(std::string("load_rgb refused a picture that decodes: ") + e.what());
     }
@@ -179,9 +179,12 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
                                   tessel::PIXEL_SHAPES[(selector / 3) % 3].shape,
                                   tessel::SCALE_FILTERS[(selector >> 5) & 1].filter};
     try {
-        const tessel::ScaledPicture followed = tessel::load_scaled_picture(path, scaling, mode);
-        const tessel::ScaledPicture after =
-            tessel::scale_picture(tessel::SourcePicture::load(path), scaling, mode);
+        const tessel::ScaledPicture followed =
+            tessel::load_scaled_picture(path, scaling, mode, tessel::Palette());
+        const tessel::ScaledPicture after = tessel::scale_picture(
+            tessel::SourcePicture::load(path, tessel::SourcePicture::Extras::PaletteIndices,
+                                        tessel::Palette()),
+            scaling, mode);
         const tessel::SourcePicture& content = followed.content;
         expect(std::ranges::equal(content.pixels(), after.content.pixels()),
                "scaling while decoding differs from scaling after");
@@ -201,21 +204,21 @@ void convert_and_guess(std::span<const std::uint8_t> bytes, const tessel::Decode
     const int whole_blocks = (image.width / 8) * (image.height / 8);
     auto colour = [](int c) { return c >= 0 && c < 16; };
     try {
-        const tessel::McGuess mc = Converter::guess_mc_colours(path);
+        const tessel::McGuess mc = Converter::guess_mc_colours(path, tessel::Palette());
         expect(mc.total == whole_blocks && mc.score >= 0 && mc.score <= mc.total,
                "MC guess score out of range");
         expect(colour(mc.bg) && colour(mc.mc0) && colour(mc.mc1), "MC guess colour out of range");
     } catch (const tessel::Error&) {
     }
     try {
-        const tessel::HiGuess hi = Converter::guess_hi_colours(path);
+        const tessel::HiGuess hi = Converter::guess_hi_colours(path, tessel::Palette());
         expect(hi.total == whole_blocks && hi.score >= 0 && hi.score <= hi.total,
                "HI guess score out of range");
         expect(colour(hi.bg), "HI guess colour out of range");
     } catch (const tessel::Error&) {
     }
     try {
-        const tessel::EcmGuess ecm = Converter::guess_ecm_colours(path);
+        const tessel::EcmGuess ecm = Converter::guess_ecm_colours(path, tessel::Palette());
         expect(ecm.total == whole_blocks && ecm.score >= 0 && ecm.score <= ecm.total,
                "ECM guess score out of range");
         expect(colour(ecm.bg0) && colour(ecm.bg1) && colour(ecm.bg2) && colour(ecm.bg3),

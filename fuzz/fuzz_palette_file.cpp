@@ -45,7 +45,9 @@ const tessel::SourcePicture& picture() {
                 px[1] = static_cast<std::uint8_t>(y * 17);
                 px[2] = static_cast<std::uint8_t>((x * 7 + y * 13) * 29);
             }
-        return tessel::SourcePicture::decode(tessel::encode_png(image));
+        return tessel::SourcePicture::decode(tessel::encode_png(image),
+                                             tessel::SourcePicture::Extras::PaletteIndices,
+                                             tessel::Palette());
     }();
     return decoded;
 }

@@ -144,18 +144,15 @@ class Converter {
 
     // The picture as 8-bit RGB; transparency is composited over colour alpha_fill of the
     // palette.
-    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill = 0,
-                             const Palette& palette = Palette());
+    static RgbImage load_rgb(const std::filesystem::path& img_path, int alpha_fill,
+                             const Palette& palette);
 
     // ---- Colour guessing: reads only the picture, each pixel as its nearest colour of the
     // palette ----
 
-    static McGuess guess_mc_colours(const SourcePicture& picture,
-                                    const Palette& palette = Palette());
-    static HiGuess guess_hi_colours(const SourcePicture& picture,
-                                    const Palette& palette = Palette());
-    static EcmGuess guess_ecm_colours(const SourcePicture& picture,
-                                      const Palette& palette = Palette());
+    static McGuess guess_mc_colours(const SourcePicture& picture, const Palette& palette);
+    static HiGuess guess_hi_colours(const SourcePicture& picture, const Palette& palette);
+    static EcmGuess guess_ecm_colours(const SourcePicture& picture, const Palette& palette);
     // Over every picture of a census.
     static McGuess guess_mc_colours(const ColourCensus& census);
     static HiGuess guess_hi_colours(const ColourCensus& census);
@@ -168,12 +165,10 @@ class Converter {
     // conversion). Throws as SourcePicture::load does.
     static CensusedPictures load_with_census(std::span<const std::filesystem::path> img_paths,
                                              const ConversionSettings& settings);
-    static McGuess guess_mc_colours(const std::filesystem::path& img_path,
-                                    const Palette& palette = Palette());
-    static HiGuess guess_hi_colours(const std::filesystem::path& img_path,
-                                    const Palette& palette = Palette());
+    static McGuess guess_mc_colours(const std::filesystem::path& img_path, const Palette& palette);
+    static HiGuess guess_hi_colours(const std::filesystem::path& img_path, const Palette& palette);
     static EcmGuess guess_ecm_colours(const std::filesystem::path& img_path,
-                                      const Palette& palette = Palette());
+                                      const Palette& palette);
 
     // ---- The crop rule's views (all refuse without a result) ----
     // Each takes the crop a front end has in force (none for the whole picture) and clamps

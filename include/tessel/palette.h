@@ -80,9 +80,6 @@ class Palette {
     // The allowed index nearest to rgb (squared distance, float32); the first listed wins a
     // tie. An empty list means all sixteen colours in index order.
     int nearest(const std::array<float, 3>& rgb, std::span<const int> allowed = {}) const;
-    // nearest() of all sixteen colours for every pixel of 8-bit RGB data (three bytes per
-    // pixel): the same colours and ties, much faster.
-    void nearest_of_pixels(std::span<const std::uint8_t> rgb, std::span<std::uint8_t> out) const;
 
   private:
     Colours _colours;

@@ -49,6 +49,6 @@ ScaledPicture scale_picture(SourcePicture&& source, const Scaling& scaling, Scre
 // the same as scale_picture's. Without, its nearest colours of the palette are worked out as
 // it is decoded.
 ScaledPicture load_scaled_picture(const std::filesystem::path& path, const Scaling& scaling,
-                                  ScreenMode mode, const Palette& palette = Palette());
+                                  ScreenMode mode, const Palette& palette);
 
 }  // namespace tessel

@@ -24,13 +24,11 @@ class SourcePicture {
 
     // Reads and decodes the file, with the nearest colours of the palette unless told not
     // to; throws FileError or ImageError (naming the path).
-    static SourcePicture load(const std::filesystem::path& path,
-                              Extras extras = Extras::PaletteIndices,
-                              const Palette& palette = Palette());
+    static SourcePicture load(const std::filesystem::path& path, Extras extras,
+                              const Palette& palette);
     // Throws ImageError.
-    static SourcePicture decode(std::span<const std::uint8_t> png_bytes,
-                                Extras extras = Extras::PaletteIndices,
-                                const Palette& palette = Palette());
+    static SourcePicture decode(std::span<const std::uint8_t> png_bytes, Extras extras,
+                                const Palette& palette);
     // A picture of pixels already decoded (as pixels() gives them), without palette
     // indices. Throws ImageError when their number does not match the size.
     static SourcePicture from_pixels(int width, int height, bool transparent,
@@ -46,15 +44,15 @@ class SourcePicture {
 
     // 8-bit RGB, transparency composited over colour alpha_fill of the palette (source
     // over). Throws ConversionError for a colour outside the palette.
-    RgbImage rgb(int alpha_fill = 0, const Palette& palette = Palette()) const&;
+    RgbImage rgb(int alpha_fill, const Palette& palette) const&;
     // The same from a picture no longer needed: the pixels of a picture that is not
     // transparent are taken over, not copied.
-    RgbImage rgb(int alpha_fill = 0, const Palette& palette = Palette()) &&;
+    RgbImage rgb(int alpha_fill, const Palette& palette) &&;
     // Rows [first_row, first_row + rows) as rgb() gives them, into out (rows * width * 3
     // bytes), so that a large picture can be read a few rows at a time. The rows must lie
     // inside the picture. Throws ConversionError for a colour outside the palette.
     void rgb_rows(int alpha_fill, int first_row, int rows, std::span<std::uint8_t> out,
-                  const Palette& palette = Palette()) const;
+                  const Palette& palette) const;
 
     // Every pixel's nearest colour of the palette, the lowest index winning ties, with
     // transparent pixels over its colour 0 (black); row by row. Empty when decoded with

@@ -49,6 +49,7 @@ class BlockPass {
     BlockPass(ConversionResult& r, const RgbImage& image, std::span<const std::uint8_t> nearest,
               CharacterCollection& characters, int picture, int threads)
         : _r(r),
+          _palette_table(NearestColour::of(r.palette.colours())),
           _image(image),
           _nearest(nearest),
           _total(r.blocks()),
@@ -143,7 +144,7 @@ class BlockPass {
                 if (!_nearest.empty()) nearest[k] = index_block_at(_nearest, _image.width, bx, by);
             }
             process_block_group(
-                _r, std::span(blocks).first(count),
+                _r, *_palette_table, std::span(blocks).first(count),
                 _nearest.empty() ? std::span<const IndexBlock>{} : std::span(nearest).first(count),
                 std::span(processed).first(count));
             for (int k = 0; k < count; ++k) {
@@ -203,6 +204,7 @@ class BlockPass {
     }
 
     ConversionResult& _r;
+    const std::shared_ptr<const NearestColour> _palette_table;
     const RgbImage& _image;
     const std::span<const std::uint8_t> _nearest;  // of every pixel of _image, or empty
     const int _total;

@@ -66,13 +66,13 @@ class PaletteDistances {
 
 // Every pixel's nearest palette colour, the lowest index winning ties (the pixels are whole
 // numbers 0..255).
-IndexBlock nearest_of_all(const RgbBlock& block, const Palette& palette) {
+IndexBlock nearest_of_all(const RgbBlock& block, const NearestColour& palette_table) {
     std::array<std::uint8_t, BLOCK_PIXELS * 3> rgb;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         for (int ch = 0; ch < 3; ++ch)
             rgb[p * 3 + ch] = static_cast<std::uint8_t>(block[p / BLOCK_SIZE][p % BLOCK_SIZE][ch]);
     std::array<std::uint8_t, BLOCK_PIXELS> nearest;
-    palette.nearest_of_pixels(rgb, nearest);
+    palette_table.of_pixels(rgb, nearest);
     IndexBlock pixels;
     for (int p = 0; p < BLOCK_PIXELS; ++p)
         pixels[p / BLOCK_SIZE][p % BLOCK_SIZE] = nearest[p];
@@ -194,8 +194,8 @@ std::pair<Pattern, ColourInfo> encode_multicolour(const ChosenColours& chosen,
 
 }  // namespace
 
-void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
-                         std::span<const IndexBlock> nearest,
+void process_block_group(const ConversionResult& r, const NearestColour& palette_table,
+                         std::span<const RgbBlock> blocks, std::span<const IndexBlock> nearest,
                          std::span<std::pair<Pattern, ColourInfo>> processed) {
     constexpr int LANES = Dithering::LANES;
     const int count = static_cast<int>(std::min<std::size_t>(blocks.size(), LANES));
@@ -205,11 +205,11 @@ void process_block_group(const ConversionResult& r, std::span<const RgbBlock> bl
         switch (r.mode) {
             case ScreenMode::HI:
                 chosen[lane] = choose_hi(
-                    nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane], r.bg);
+                    nearest.empty() ? nearest_of_all(block, palette_table) : nearest[lane], r.bg);
                 break;
             case ScreenMode::ECM:
                 chosen[lane] = choose_ecm(
-                    block, nearest.empty() ? nearest_of_all(block, r.palette) : nearest[lane],
+                    block, nearest.empty() ? nearest_of_all(block, palette_table) : nearest[lane],
                     r.ecm_bgs, r.palette);
                 break;
             case ScreenMode::MC:

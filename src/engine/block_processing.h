@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "nearest_colour.h"
 #include "tessel/blocks.h"
 #include "tessel/conversion_result.h"
 
@@ -13,9 +14,10 @@ namespace tessel {
 // background; ECM: the background of the four, and a foreground, that draw it best; MC: a
 // colour-RAM colour beside the shared ones), then the blocks are quantised to them side by
 // side and encoded. nearest holds every pixel's nearest palette colour for each block, when
-// known; empty, HI and ECM work them out. Blocks hold whole numbers 0..255, as pictures give.
-void process_block_group(const ConversionResult& r, std::span<const RgbBlock> blocks,
-                         std::span<const IndexBlock> nearest,
+// known; empty, HI and ECM work them out with the table of the result's palette. Blocks hold
+// whole numbers 0..255, as pictures give.
+void process_block_group(const ConversionResult& r, const NearestColour& palette_table,
+                         std::span<const RgbBlock> blocks, std::span<const IndexBlock> nearest,
                          std::span<std::pair<Pattern, ColourInfo>> processed);
 
 }  // namespace tessel

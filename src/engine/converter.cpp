@@ -12,6 +12,7 @@
 #include "block_pass.h"
 #include "charset_optimiser.h"
 #include "conversion_set_assembly.h"
+#include "nearest_colour.h"
 #include "picture_messages.h"
 #include "picture_reading.h"
 #include "tessel/errors.h"
@@ -71,7 +72,7 @@ std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
     // The bands' and the padding's nearest is the fill colour, or an earlier colour of the
     // same RGB value.
     std::uint8_t padding = 0;
-    r.palette.nearest_of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
+    NearestColour::of(r.palette.colours())->of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
     std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, padding);
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
@@ -326,7 +327,8 @@ const ConversionResult& Converter::result() const {
 
 RgbImage Converter::load_rgb(const fs::path& img_path, int alpha_fill, const Palette& palette) {
     Palette::check_index("The fill colour", alpha_fill);
-    return SourcePicture::load(img_path, SourcePicture::Extras::None).rgb(alpha_fill, palette);
+    return SourcePicture::load(img_path, SourcePicture::Extras::None, palette)
+        .rgb(alpha_fill, palette);
 }
 
 }  // namespace tessel

@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 
+#include "nearest_colour.h"
 #include "parallel.h"
 #include "picture_reading.h"
 #include "tessel/converter.h"
@@ -45,13 +46,14 @@ PaletteMap palette_map(const SourcePicture& picture, const Palette& palette) {
     map.decoded = {};
     map.worked_out.resize(pixels);
     const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
+    const std::shared_ptr<const NearestColour> table = NearestColour::of(palette.colours());
     parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
         const int rows = end_row - first_row;
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
         picture.rgb_rows(0, first_row, rows, rgb, palette);
-        palette.nearest_of_pixels(rgb, std::span(map.worked_out)
-                                           .subspan(static_cast<std::size_t>(first_row) * width,
-                                                    static_cast<std::size_t>(rows) * width));
+        table->of_pixels(rgb, std::span(map.worked_out)
+                                  .subspan(static_cast<std::size_t>(first_row) * width,
+                                           static_cast<std::size_t>(rows) * width));
     });
     return map;
 }

@@ -62,9 +62,8 @@ struct Registry {
 
 }  // namespace
 
-const std::shared_ptr<const NearestColour>& NearestColour::of(const Palette::Colours& colours) {
-    // Nearly every call asks for the same palette as this thread's last one: no lock then,
-    // and no count of holders changed.
+std::shared_ptr<const NearestColour> NearestColour::of(const Palette::Colours& colours) {
+    // Nearly every call asks for the same palette as this thread's last one: no lock then.
     thread_local std::shared_ptr<const NearestColour> last;
     if (last && last->_colours == colours) return last;
     static Registry* const registry = new Registry;  // left to the end of the process

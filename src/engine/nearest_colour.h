@@ -27,12 +27,13 @@ namespace tessel {
 // same by whichever thread meets the cell first, so threads may write it concurrently.
 class NearestColour {
   public:
-    // The table of these colours, safe from any thread. It is made when first asked for and
-    // shared by everyone asking for the same colours; the tables of the last few palettes
-    // asked for are kept (each about 70 KB), so that a conversion, which asks again and again,
-    // finds its own table ready. The reference is this thread's own hold on the table, valid
-    // until the thread asks for other colours: copy it to keep the table longer.
-    static const std::shared_ptr<const NearestColour>& of(const Palette::Colours& colours);
+    // The table of these colours, safe from any thread, held as long as the pointer is. It
+    // is made when first asked for and shared by everyone asking for the same colours; the
+    // tables of the last few palettes asked for are kept (each about 70 KB), so that a
+    // conversion, which asks again and again, finds its own table ready. A thread asking for
+    // the same colours as last time gets it without a lock; a loop over many pixels or blocks
+    // asks once and keeps the pointer.
+    static std::shared_ptr<const NearestColour> of(const Palette::Colours& colours);
 
     // The nearest colour of every pixel of 8-bit RGB data (three bytes per pixel), into out:
     // on CPUs with AVX2 eight pixels at a time against all sixteen colours, else through the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "nearest_colour.h"
 #include "tessel/errors.h"
 #include "tessel/text.h"
 
@@ -78,11 +77,6 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
         }
     }
     return best;
-}
-
-void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb,
-                                std::span<std::uint8_t> out) const {
-    NearestColour::of(_colours)->of_pixels(rgb, out);
 }
 
 std::optional<Palette> named_palette(std::string_view name) {

@@ -79,7 +79,9 @@ RgbImage drawn(const Bytes& charset, const Bytes& char_map, const Bytes& d800, i
 }
 
 RgbImage png_picture(const fs::path& path) {
-    return tessel::SourcePicture::load(path, tessel::SourcePicture::Extras::None).rgb();
+    return tessel::SourcePicture::load(path, tessel::SourcePicture::Extras::None,
+                                       tessel::test::DEFAULT_PALETTE)
+        .rgb(0, tessel::test::DEFAULT_PALETTE);
 }
 
 TEST(CliSeveral, SharesOneSetInPictureOrderAndEachMapDrawsItsPicture) {

@@ -39,7 +39,7 @@ std::vector<fs::path> noisy_pictures(const TempDir& dir) {
 std::int64_t error_of(const ConversionSet& set, const std::vector<fs::path>& paths) {
     std::int64_t error = 0;
     for (std::size_t k = 0; k < paths.size(); ++k) {
-        const RgbImage source = Converter::load_rgb(paths[k]);
+        const RgbImage source = Converter::load_rgb(paths[k], 0, tessel::test::DEFAULT_PALETTE);
         const RgbImage& out = set.pictures[k].output_img;
         for (int y = 0; y < source.height; ++y)
             for (int x = 0; x < source.width * 3; ++x) {
@@ -109,18 +109,19 @@ TEST(ConversionSet, TheColourGuessCountsTheBlocksOfEveryPicture) {
     const std::vector<fs::path> paths = {tessel::test::write_png(dir / "t.png", top),
                                          tessel::test::write_png(dir / "b.png", bottom)};
     const SourcePicture stacked =
-        SourcePicture::load(tessel::test::write_png(dir / "both.png", both));
+        SourcePicture::load(tessel::test::write_png(dir / "both.png", both),
+                            SourcePicture::Extras::PaletteIndices, tessel::test::DEFAULT_PALETTE);
     const tessel::ColourCensus census =
         Converter::load_with_census(paths, ConversionSettings{}).census;
     const auto mc = Converter::guess_mc_colours(census),
-               mc_one = Converter::guess_mc_colours(stacked);
+               mc_one = Converter::guess_mc_colours(stacked, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(std::tie(mc.bg, mc.mc0, mc.mc1, mc.score, mc.total),
               std::tie(mc_one.bg, mc_one.mc0, mc_one.mc1, mc_one.score, mc_one.total));
     const auto hi = Converter::guess_hi_colours(census),
-               hi_one = Converter::guess_hi_colours(stacked);
+               hi_one = Converter::guess_hi_colours(stacked, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(std::tie(hi.bg, hi.score, hi.total), std::tie(hi_one.bg, hi_one.score, hi_one.total));
     const auto ecm = Converter::guess_ecm_colours(census),
-               ecm_one = Converter::guess_ecm_colours(stacked);
+               ecm_one = Converter::guess_ecm_colours(stacked, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(std::tie(ecm.bg0, ecm.bg1, ecm.bg2, ecm.bg3, ecm.score),
               std::tie(ecm_one.bg0, ecm_one.bg1, ecm_one.bg2, ecm_one.bg3, ecm_one.score));
 }

@@ -38,7 +38,7 @@ std::vector<std::string> fixture_names() {
 // Loads the picture; on success also converts it when it is small, since a picture that
 // decodes oddly may still upset the conversion.
 void load_and_convert(const fs::path& path) {
-    const tessel::RgbImage image = Converter::load_rgb(path, 6);
+    const tessel::RgbImage image = Converter::load_rgb(path, 6, tessel::test::DEFAULT_PALETTE);
     ASSERT_GT(image.width, 0);
     ASSERT_GT(image.height, 0);
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * 3);
@@ -129,13 +129,14 @@ TEST(FuzzRegressions, KeptInputsGiveTheirOutcome) {
         const fs::path path = fixture_dir() / expected.file;
         ASSERT_TRUE(fs::exists(path));
         if (expected.width > 0) {
-            const tessel::RgbImage image = Converter::load_rgb(path, 1);
+            const tessel::RgbImage image =
+                Converter::load_rgb(path, 1, tessel::test::DEFAULT_PALETTE);
             EXPECT_EQ(image.width, expected.width);
             EXPECT_EQ(image.height, expected.height);
             continue;
         }
         try {
-            Converter::load_rgb(path, 1);
+            Converter::load_rgb(path, 1, tessel::test::DEFAULT_PALETTE);
             ADD_FAILURE() << "loaded, but should have been refused";
         } catch (const tessel::ImageError& e) {
             const std::string message = e.what();
@@ -168,8 +169,8 @@ TEST(FuzzRegressions, HeaderCheckRefusesAHeaderChunkCutBeforeItsCrc) {
 TEST(FuzzRegressions, GreyColourKeyIsNotTransparency) {
     // A 16-bit grey pixel 0x1234 that equals the picture's colour key: it is used as stored
     // (0x12 after scaling to 8 bits), not replaced by the white fill.
-    const tessel::RgbImage image =
-        Converter::load_rgb(fixture_dir() / "interlaced_1x1_grey16_key.png", 1);
+    const tessel::RgbImage image = Converter::load_rgb(
+        fixture_dir() / "interlaced_1x1_grey16_key.png", 1, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{0x12, 0x12, 0x12}));
 }
 

@@ -27,7 +27,7 @@ int block_of(int x, int y, int blocks_x) {
 
 TEST_F(GuessTest, McBlackAndWhiteFitsTheFirstCandidate) {
     const auto path = picture(32, 16, [](int x, int y) { return (x / 8 + y / 8) % 2 ? 1 : 0; });
-    const McGuess g = Converter::guess_mc_colours(path);
+    const McGuess g = Converter::guess_mc_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{g.bg, g.mc0, g.mc1}), (std::array{0, 0, 0}));
     EXPECT_EQ(g.score, 8);
     EXPECT_EQ(g.total, 8);
@@ -38,7 +38,7 @@ TEST_F(GuessTest, McExtraColourMustComeFromColourRam) {
     const auto path = picture(24, 8, [](int x, int) {
         return x % 3 == 0 ? 0 : x % 3 == 1 ? 1 : 8;
     });
-    const McGuess g = Converter::guess_mc_colours(path);
+    const McGuess g = Converter::guess_mc_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{g.bg, g.mc0, g.mc1}), (std::array{0, 8, 8}));
     EXPECT_EQ(g.score, 3);
 }
@@ -46,7 +46,7 @@ TEST_F(GuessTest, McExtraColourMustComeFromColourRam) {
 TEST_F(GuessTest, McNothingFitsKeepsTheLowestSingleColour) {
     // Five colours per block, starting at colour 2: no triple leaves fewer than two extras.
     const auto path = picture(16, 16, [](int x, int) { return 2 + x % 5; });
-    const McGuess g = Converter::guess_mc_colours(path);
+    const McGuess g = Converter::guess_mc_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{g.bg, g.mc0, g.mc1, g.score, g.total}), (std::array{2, 2, 2, 0, 4}));
 }
 
@@ -60,14 +60,14 @@ TEST_F(GuessTest, McKeepsTheFirstOfEquallyGoodCandidates) {
         if (block == 1) return i ? 3 : 10;
         return i == 0 ? 9 : i == 1 ? 10 : 4;
     });
-    const McGuess g = Converter::guess_mc_colours(path);
+    const McGuess g = Converter::guess_mc_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(g.score, 3);
     EXPECT_EQ((std::array{g.bg, g.mc0, g.mc1}), (std::array{9, 10, 10}));
 }
 
 TEST_F(GuessTest, HiBackgroundIsTheMostFrequentPixelColourLowestFirst) {
     const auto path = picture(16, 8, [](int x, int) { return x < 8 ? 5 : 3; });
-    const HiGuess g = Converter::guess_hi_colours(path);
+    const HiGuess g = Converter::guess_hi_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(g.bg, 3);
     EXPECT_EQ(g.score, 2);
     EXPECT_EQ(g.total, 2);
@@ -80,7 +80,7 @@ TEST_F(GuessTest, HiCountsEdgePixelsForTheBackgroundButNotForBlocks) {
         if (x >= 96 || y >= 96) return 5;
         return x < 48 ? 3 : 5;
     });
-    const HiGuess g = Converter::guess_hi_colours(path);
+    const HiGuess g = Converter::guess_hi_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(g.bg, 5);
     EXPECT_EQ(g.total, 144);
     EXPECT_EQ(g.score, 144);
@@ -91,7 +91,7 @@ TEST_F(GuessTest, HiScoreCountsBlocksWithAtMostTwoColours) {
         const int block = x / 8;
         return block == 0 ? 1 : block == 1 ? (x % 2 ? 1 : 2) : x % 3;
     });
-    EXPECT_EQ(Converter::guess_hi_colours(path).score, 2);
+    EXPECT_EQ(Converter::guess_hi_colours(path, tessel::test::DEFAULT_PALETTE).score, 2);
 }
 
 TEST_F(GuessTest, EcmOrdersBackgroundsByBlockCountThenFirstMet) {
@@ -113,7 +113,8 @@ TEST_F(GuessTest, EcmOrdersBackgroundsByBlockCountThenFirstMet) {
          {6, 1, 0, 0}},
     };
     for (const Case& c : cases) {
-        const EcmGuess g = Converter::guess_ecm_colours(picture(24, 8, c.index));
+        const EcmGuess g =
+            Converter::guess_ecm_colours(picture(24, 8, c.index), tessel::test::DEFAULT_PALETTE);
         EXPECT_EQ((std::array{g.bg0, g.bg1, g.bg2, g.bg3}), c.expected) << c.what;
         EXPECT_EQ(g.total, 3) << c.what;
     }
@@ -128,7 +129,7 @@ TEST_F(GuessTest, EcmScoreAllowsAnyBackgroundsPlusOneMoreColour) {
         if (block == 1) return std::array{1, 2, 3, 4, 9}[i];
         return i % 2 ? 12 : 13;
     });
-    const EcmGuess g = Converter::guess_ecm_colours(path);
+    const EcmGuess g = Converter::guess_ecm_colours(path, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{g.bg0, g.bg1, g.bg2, g.bg3}), (std::array{1, 2, 3, 4}));
     EXPECT_EQ(g.score, 2);
 }
@@ -140,22 +141,24 @@ TEST_F(GuessTest, TransparentPixelsCountAsBlack) {
     for (int i = 0; i < 64; ++i)  // white, but fully transparent except the first row
         png.raw.insert(png.raw.end(), {255, 255, 255, std::uint8_t(i < 8 ? 255 : 0)});
     test::write_bytes(dir / "clear.png", test::encode_raw_png(png));
-    EXPECT_EQ(Converter::guess_hi_colours(dir / "clear.png").bg, 0);
-    const McGuess mc = Converter::guess_mc_colours(dir / "clear.png");
+    EXPECT_EQ(Converter::guess_hi_colours(dir / "clear.png", tessel::test::DEFAULT_PALETTE).bg, 0);
+    const McGuess mc =
+        Converter::guess_mc_colours(dir / "clear.png", tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{mc.bg, mc.mc0, mc.mc1}), (std::array{0, 0, 0}));
-    const EcmGuess ecm = Converter::guess_ecm_colours(dir / "clear.png");
+    const EcmGuess ecm =
+        Converter::guess_ecm_colours(dir / "clear.png", tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ((std::array{ecm.bg0, ecm.bg1}), (std::array{0, 1}));
 }
 
 TEST_F(GuessTest, PicturesWithoutAWholeBlockScoreNothing) {
     for (auto [w, h] : {std::pair{7, 20}, std::pair{20, 7}}) {
         const auto path = picture(w, h, [](int, int) { return 9; });
-        const McGuess mc = Converter::guess_mc_colours(path);
+        const McGuess mc = Converter::guess_mc_colours(path, tessel::test::DEFAULT_PALETTE);
         EXPECT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}),
                   (std::array{0, 0, 0, 0, 0}));
-        const HiGuess hi = Converter::guess_hi_colours(path);
+        const HiGuess hi = Converter::guess_hi_colours(path, tessel::test::DEFAULT_PALETTE);
         EXPECT_EQ((std::array{hi.bg, hi.score, hi.total}), (std::array{9, 0, 0}));
-        const EcmGuess ecm = Converter::guess_ecm_colours(path);
+        const EcmGuess ecm = Converter::guess_ecm_colours(path, tessel::test::DEFAULT_PALETTE);
         EXPECT_EQ((std::array{ecm.bg0, ecm.bg1, ecm.bg2, ecm.bg3, ecm.score, ecm.total}),
                   (std::array{0, 0, 0, 0, 0, 0}));
     }
@@ -163,8 +166,10 @@ TEST_F(GuessTest, PicturesWithoutAWholeBlockScoreNothing) {
 
 TEST_F(GuessTest, UnreadablePicturesRaiseTheLoadersError) {
     test::write_bytes(dir / "bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
-    EXPECT_THROW(Converter::guess_mc_colours(dir / "bad.png"), Error);
-    EXPECT_THROW(Converter::guess_hi_colours(dir / "missing.png"), FileError);
+    EXPECT_THROW(Converter::guess_mc_colours(dir / "bad.png", tessel::test::DEFAULT_PALETTE),
+                 Error);
+    EXPECT_THROW(Converter::guess_hi_colours(dir / "missing.png", tessel::test::DEFAULT_PALETTE),
+                 FileError);
 }
 
 }  // namespace

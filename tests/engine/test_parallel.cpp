@@ -34,7 +34,8 @@ SourcePicture photo_like(int width, int height) {
         };
         return std::array<std::uint8_t, 3>{channel(40 + x), channel(200 - y), channel(90 + x / 2)};
     });
-    return SourcePicture::decode(encode_png(image));
+    return SourcePicture::decode(encode_png(image), SourcePicture::Extras::PaletteIndices,
+                                 tessel::test::DEFAULT_PALETTE);
 }
 
 class ParallelConversion : public ::testing::Test {

@@ -216,7 +216,7 @@ std::vector<Rgb> greys(const std::vector<std::uint8_t>& values) {
 RgbImage load(const TempDir& dir, const Bytes& bytes, int fill) {
     const fs::path path = dir / "picture.png";
     test::write_bytes(path, bytes);
-    return Converter::load_rgb(path, fill);
+    return Converter::load_rgb(path, fill, tessel::test::DEFAULT_PALETTE);
 }
 
 // ---- every pixel format -------------------------------------------------------------------
@@ -501,9 +501,11 @@ TEST(PngLoad, ClearPixelsTakeEachFillColourExactlyAndTheDefaultIsBlack) {
         const auto& rgb = test::DEFAULT_PALETTE.rgb(fill);
         const Rgb expected{static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
                            static_cast<std::uint8_t>(rgb[2])};
-        EXPECT_EQ(Converter::load_rgb(path, fill), image_of(2, 1, {expected, expected}));
+        EXPECT_EQ(Converter::load_rgb(path, fill, tessel::test::DEFAULT_PALETTE),
+                  image_of(2, 1, {expected, expected}));
     }
-    EXPECT_EQ(Converter::load_rgb(path), image_of(2, 1, {{0, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(Converter::load_rgb(path, 0, tessel::test::DEFAULT_PALETTE),
+              image_of(2, 1, {{0, 0, 0}, {0, 0, 0}}));
 }
 
 TEST(PngLoad, RowsReadInBandsAreTheRowsOfTheWholePicture) {
@@ -521,14 +523,15 @@ TEST(PngLoad, RowsReadInBandsAreTheRowsOfTheWholePicture) {
         int first, rows;
     };
     for (const Bytes& bytes : {build({5, 4, 2, 8, rgb}), build({5, 4, 6, 8, rgba})}) {
-        const SourcePicture picture = SourcePicture::decode(bytes);
+        const SourcePicture picture = SourcePicture::decode(
+            bytes, SourcePicture::Extras::PaletteIndices, tessel::test::DEFAULT_PALETTE);
         for (int fill : {0, 6}) {
-            const RgbImage whole = picture.rgb(fill);
+            const RgbImage whole = picture.rgb(fill, test::DEFAULT_PALETTE);
             for (const Band band : {Band{0, 4}, Band{0, 1}, Band{1, 2}, Band{3, 1}}) {
                 SCOPED_TRACE(std::to_string(fill) + ": rows " + std::to_string(band.first) + "+" +
                              std::to_string(band.rows));
                 Bytes rows(static_cast<std::size_t>(band.rows) * 5 * 3);
-                picture.rgb_rows(fill, band.first, band.rows, rows);
+                picture.rgb_rows(fill, band.first, band.rows, rows, tessel::test::DEFAULT_PALETTE);
                 EXPECT_EQ(rows,
                           Bytes(whole.at(0, band.first), whole.at(0, band.first) + rows.size()));
             }
@@ -658,7 +661,7 @@ TEST(PngErrors, DamagedFilesRaiseImageError) {
         EXPECT_THROW(decode_png_rgba(bytes), ImageError);
         test::write_bytes(dir / "bad.png", bytes);
         try {
-            Converter::load_rgb(dir / "bad.png", 0);
+            Converter::load_rgb(dir / "bad.png", 0, tessel::test::DEFAULT_PALETTE);
             ADD_FAILURE() << "no error";
         } catch (const ImageError& e) {
             EXPECT_NE(std::string(e.what()), "");
@@ -750,12 +753,14 @@ TEST_P(ThreadCounts, DamagedDataFailsAsItDoesWithoutPaletteColours) {
         SCOPED_TRACE(what);
         std::string plain_error, error;
         try {
-            SourcePicture::decode(bytes, SourcePicture::Extras::None);
+            SourcePicture::decode(bytes, SourcePicture::Extras::None,
+                                  tessel::test::DEFAULT_PALETTE);
         } catch (const ImageError& e) {
             plain_error = e.what();
         }
         try {
-            SourcePicture::decode(bytes);
+            SourcePicture::decode(bytes, SourcePicture::Extras::PaletteIndices,
+                                  tessel::test::DEFAULT_PALETTE);
         } catch (const ImageError& e) {
             error = e.what();
         }
@@ -777,10 +782,14 @@ TEST(PngLoad, ConversionsUseTheDecodedPaletteColoursOnlyWhereTheyAreTheBlocksOwn
                 settings.bg = background;
                 settings.ecm_bgs = EcmBackgrounds{background, 2, 5, 14};
                 settings.max_chars = 4;  // substitutes too
-                const ConversionResult with_colours =
-                    Converter::build(SourcePicture::decode(bytes), settings);
-                const ConversionResult worked_out = Converter::build(
-                    SourcePicture::decode(bytes, SourcePicture::Extras::None), settings);
+                const ConversionResult with_colours = Converter::build(
+                    SourcePicture::decode(bytes, SourcePicture::Extras::PaletteIndices,
+                                          tessel::test::DEFAULT_PALETTE),
+                    settings);
+                const ConversionResult worked_out =
+                    Converter::build(SourcePicture::decode(bytes, SourcePicture::Extras::None,
+                                                           tessel::test::DEFAULT_PALETTE),
+                                     settings);
                 EXPECT_EQ(with_colours.charset, worked_out.charset);
                 EXPECT_EQ(with_colours.char_map, worked_out.char_map);
                 EXPECT_EQ(with_colours.block_ci, worked_out.block_ci);
@@ -806,7 +815,7 @@ TEST(PngErrors, MissingFileRaisesFileErrorNamingIt) {
     TempDir dir;
     const fs::path missing = dir / "no-such-picture.png";
     try {
-        Converter::load_rgb(missing, 0);
+        Converter::load_rgb(missing, 0, tessel::test::DEFAULT_PALETTE);
         ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("no-such-picture.png"), std::string::npos) << e.what();
@@ -838,7 +847,9 @@ TEST(PngErrors, OversizedPictureIsRefusedFromItsHeaderBeforeDecoding) {
         expect_too_large("decode_png_rgb", [&] { decode_png_rgb(big); });
         expect_too_large("decode_png_rgba", [&] { decode_png_rgba(big); });
         test::write_bytes(dir / "big.png", big);
-        expect_too_large("load_rgb", [&] { Converter::load_rgb(dir / "big.png", 0); });
+        expect_too_large("load_rgb", [&] {
+            Converter::load_rgb(dir / "big.png", 0, tessel::test::DEFAULT_PALETTE);
+        });
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
@@ -903,7 +914,7 @@ TEST(PngWrite, EncodedPicturesDecodeToTheSamePixels) {
 
         TempDir dir;
         save_png(image, dir / "saved.png");
-        EXPECT_EQ(Converter::load_rgb(dir / "saved.png", 5), image);
+        EXPECT_EQ(Converter::load_rgb(dir / "saved.png", 5, tessel::test::DEFAULT_PALETTE), image);
     }
 }
 

@@ -228,7 +228,8 @@ fs::path sample_png() {
 
 TEST(PrgViewer, SampleInMulticolourWithABudgetOf256) {
     TempDir dir;
-    const tessel::McGuess guess = Converter::guess_mc_colours(sample_png());
+    const tessel::McGuess guess =
+        Converter::guess_mc_colours(sample_png(), tessel::test::DEFAULT_PALETTE);
     Converter c;
     c.adopt(Converter::build(sample_png(), {.mode = ScreenMode::MC,
                                             .bg = guess.bg,
@@ -268,12 +269,14 @@ TEST(PrgViewer, SampleThroughTheCommandLineShowsItsOutputPicture) {
 
         const bool ecm = std::find(cc.args.begin(), cc.args.end(), "ECM") != cc.args.end();
         const bool hi = std::find(cc.args.begin(), cc.args.end(), "HI") != cc.args.end();
-        const int background = ecm  ? Converter::guess_ecm_colours(sample_png()).bg0
-                               : hi ? Converter::guess_hi_colours(sample_png()).bg
-                                    : Converter::guess_mc_colours(sample_png()).bg;
+        const int background =
+            ecm  ? Converter::guess_ecm_colours(sample_png(), tessel::test::DEFAULT_PALETTE).bg0
+            : hi ? Converter::guess_hi_colours(sample_png(), tessel::test::DEFAULT_PALETTE).bg
+                 : Converter::guess_mc_colours(sample_png(), tessel::test::DEFAULT_PALETTE).bg;
 
         // The output picture holds only the cropped blocks; on the C64 they stay in place.
-        const RgbImage output = Converter::load_rgb(dir / "s_output.png");
+        const RgbImage output =
+            Converter::load_rgb(dir / "s_output.png", 0, tessel::test::DEFAULT_PALETTE);
         const CropRect k = cc.crop.value_or(CropRect{0, 39, 0, 24});
         RgbImage placed(SCREEN_W, SCREEN_H);
         ASSERT_EQ(output.width, (k.right - k.left + 1) * 8);

@@ -215,7 +215,7 @@ TEST(Scaling, TransparentPixelsLendNoColourToTheirNeighbours) {
         EXPECT_EQ(px[2], px[0]) << "column " << x;
     }
     // Over the background the edge falls from white to it, as the conversion composites.
-    const RgbImage over_black = scaled.content.rgb(0);
+    const RgbImage over_black = scaled.content.rgb(0, test::DEFAULT_PALETTE);
     EXPECT_EQ(over_black.at(0, 4)[0], 255);
     EXPECT_EQ(over_black.at(7, 4)[0], 0);
 }
@@ -249,8 +249,11 @@ TEST_F(ScalingBands, ABandedScalingIsOnePictureWhoeverScalesItAndWhenever) {
         for (int threads : {1, 3}) {
             parallel::set_thread_count(threads);
             for (const ScaledPicture& scaled :
-                 {scale_picture(SourcePicture::load(path), scaling, ScreenMode::HI),
-                  load_scaled_picture(path, scaling, ScreenMode::HI)})
+                 {scale_picture(SourcePicture::load(path, SourcePicture::Extras::PaletteIndices,
+                                                    tessel::test::DEFAULT_PALETTE),
+                                scaling, ScreenMode::HI),
+                  load_scaled_picture(path, scaling, ScreenMode::HI,
+                                      tessel::test::DEFAULT_PALETTE)})
                 results.emplace_back(scaled.content.pixels().begin(),
                                      scaled.content.pixels().end());
         }

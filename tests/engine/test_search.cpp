@@ -402,7 +402,8 @@ std::pair<Pattern, ColourInfo> process_ecm(const RgbBlock& block, const EcmBackg
     r.ecm_bgs = bgs;
     r.dither = method;
     std::pair<Pattern, ColourInfo> processed;
-    process_block_group(r, std::span(&block, 1), {}, std::span(&processed, 1));
+    process_block_group(r, *NearestColour::of(palette.colours()), std::span(&block, 1), {},
+                        std::span(&processed, 1));
     return processed;
 }
 
@@ -485,7 +486,7 @@ TEST(NearestColourLookup, EqualsComparingAllSixteenColours) {
         std::vector<std::uint8_t> found(points.size());
         for (bool baseline_only : {false, true}) {
             const PlainLoops loops(baseline_only);
-            palette.nearest_of_pixels(rgb, found);
+            NearestColour::of(palette.colours())->of_pixels(rgb, found);
             for (std::size_t i = 0; i < points.size(); ++i)
                 ASSERT_EQ(found[i], expected[i])
                     << int(points[i][0]) << " " << int(points[i][1]) << " " << int(points[i][2])
@@ -543,7 +544,7 @@ TEST(NearestColourLookup, EveryEightBitColourOnEveryLoop) {
                 rgb[i * 3 + 1] = static_cast<std::uint8_t>(i >> 8);
                 rgb[i * 3 + 2] = static_cast<std::uint8_t>(i);
             }
-            palette.nearest_of_pixels(rgb, found);
+            NearestColour::of(palette.colours())->of_pixels(rgb, found);
             for (int i = 0; i < PLANE; ++i)
                 ASSERT_EQ(found[i], integer_nearest(r, i >> 8, i & 0xFF, palette))
                     << r << " " << (i >> 8) << " " << (i & 0xFF) << " plain " << baseline_only;
@@ -561,7 +562,7 @@ TEST(NearestColourLookup, RunsOfAnyLengthEndExactly) {
             for (auto& v : rgb)
                 v = static_cast<std::uint8_t>(any(rng));
             std::vector<std::uint8_t> found(n + 1, 0xEE);  // one past the end stays untouched
-            Palette().nearest_of_pixels(rgb, std::span(found).first(n));
+            NearestColour::of(Palette().colours())->of_pixels(rgb, std::span(found).first(n));
             for (std::size_t i = 0; i < n; ++i)
                 ASSERT_EQ(found[i],
                           integer_nearest(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], Palette()));
@@ -694,7 +695,9 @@ TEST(ColourGuessing, GuessesEqualThePlainComputation) {
         const Palette& palette = palettes()[round / 2 % palettes().size()];
         SCOPED_TRACE(std::to_string(round) + " " + drawn.name() + " " + palette.name());
         const RgbImage image = random_picture(rng, drawn);
-        const SourcePicture picture = SourcePicture::decode(encode_png(image));
+        const SourcePicture picture =
+            SourcePicture::decode(encode_png(image), SourcePicture::Extras::PaletteIndices,
+                                  tessel::test::DEFAULT_PALETTE);
         const McGuess mc = Converter::guess_mc_colours(picture, palette),
                       plain = plain_mc(image, palette);
         ASSERT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}),

@@ -224,7 +224,7 @@ void PaletteTest::conversionAndGuessUseThePalette() {
     app.open_dialog()->close();
 
     by_text(app.settings(), "Guess HI colours")->click();
-    const HiGuess pepto_guess = Converter::guess_hi_colours(to_path(file));
+    const HiGuess pepto_guess = Converter::guess_hi_colours(to_path(file), Palette());
     const HiGuess colodore_guess = Converter::guess_hi_colours(to_path(file), colodore);
     QCOMPARE_NE(pepto_guess.bg, colodore_guess.bg);  // the fixture tells the palettes apart
     QCOMPARE(app.settings()->colour(ColourSetting::Background), colodore_guess.bg);

@@ -179,9 +179,10 @@ void ScalingTest::sizeChoiceShapesTheResult() {
     QVERIFY(same_pixels(rendered(app.preview()->output_canvas()),
                         at_preview_scale(to_qimage(expected.output_img)), "scaled_preview"));
     // The thumbnail still shows the source.
-    QVERIFY(same_pixels(app.settings()->thumbnail()->picture(),
-                        thumbnail_picture(Converter::load_rgb(to_path(file), settings.bg)),
-                        "thumbnail"));
+    QVERIFY(
+        same_pixels(app.settings()->thumbnail()->picture(),
+                    thumbnail_picture(Converter::load_rgb(to_path(file), settings.bg, Palette())),
+                    "thumbnail"));
 }
 
 // A 1-pixel black and white checkerboard fitted to half its size reads as light grey: the
@@ -199,8 +200,8 @@ void ScalingTest::guessReadsTheScaledPicture() {
 
     const Scaling scaling = scaling_of("Fit to 320×200", PixelShape::Square, ScaleFilter::Smooth);
     const McGuess scaled = Converter::guess_mc_colours(
-        load_scaled_picture(to_path(file), scaling, ScreenMode::MC).content);
-    const McGuess unscaled = Converter::guess_mc_colours(to_path(file));
+        load_scaled_picture(to_path(file), scaling, ScreenMode::MC, Palette()).content, Palette());
+    const McGuess unscaled = Converter::guess_mc_colours(to_path(file), Palette());
     QVERIFY(std::tie(scaled.bg, scaled.mc0, scaled.mc1) !=
             std::tie(unscaled.bg, unscaled.mc0, unscaled.mc1));
     QCOMPARE(app.settings()->colour(ColourSetting::Background), scaled.bg);
