@@ -5,6 +5,7 @@
 #include <string>
 
 #include "png.h"
+#include "tessel/c64_program.h"
 #include "tessel/converter.h"
 #include "tessel/file_io.h"
 #include "tessel/map_bytes.h"
@@ -125,6 +126,15 @@ void Converter::save_sheet_png(const fs::path& path, bool inline_sheet,
 
 void Converter::save_sheet_png(const ConversionSet& set, const fs::path& path) {
     save_png(set.sheet, path);
+}
+
+void Converter::save_prg(const fs::path& path, int border_colour,
+                         const std::optional<CropRect>& crop) const {
+    const ConversionResult& r = result();
+    PrgOptions options;
+    options.border_colour = border_colour;
+    options.crop = crop;
+    write_file_atomic(path, c64_program_bytes(std::span(&r, 1), options));
 }
 
 }  // namespace tessel

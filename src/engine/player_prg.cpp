@@ -1,6 +1,5 @@
-// The C64 executable of several pictures: the embedded player with its parameters filled
-// in and, behind it, the picture table, the character set and each picture's kept blocks.
-// And the public entry that picks the viewer or the player.
+// The C64 program of several pictures: the embedded player with its parameters filled in
+// and, behind it, the picture table, the character set and each picture's shown blocks.
 
 #include <algorithm>
 #include <string>
@@ -16,10 +15,10 @@ namespace prg {
 
 namespace {
 
-// A picture as the player stores it: its kept blocks, screen codes row by row, and colours
+// A picture as the player stores it: its shown blocks, screen codes row by row, and colours
 // two to a byte per row, the first cell in the low nibble.
 struct StoredPicture {
-    CropRect kept;
+    CropRect shown;
     int columns = 0;
     int rows = 0;
 
@@ -31,10 +30,10 @@ struct StoredPicture {
 
 StoredPicture stored(const PrgPicture& picture, const std::optional<CropRect>& crop) {
     StoredPicture s;
-    s.kept = kept_blocks(picture, crop);
-    if (!is_empty(s.kept)) {
-        s.columns = s.kept.width();
-        s.rows = s.kept.height();
+    s.shown = shown_blocks(picture, crop);
+    if (!is_empty(s.shown)) {
+        s.columns = s.shown.width();
+        s.rows = s.shown.height();
     }
     return s;
 }
@@ -43,8 +42,8 @@ StoredPicture stored(const PrgPicture& picture, const std::optional<CropRect>& c
 bool inside(const StoredPicture& inner, const StoredPicture& outer) {
     if (inner.columns == 0) return true;
     if (outer.columns == 0) return false;
-    return inner.kept.left >= outer.kept.left && inner.kept.right <= outer.kept.right &&
-           inner.kept.top >= outer.kept.top && inner.kept.bottom <= outer.kept.bottom;
+    return inner.shown.left >= outer.shown.left && inner.shown.right <= outer.shown.right &&
+           inner.shown.top >= outer.shown.top && inner.shown.bottom <= outer.shown.bottom;
 }
 
 void put_word(std::vector<std::uint8_t>& prg, std::size_t offset, std::size_t value) {
@@ -156,14 +155,14 @@ std::vector<std::uint8_t> player_prg_bytes(const PrgDisplay& display,
         const std::size_t screen_at = table_end + data.size();
         for (int row = 0; row < s.rows; ++row) {
             const std::size_t block =
-                static_cast<std::size_t>(s.kept.top + row) * picture.chars_x + s.kept.left;
+                static_cast<std::size_t>(s.shown.top + row) * picture.chars_x + s.shown.left;
             for (int column = 0; column < s.columns; ++column)
                 data.push_back(static_cast<std::uint8_t>(picture.screen_codes[block + column]));
         }
         const std::size_t colours_at = table_end + data.size();
         for (int row = 0; row < s.rows; ++row) {
             const std::size_t block =
-                static_cast<std::size_t>(s.kept.top + row) * picture.chars_x + s.kept.left;
+                static_cast<std::size_t>(s.shown.top + row) * picture.chars_x + s.shown.left;
             for (int column = 0; column < s.columns; column += 2) {
                 const int first = picture.colours[block + column] & 0x0F;
                 const int second =
@@ -181,7 +180,7 @@ std::vector<std::uint8_t> player_prg_bytes(const PrgDisplay& display,
         const std::size_t offset =
             s.columns == 0
                 ? 0
-                : static_cast<std::size_t>(s.kept.top) * c64::SCREEN_COLUMNS + s.kept.left;
+                : static_cast<std::size_t>(s.shown.top) * c64::SCREEN_COLUMNS + s.shown.left;
         const std::size_t entry = prg.size();
         prg.resize(entry + c64::PLAYER_ENTRY_SIZE);
         put_word(prg, entry, screen_at);
@@ -196,66 +195,5 @@ std::vector<std::uint8_t> player_prg_bytes(const PrgDisplay& display,
 }
 
 }  // namespace prg
-
-PrgDisplay prg_display_of(const ConversionResult& result) {
-    PrgDisplay display;
-    display.mode = result.mode;
-    switch (result.mode) {
-        case ScreenMode::HI:
-            display.backgrounds = {result.bg, 0, 0, 0};
-            break;
-        case ScreenMode::MC:
-            display.backgrounds = {result.bg, result.mc0, result.mc1, 0};
-            break;
-        case ScreenMode::ECM:
-            display.backgrounds = result.ecm_bgs;
-            break;
-    }
-    display.charset = result.charset;
-    return display;
-}
-
-PrgPicture prg_picture_of(const ConversionResult& result, std::string name) {
-    PrgPicture picture;
-    picture.name = std::move(name);
-    picture.img_w = result.img_w;
-    picture.img_h = result.img_h;
-    picture.chars_x = result.chars_x;
-    picture.chars_y = result.chars_y;
-    picture.screen_codes = result.encoded_char_map();
-    picture.colours = result.exported_d800_map();
-    return picture;
-}
-
-std::vector<std::uint8_t> c64_program_bytes(const PrgDisplay& display,
-                                            std::span<const PrgPicture> pictures,
-                                            const PrgOptions& options) {
-    if (pictures.empty()) throw ConversionError("PRG export: no pictures.");
-    if (pictures.size() == 1) return prg::viewer_prg_bytes(display, pictures.front(), options);
-    return prg::player_prg_bytes(display, pictures, options);
-}
-
-std::vector<std::uint8_t> c64_program_bytes(std::span<const ConversionResult> results,
-                                            const PrgOptions& options,
-                                            std::span<const std::string> names) {
-    if (results.empty()) throw ConversionError("PRG export: no pictures.");
-    const PrgDisplay display = prg_display_of(results.front());
-    std::vector<PrgPicture> pictures;
-    for (std::size_t k = 0; k < results.size(); ++k) {
-        if (prg_display_of(results[k]) != display)
-            throw ConversionError(
-                "PRG export: the pictures do not share one character set and its colours.");
-        std::string name = k < names.size()     ? names[k]
-                           : results.size() > 1 ? "picture " + std::to_string(k + 1)
-                                                : std::string();
-        pictures.push_back(prg_picture_of(results[k], std::move(name)));
-    }
-    return c64_program_bytes(display, pictures, options);
-}
-
-void save_c64_program(const std::filesystem::path& path, std::span<const ConversionResult> results,
-                      const PrgOptions& options, std::span<const std::string> names) {
-    write_file_atomic(path, c64_program_bytes(results, options, names));
-}
 
 }  // namespace tessel

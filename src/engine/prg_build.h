@@ -1,8 +1,8 @@
 #pragma once
 
-// The .prg programs' rules for a picture on the C64's screen, stated once for the viewer of
-// one picture (converter_prg.cpp) and the player of several (player_prg.cpp), and the two
-// builders.
+// The .prg programs' rules for a picture on the C64's screen, stated once (c64_program.cpp)
+// for the viewer of one picture (viewer_prg.cpp) and the player of several (player_prg.cpp),
+// and the two builders.
 
 #include <cstdint>
 #include <optional>
@@ -26,12 +26,12 @@ void check_charset(const PrgDisplay& display);
 bool crop_applies(const PrgPicture& picture, const std::optional<CropRect>& crop);
 // The blocks shown in place: the picture's grid, cut by a crop that applies. Empty (left >
 // right or top > bottom) when the crop misses the picture.
-CropRect kept_blocks(const PrgPicture& picture, const std::optional<CropRect>& crop);
+CropRect shown_blocks(const PrgPicture& picture, const std::optional<CropRect>& crop);
 bool is_empty(const CropRect& blocks);
-// Some cell of the screen is not one of the picture's kept blocks (so, conservatively, any
+// Some cell of the screen is not one of the picture's shown blocks (so, conservatively, any
 // crop that applies).
 bool needs_filler(const PrgPicture& picture, const std::optional<CropRect>& crop);
-// The screen code shown where no kept block is, with colour 0: the first free slot of the
+// The screen code shown where no shown block is, with colour 0: the first free slot of the
 // set, left all zero, or an all-zero character of a full set. Throws when a full set has
 // none; the message starts with `name`.
 int filler_character(const PrgDisplay& display, const std::string& name);
