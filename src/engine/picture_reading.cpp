@@ -59,7 +59,8 @@ std::vector<ScaledPicture> read_pictures(std::span<const fs::path> paths,
     return pictures;
 }
 
-PictureSupplier batch_reader(std::span<const fs::path> paths, const ConversionSettings& settings) {
+std::function<ScaledPicture(int)> batch_reader(std::span<const fs::path> paths,
+                                               const ConversionSettings& settings) {
     struct Batch {
         std::vector<ScaledPicture> pictures;
         int start = 0;

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "tessel/converter.h"
 #include "tessel/scaled_picture.h"
 #include "tessel/settings.h"
 #include "tessel/source_picture.h"
@@ -27,8 +26,8 @@ std::vector<ScaledPicture> read_pictures(
 
 // Supplies the files' pictures in order, read a batch at a time by read_pictures: a run of
 // many pictures waits on decoding more than on converting, and a cancel is seen between
-// pictures. The paths must outlive the supplier.
-PictureSupplier batch_reader(std::span<const std::filesystem::path> paths,
-                             const ConversionSettings& settings);
+// pictures (as Converter::build_set's PictureSupplier). The paths must outlive the supplier.
+std::function<ScaledPicture(int index)> batch_reader(std::span<const std::filesystem::path> paths,
+                                                     const ConversionSettings& settings);
 
 }  // namespace tessel

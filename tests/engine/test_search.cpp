@@ -695,9 +695,8 @@ TEST(ColourGuessing, GuessesEqualThePlainComputation) {
         const Palette& palette = palettes()[round / 2 % palettes().size()];
         SCOPED_TRACE(std::to_string(round) + " " + drawn.name() + " " + palette.name());
         const RgbImage image = random_picture(rng, drawn);
-        const SourcePicture picture =
-            SourcePicture::decode(encode_png(image), SourcePicture::Extras::PaletteIndices,
-                                  tessel::test::DEFAULT_PALETTE);
+        const SourcePicture picture = SourcePicture::decode(
+            encode_png(image), SourcePicture::Extras::PaletteIndices, Palette());
         const McGuess mc = Converter::guess_mc_colours(picture, palette),
                       plain = plain_mc(image, palette);
         ASSERT_EQ((std::array{mc.bg, mc.mc0, mc.mc1, mc.score, mc.total}),
