@@ -238,13 +238,14 @@ std::string summary_line(const ConversionSet& set) {
 }
 
 // The .prg's bytes: the viewer of one picture or the player of several.
-std::vector<std::uint8_t> program_bytes(const ConversionSet& set, const RunSettings& s) {
+std::vector<std::uint8_t> program_bytes(std::span<const ConversionResult> pictures,
+                                        const RunSettings& s) {
     PrgOptions options;
     // A negative border means the background: BG0 in ECM. The program clamps above 15.
-    options.border_colour = s.c64_border >= 0 ? s.c64_border : set.pictures.front().background();
+    options.border_colour = s.c64_border >= 0 ? s.c64_border : pictures.front().background();
     options.delay = s.delay;
     options.crop = s.exports.crop;  // as typed
-    return c64_program_bytes(set.pictures, options,
+    return c64_program_bytes(pictures, options,
                              s.several() ? s.inputs : std::vector<std::string>{});
 }
 
@@ -268,21 +269,21 @@ class SavedLines {
 // Writes the run's files: the shared character set, each picture's maps (and output picture),
 // the sheet and the program. Files of picture nn are named P_nn_… when there are several,
 // P_… for one; one picture's set shares a line with its maps, and its output picture with
-// the sheet.
-void write_files(const ConversionSet& set, const RunSettings& s,
+// the sheet. Each picture is handed to the exports whole, not copied.
+void write_files(ConversionSet&& set, const RunSettings& s,
                  const std::optional<std::vector<std::uint8_t>>& prg) {
     const bool several = set.pictures.size() > 1;
     const std::string ext = map_file_extension(s);
     SavedLines saved;
     Converter converter;
-    converter.adopt(set.pictures.front());
+    converter.adopt(std::move(set.pictures.front()));
     converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
     saved.add(s.prefix + "_charset" + ext);
     if (several) saved.say_line();
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
         const std::string prefix =
             several ? s.prefix + "_" + picture_number(k, set.pictures.size()) : s.prefix;
-        converter.adopt(set.pictures[k]);
+        if (k > 0) converter.adopt(std::move(set.pictures[k]));
         if (k == 0 && s.format == ExportFormat::Binary) {
             if (const auto note = converter.two_byte_map_note(s.exports.crop))
                 say("  note: " + *note +
@@ -308,7 +309,8 @@ void write_files(const ConversionSet& set, const RunSettings& s,
     }
     if (s.c64) {
         // One picture's program is made last, after its other files, as it always was.
-        write_file_atomic(s.prefix + ".prg", prg ? *prg : program_bytes(set, s));
+        write_file_atomic(s.prefix + ".prg",
+                          prg ? *prg : program_bytes(std::span(&converter.result(), 1), s));
         saved.add(s.prefix + ".prg");
         saved.say_line();
     }
@@ -359,7 +361,7 @@ int run_settings(RunSettings& s) {
         say(summary_line(*set));
         // Several pictures' program is made before any file is written, so that a refusal
         // writes nothing.
-        if (s.c64 && several) prg = program_bytes(*set, s);
+        if (s.c64 && several) prg = program_bytes(set->pictures, s);
     } catch (const Error& e) {
         if (terminal && !set) std::cout << ERASE_PROGRESS;
         return fail(e.what());
@@ -370,7 +372,7 @@ int run_settings(RunSettings& s) {
 
     if (auto problem = make_output_folder(s)) return fail(*problem);
     try {
-        write_files(*set, s, prg);
+        write_files(std::move(*set), s, prg);
     } catch (const Error& e) {
         return fail(e.what());
     }

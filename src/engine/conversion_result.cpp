@@ -4,6 +4,7 @@
 #include "tessel/conversion_result.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "character_sheet.h"
@@ -15,10 +16,29 @@ namespace tessel {
 
 namespace {
 
-void draw_block(RgbImage& image, int x0, int y0, const Palette& palette, const IndexBlock& pixels) {
-    const RgbBlock8 rgb = palette.block_to_rgb(pixels);
-    for (int r = 0; r < BLOCK_SIZE; ++r)
-        std::memcpy(image.at(x0, y0 + r), rgb[r].data(), BLOCK_SIZE * 3);
+// The character in the colours ci, straight into the image at (x0, y0): the pixels of
+// decode_character in the palette's colours, without an index block between.
+void draw_character(RgbImage& image, int x0, int y0, const Palette& palette, ScreenMode mode,
+                    const Pattern& pattern, const ColourInfo& ci) {
+    if (mode == ScreenMode::MC) {
+        const std::array<const Rgb8*, 4> colour_of{&palette.rgb8(ci.bg), &palette.rgb8(ci.mc0),
+                                                   &palette.rgb8(ci.mc1), &palette.rgb8(ci.d800)};
+        for (int r = 0; r < BLOCK_SIZE; ++r) {
+            std::uint8_t* out = image.at(x0, y0 + r);
+            for (int pair = 0; pair < BLOCK_SIZE / 2; ++pair, out += 6) {
+                const Rgb8& colour = *colour_of[(pattern[r] >> (6 - 2 * pair)) & 3];
+                std::memcpy(out, colour.data(), 3);
+                std::memcpy(out + 3, colour.data(), 3);
+            }
+        }
+        return;
+    }
+    const std::array<const Rgb8*, 2> colour_of{&palette.rgb8(ci.bg), &palette.rgb8(ci.fg)};
+    for (int r = 0; r < BLOCK_SIZE; ++r) {
+        std::uint8_t* out = image.at(x0, y0 + r);
+        for (int c = 0; c < BLOCK_SIZE; ++c, out += 3)
+            std::memcpy(out, colour_of[(pattern[r] >> (7 - c)) & 1]->data(), 3);
+    }
 }
 
 }  // namespace
@@ -38,8 +58,8 @@ RgbImage draw_character_sheet(ScreenMode mode, const Palette& palette,
         inline_sheet ? 1 : (count + ScreenSpec::SHEET_COLS - 1) / ScreenSpec::SHEET_COLS;
     RgbImage sheet(columns * BLOCK_SIZE, rows * BLOCK_SIZE);
     for (int cell = 0; cell < static_cast<int>(shown.size()); ++cell)
-        draw_block(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE, palette,
-                   decode_character(mode, shown[cell], colours[cell]));
+        draw_character(sheet, (cell % columns) * BLOCK_SIZE, (cell / columns) * BLOCK_SIZE, palette,
+                       mode, shown[cell], colours[cell]);
     return sheet;
 }
 
@@ -69,8 +89,8 @@ RgbImage ConversionResult::render_output(RgbImage canvas) const {
     RgbImage image = canvas.width == img_w && canvas.height == img_h ? std::move(canvas)
                                                                      : RgbImage(img_w, img_h);
     for (int i = 0; i < static_cast<int>(char_map.size()); ++i) {
-        draw_block(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE, palette,
-                   decode_char(charset[char_map[i]], block_ci[i]));
+        draw_character(image, (i % chars_x) * BLOCK_SIZE, (i / chars_x) * BLOCK_SIZE, palette, mode,
+                       charset[char_map[i]], block_ci[i]);
     }
     return image;
 }

@@ -57,11 +57,12 @@ int rounded_up_to_blocks(int pixels) {
 }
 
 // HI and ECM: every pixel's nearest palette colour, framed and padded as padded_picture
-// frames and pads the picture, when the picture's own serve. They are over black, so a
-// transparent picture's serve only on a black background. Otherwise empty: the blocks work
-// theirs out.
-std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
-                                                 const ConversionResult& r) {
+// frames and pads the picture, when the picture's own serve: the picture's own when it needs
+// neither, else a framed copy made in storage. They are over black, so a transparent
+// picture's serve only on a black background. Otherwise empty: the blocks work theirs out.
+std::span<const std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
+                                                     const ConversionResult& r,
+                                                     std::vector<std::uint8_t>& storage) {
     const SourcePicture& content = picture.content;
     const std::span<const std::uint8_t> nearest = content.palette_indices(r.palette);
     const int fill = r.background();
@@ -69,21 +70,22 @@ std::vector<std::uint8_t> padded_nearest_colours(const ScaledPicture& picture,
         return {};
     const int width = content.width(), height = content.height();
     const int w = rounded_up_to_blocks(picture.width), h = rounded_up_to_blocks(picture.height);
+    if (!content.transparent() && width == w && height == h) return nearest;
     // The bands' and the padding's nearest is the fill colour, or an earlier colour of the
     // same RGB value.
     std::uint8_t padding = 0;
     NearestColour::of(r.palette.colours())->of_pixels(r.palette.rgb8(fill), std::span(&padding, 1));
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, padding);
+    storage.assign(static_cast<std::size_t>(w) * h, padding);
     for (int y = 0; y < height; ++y)
         std::copy_n(&nearest[static_cast<std::size_t>(y) * width], width,
-                    &padded[static_cast<std::size_t>(y + picture.top) * w + picture.left]);
-    return padded;
+                    &storage[static_cast<std::size_t>(y + picture.top) * w + picture.left]);
+    return storage;
 }
 
 // The picture over the fill colour (BG0 in ECM, else the background), in its bands of the
 // fill colour, grown to whole blocks with the fill colour on the right and below; sets the
-// result's geometry.
-RgbImage padded_picture(ScaledPicture picture, ConversionResult& r) {
+// result's geometry. The pixels are taken from the picture, which keeps the rest.
+RgbImage padded_picture(ScaledPicture& picture, ConversionResult& r) {
     const int fill = r.background();
     RgbImage image = std::move(picture.content).rgb(fill, r.palette);
     const int w = rounded_up_to_blocks(picture.width);
@@ -223,8 +225,12 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
         if (!picture.made_for(settings))
             throw ConversionError(
                 named(name, "The picture was scaled for other settings than the conversion's."));
-        const std::vector<std::uint8_t> nearest = padded_nearest_colours(picture, r);
-        RgbImage image = padded_picture(std::move(picture), r);
+        std::vector<std::uint8_t> framed_nearest;
+        const std::span<const std::uint8_t> nearest =
+            padded_nearest_colours(picture, r, framed_nearest);
+        RgbImage image = padded_picture(picture, r);
+        // Only the nearest colours may still be needed of the picture: its own, unframed.
+        if (nearest.empty() || !framed_nearest.empty()) picture = ScaledPicture{};
         try {
             check_one_to_one(r, blocks_before);
         } catch (const ConversionError& e) {

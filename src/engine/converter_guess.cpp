@@ -92,7 +92,9 @@ std::vector<std::pair<ColourSet, int>> histogram(std::vector<ColourSet> sets) {
 
 bool mc_validates(ColourSet block, ColourSet triple) {
     const ColourSet extra = block & ~triple;
-    return extra == 0 || (std::has_single_bit(extra) && (extra & D800_COLOURS) != 0);
+    // At most one colour more (a single bit, tested without a population count, which
+    // CPUs without POPCNT call a library routine for), and one colour RAM can take.
+    return extra == 0 || ((extra & (extra - 1)) == 0 && (extra & D800_COLOURS) != 0);
 }
 
 }  // namespace
