@@ -9,8 +9,8 @@
 #include "settings_panel.h"
 #include "source_image.h"
 #include "status_text.h"
-#include "swatch.h"
 #include "tessel/scaled_picture.h"
+#include "thumbnail.h"
 
 namespace tessel::gui {
 
