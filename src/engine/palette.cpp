@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "nearest_colour.h"
+#include "tessel/choice_table.h"
 #include "tessel/errors.h"
-#include "tessel/text.h"
 
 namespace tessel {
 
@@ -86,10 +86,8 @@ void Palette::nearest_of_pixels(std::span<const std::uint8_t> rgb,
 }
 
 std::optional<Palette> named_palette(std::string_view name) {
-    for (const NamedPalette& named : NAMED_PALETTES)
-        if (std::equal(name.begin(), name.end(), named.name.begin(), named.name.end(),
-                       [](char a, char b) { return ascii_lower(a) == b; }))
-            return Palette(named.colours, std::string(named.name));
+    if (const NamedPalette* named = find_word(NAMED_PALETTES, name, &NamedPalette::name))
+        return Palette(named->colours, std::string(named->name));
     return std::nullopt;
 }
 
