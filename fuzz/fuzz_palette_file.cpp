@@ -55,7 +55,7 @@ const tessel::SourcePicture& picture() {
 void convert_in(const tessel::Palette& palette, std::uint8_t selector) {
     tessel::ConversionSettings settings;
     settings.mode = tessel::SCREEN_MODES[selector % tessel::SCREEN_MODES.size()];
-    settings.dither = tessel::DITHER_METHODS[selector / 3 % tessel::DITHER_METHODS.size()];
+    settings.dither = tessel::DITHER_METHODS[selector / 3 % tessel::DITHER_METHODS.size()].method;
     settings.bg = 0;
     settings.mc0 = 9;
     settings.mc1 = 15;

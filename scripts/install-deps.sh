@@ -15,6 +15,8 @@ qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-util
 PACKAGES="$PACKAGES xvfb libxcb1-dev"
 # The assemblers and compilers that the source-export tests feed the exported files to.
 PACKAGES="$PACKAGES gcc acme 64tass cc65"
+# clang and its runtimes (libFuzzer, the sanitizers' libraries): the fuzz targets.
+PACKAGES="$PACKAGES clang libclang-rt-dev"
 
 missing=""
 for package in $PACKAGES; do

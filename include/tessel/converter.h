@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tessel/conversion_result.h"
@@ -36,6 +37,8 @@ struct EcmGuess {
     int bg0 = 0, bg1 = 0, bg2 = 0, bg3 = 0;
     int score = 0, total = 0;
 };
+// The guess of one mode's shared colours, of the kind its mode has.
+using ColourGuess = std::variant<McGuess, HiGuess, EcmGuess>;
 
 // The colours of the blocks of one picture or several, gathered a picture at a time, for a
 // guess of the shared colours over all of them: every picture's blocks count as one
@@ -157,6 +160,10 @@ class Converter {
     static McGuess guess_mc_colours(const ColourCensus& census);
     static HiGuess guess_hi_colours(const ColourCensus& census);
     static EcmGuess guess_ecm_colours(const ColourCensus& census);
+    // The guess of both front ends: the shared colours of settings.mode over the census, put
+    // into the settings (the background; MC0 and MC1 in MC, both 0 in the other modes; ECM's
+    // four backgrounds in ECM). Returns the guess, for the front end's words on it.
+    static ColourGuess guess_colours(ConversionSettings& settings, const ColourCensus& census);
     // Several files read as a conversion with these settings takes them, on the engine's
     // threads, with their census (scaled, without the bands, in the palette's colours). A
     // guess over many pictures needs all of them before the first converts: keeping them

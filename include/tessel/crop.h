@@ -24,6 +24,10 @@ struct CropRect {
 // The rectangle of every block of a grid of chars_x x chars_y blocks.
 CropRect whole_grid(int chars_x, int chars_y);
 
+// The crop that counts: a crop covering the whole grid, compared as given, is no crop.
+std::optional<CropRect> crop_in_force(const std::optional<CropRect>& crop, int chars_x,
+                                      int chars_y);
+
 // The crop pulled into the grid, in this order: left to 0..chars_x-1, right to
 // left..chars_x-1, top to 0..chars_y-1, bottom to top..chars_y-1. So a crop always keeps at
 // least one block, and bounds beyond the grid keep everything up to its edge.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "tessel/palette.h"
 
@@ -18,6 +21,17 @@ namespace tessel {
 //   List (any other)  16 lines "#RRGGBB" in hexadecimal.
 // Blank lines, white space around fields and Windows line ends are allowed in every form.
 // The palette takes the file's name.
+
+// The extensions that tell a palette file's form, VICE's and GIMP's; any other file is told
+// by its first line, and a plain list customarily ends in LIST_PALETTE_EXTENSION.
+inline constexpr std::string_view VICE_PALETTE_EXTENSION = ".vpl";
+inline constexpr std::string_view GIMP_PALETTE_EXTENSION = ".gpl";
+inline constexpr std::string_view LIST_PALETTE_EXTENSION = ".txt";
+// Every palette file extension, in the order in which messages and file dialogs list them.
+inline constexpr std::array<std::string_view, 3> PALETTE_FILE_EXTENSIONS{
+    VICE_PALETTE_EXTENSION, GIMP_PALETTE_EXTENSION, LIST_PALETTE_EXTENSION};
+// ".vpl, .gpl, .txt": the extensions as messages list them.
+std::string palette_file_extension_list();
 
 // Larger files are no palette files.
 inline constexpr std::size_t PALETTE_FILE_MAX_BYTES = 1 << 20;

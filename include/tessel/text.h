@@ -42,4 +42,12 @@ inline std::string ascii_upper(std::string text) {
     return text;
 }
 
+// Whether typed is the lower-case word known, with its ASCII letters in any letter case.
+constexpr bool same_letters(std::string_view typed, std::string_view known) {
+    if (typed.size() != known.size()) return false;
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        if (ascii_lower(typed[i]) != known[i]) return false;
+    return true;
+}
+
 }  // namespace tessel

@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <variant>
 
 #ifdef _WIN32
 #include <io.h>
@@ -20,6 +21,7 @@
 #include "tessel/converter.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
+#include "tessel/palette_file.h"
 #include "tessel/version.h"
 
 namespace tessel::cli {
@@ -41,7 +43,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
   -bg1 <0-15>      ECM BG1, likewise -bg2 and -bg3 (ignored if -g true;
                    -bg is BG0)
   -palette <p>     C64 palette: pepto | pepto-ntsc | colodore | vice-colodore |
-                   deekay | ptoing, or a palette file (.vpl, .gpl, .txt)
+                   deekay | ptoing, or a palette file ()";
+// The palette file extensions come between the two parts.
+constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    (default: pepto)
   -nchars <n>      Max unique characters, 1-2048
                    (default: 256 / 64 for ECM). Over 256 the
@@ -118,33 +122,20 @@ std::string mode_name(const ConversionSettings& settings) {
 }
 
 // Guesses the mode's shared colours into the settings, from the colours of one picture or
-// several.
+// several, and says what they are.
 void guess_colours(ConversionSettings& settings, const ColourCensus& census) {
-    if (settings.mode == ScreenMode::MC) {
-        const McGuess g = Converter::guess_mc_colours(census);
-        settings.bg = g.bg;
-        settings.mc0 = g.mc0;
-        settings.mc1 = g.mc1;
-        say("  BG=" + std::to_string(g.bg) + "  MC0=" + std::to_string(g.mc0) +
-            "  MC1=" + std::to_string(g.mc1) + "  (" + std::to_string(g.score) + "/" +
-            std::to_string(g.total) + " blocks valid)");
-        return;
-    }
-    settings.mc0 = 0;
-    settings.mc1 = 0;
-    if (settings.mode == ScreenMode::HI) {
-        const HiGuess g = Converter::guess_hi_colours(census);
-        settings.bg = g.bg;
-        say("  BG=" + std::to_string(g.bg) + "  (image fits HI in " + std::to_string(g.score) +
-            "/" + std::to_string(g.total) + " blocks, i.e. having <=2 colours)");
-        return;
-    }
-    const EcmGuess g = Converter::guess_ecm_colours(census);
-    settings.bg = g.bg0;
-    settings.ecm_bgs = EcmBackgrounds{g.bg0, g.bg1, g.bg2, g.bg3};
-    say("  BG0=" + std::to_string(g.bg0) + " BG1=" + std::to_string(g.bg1) +
-        " BG2=" + std::to_string(g.bg2) + " BG3=" + std::to_string(g.bg3) + "  (" +
-        std::to_string(g.score) + "/" + std::to_string(g.total) + " blocks valid)");
+    const ColourGuess guess = Converter::guess_colours(settings, census);
+    if (const auto* g = std::get_if<McGuess>(&guess))
+        say("  BG=" + std::to_string(g->bg) + "  MC0=" + std::to_string(g->mc0) +
+            "  MC1=" + std::to_string(g->mc1) + "  (" + std::to_string(g->score) + "/" +
+            std::to_string(g->total) + " blocks valid)");
+    else if (const auto* g = std::get_if<HiGuess>(&guess))
+        say("  BG=" + std::to_string(g->bg) + "  (image fits HI in " + std::to_string(g->score) +
+            "/" + std::to_string(g->total) + " blocks, i.e. having <=2 colours)");
+    else if (const auto* g = std::get_if<EcmGuess>(&guess))
+        say("  BG0=" + std::to_string(g->bg0) + " BG1=" + std::to_string(g->bg1) +
+            " BG2=" + std::to_string(g->bg2) + " BG3=" + std::to_string(g->bg3) + "  (" +
+            std::to_string(g->score) + "/" + std::to_string(g->total) + " blocks valid)");
 }
 
 // "Scaling to 320×200 (fit, square pixels, smooth)…", "… (fill, PAL pixels, nearest)…"
@@ -382,7 +373,8 @@ int run_settings(RunSettings& s) {
 
 void print_help() {
     std::cout << '\n'
-              << HELP_BEFORE_VERSION << VERSION << HELP_AFTER_VERSION << "\n\n"
+              << HELP_BEFORE_VERSION << VERSION << HELP_AFTER_VERSION
+              << palette_file_extension_list() << HELP_AFTER_PALETTE_FILES << "\n\n"
               << std::flush;
 }
 

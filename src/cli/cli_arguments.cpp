@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "tessel/choice_table.h"
 #include "tessel/errors.h"
 #include "tessel/image.h"
 #include "tessel/image_file.h"
@@ -80,15 +81,6 @@ std::string output_prefix(const std::string& path) {
     return dot != std::string::npos && dot > name ? path.substr(0, dot) : path;
 }
 
-// The entry of a table whose word is typed, in any letter case.
-template <typename Info, std::size_t N>
-const Info* find_word(const std::array<Info, N>& table, const std::string& typed) {
-    const std::string word = ascii_lower(typed);
-    const auto found = std::find_if(table.begin(), table.end(),
-                                    [&](const Info& info) { return info.word == word; });
-    return found == table.end() ? nullptr : &*found;
-}
-
 // The palette of a name in any letter case, else of a readable palette file; nothing when
 // the word is neither. Throws PaletteError for a file that is no palette.
 std::optional<Palette> read_palette(const std::string& word) {
@@ -106,7 +98,7 @@ std::string palette_choices() {
     std::string names;
     for (const NamedPalette& named : NAMED_PALETTES)
         names += std::string(named.name) + ", ";
-    return names + "or a palette file (.vpl, .gpl, .txt)";
+    return names + "or a palette file (" + palette_file_extension_list() + ")";
 }
 
 // "{option} must be one of: a, b, c" for the words of a table, in its order.

@@ -56,7 +56,7 @@ void check_charset(const PrgDisplay& display) {
 }
 
 bool crop_applies(const PrgPicture& picture, const std::optional<CropRect>& crop) {
-    return crop && *crop != whole_grid(picture.chars_x, picture.chars_y);
+    return crop_in_force(crop, picture.chars_x, picture.chars_y).has_value();
 }
 
 CropRect shown_blocks(const PrgPicture& picture, const std::optional<CropRect>& crop) {

@@ -151,6 +151,27 @@ CensusedPictures Converter::load_with_census(std::span<const std::filesystem::pa
     return read;
 }
 
+ColourGuess Converter::guess_colours(ConversionSettings& settings, const ColourCensus& census) {
+    if (settings.mode == ScreenMode::MC) {
+        const McGuess guess = guess_mc_colours(census);
+        settings.bg = guess.bg;
+        settings.mc0 = guess.mc0;
+        settings.mc1 = guess.mc1;
+        return guess;
+    }
+    settings.mc0 = 0;
+    settings.mc1 = 0;
+    if (settings.mode == ScreenMode::HI) {
+        const HiGuess guess = guess_hi_colours(census);
+        settings.bg = guess.bg;
+        return guess;
+    }
+    const EcmGuess guess = guess_ecm_colours(census);
+    settings.bg = guess.bg0;
+    settings.ecm_bgs = EcmBackgrounds{guess.bg0, guess.bg1, guess.bg2, guess.bg3};
+    return guess;
+}
+
 McGuess Converter::guess_mc_colours(const ColourCensus& census) {
     const std::vector<ColourSet>& sets = census._block_sets;
     McGuess guess;

@@ -10,6 +10,12 @@ CropRect whole_grid(int chars_x, int chars_y) {
     return {0, chars_x - 1, 0, chars_y - 1};
 }
 
+std::optional<CropRect> crop_in_force(const std::optional<CropRect>& crop, int chars_x,
+                                      int chars_y) {
+    if (crop && *crop == whole_grid(chars_x, chars_y)) return std::nullopt;
+    return crop;
+}
+
 CropRect clamp_crop(const CropRect& crop, int chars_x, int chars_y) {
     CropRect clamped;
     clamped.left = std::clamp(crop.left, 0, chars_x - 1);

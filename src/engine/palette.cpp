@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tessel/choice_table.h"
 #include "tessel/errors.h"
-#include "tessel/text.h"
 
 namespace tessel {
 
@@ -80,10 +80,8 @@ int Palette::nearest(const std::array<float, 3>& rgb, std::span<const int> allow
 }
 
 std::optional<Palette> named_palette(std::string_view name) {
-    for (const NamedPalette& named : NAMED_PALETTES)
-        if (std::equal(name.begin(), name.end(), named.name.begin(), named.name.end(),
-                       [](char a, char b) { return ascii_lower(a) == b; }))
-            return Palette(named.colours, std::string(named.name));
+    if (const NamedPalette* named = find_word(NAMED_PALETTES, name, &NamedPalette::name))
+        return Palette(named->colours, std::string(named->name));
     return std::nullopt;
 }
 

@@ -204,14 +204,21 @@ void read_list(Reader& reader) {
 
 Form form_of(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
     const std::string extension = ascii_lower(path.extension().string());
-    if (extension == ".vpl") return Form::Vice;
-    if (extension == ".gpl") return Form::Gimp;
+    if (extension == VICE_PALETTE_EXTENSION) return Form::Vice;
+    if (extension == GIMP_PALETTE_EXTENSION) return Form::Gimp;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
     return strip_blanks(text.substr(0, text.find('\n'))) == GIMP_HEADER ? Form::Gimp : Form::List;
 }
 
 }  // namespace
+
+std::string palette_file_extension_list() {
+    std::string list;
+    for (std::string_view extension : PALETTE_FILE_EXTENSIONS)
+        list += (list.empty() ? "" : ", ") + std::string(extension);
+    return list;
+}
 
 Palette parse_palette_file(std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
     Reader reader(bytes, path);

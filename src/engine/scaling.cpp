@@ -2,25 +2,16 @@
 
 #include <string>
 
+#include "tessel/choice_table.h"
 #include "tessel/errors.h"
 #include "tessel/image.h"
 
 namespace tessel {
 
-namespace {
-
 // The tables are indexed by the enum's value.
-template <typename Info, std::size_t N, typename Key>
-constexpr bool in_enum_order(const std::array<Info, N>& table, Key Info::*key) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (static_cast<std::size_t>(table[i].*key) != i) return false;
-    return true;
-}
 static_assert(in_enum_order(FIT_MODES, &FitModeInfo::mode));
 static_assert(in_enum_order(PIXEL_SHAPES, &PixelShapeInfo::shape));
 static_assert(in_enum_order(SCALE_FILTERS, &ScaleFilterInfo::filter));
-
-}  // namespace
 
 const FitModeInfo& fit_mode_info(FitMode mode) {
     return FIT_MODES[static_cast<std::size_t>(mode)];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tessel/choice_table.h"
+
 namespace tessel {
 
 namespace {
@@ -9,23 +11,9 @@ namespace {
 constexpr std::array<std::string_view, SCREEN_MODES.size()> MODE_NAMES{"HI", "MC", "ECM"};
 
 // MODE_NAMES and the tables of methods and syntaxes are indexed by the enum's value.
-constexpr bool in_enum_order(const auto& table, auto value_of) {
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (static_cast<std::size_t>(value_of(table[i])) != i) return false;
-    return true;
-}
-static_assert(in_enum_order(SCREEN_MODES, [](ScreenMode mode) { return mode; }));
-static_assert(in_enum_order(DITHER_METHODS,
-                            [](const DitherMethodInfo& info) { return info.method; }));
-static_assert(in_enum_order(SOURCE_SYNTAXES,
-                            [](const SourceSyntaxInfo& info) { return info.syntax; }));
-
-// The same letters, A-Z read as a-z in word; known is lower case.
-bool same_letters(std::string_view word, std::string_view known) {
-    return std::equal(word.begin(), word.end(), known.begin(), known.end(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-}
+static_assert(in_enum_order(SCREEN_MODES));
+static_assert(in_enum_order(DITHER_METHODS, &DitherMethodInfo::method));
+static_assert(in_enum_order(SOURCE_SYNTAXES, &SourceSyntaxInfo::syntax));
 
 }  // namespace
 
@@ -50,8 +38,7 @@ std::optional<DitherMethod> parse_dither_method(std::string_view name) {
 }
 
 std::optional<DitherMethod> parse_dither_word(std::string_view word) {
-    for (const DitherMethodInfo& info : DITHER_METHODS)
-        if (same_letters(word, info.word)) return info.method;
+    if (const DitherMethodInfo* info = find_word(DITHER_METHODS, word)) return info->method;
     return std::nullopt;
 }
 
@@ -60,8 +47,7 @@ const SourceSyntaxInfo& source_syntax_info(SourceSyntax syntax) {
 }
 
 std::optional<SourceSyntax> parse_source_syntax(std::string_view word) {
-    for (const SourceSyntaxInfo& info : SOURCE_SYNTAXES)
-        if (same_letters(word, info.word)) return info.syntax;
+    if (const SourceSyntaxInfo* info = find_word(SOURCE_SYNTAXES, word)) return info->syntax;
     return std::nullopt;
 }
 

@@ -24,6 +24,7 @@
 #include "tessel/resources.h"
 #include "tessel/version.h"
 #include "theme.h"
+#include "theme_style.h"
 
 namespace tessel::gui {
 

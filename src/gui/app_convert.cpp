@@ -27,15 +27,9 @@ const QString CONVERSION_FAILED = QStringLiteral("✘  Error during conversion."
 ConversionSettings App::_start_settings() const {
     ConversionSettings settings;
     settings.mode = _settings->mode();
-    settings.bg = _settings->colour(ColourSetting::Background);
-    settings.mc0 = _settings->colour(ColourSetting::Mc0);
-    settings.mc1 = _settings->colour(ColourSetting::Mc1);
+    _settings->read_colours(settings);  // always all of them, whatever the mode
     settings.max_chars = _settings->character_budget();
     settings.dither = _settings->dithering();
-    // Always passed, whatever the mode.
-    settings.ecm_bgs = EcmBackgrounds{settings.bg, _settings->colour(ColourSetting::Bg1),
-                                      _settings->colour(ColourSetting::Bg2),
-                                      _settings->colour(ColourSetting::Bg3)};
     settings.inline_sheet = _state.preferences.inline_sheet;
     settings.one_to_one = _settings->one_to_one();
     settings.optimise = _settings->optimise();

@@ -15,10 +15,8 @@ CropRect App::_crop_bounds() const {
 }
 
 std::optional<CropRect> App::_crop_rule() const {
-    if (!shows_result() || !_state.crop) return std::nullopt;
-    if (*_state.crop == whole_grid(_state.result->chars_x, _state.result->chars_y))
-        return std::nullopt;
-    return _state.crop;
+    if (!shows_result()) return std::nullopt;
+    return crop_in_force(_state.crop, _state.result->chars_x, _state.result->chars_y);
 }
 
 void App::_show_crop() {

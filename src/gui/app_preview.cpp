@@ -38,10 +38,8 @@ void App::_refresh_display() {
     const ConversionResult& result = *_state.result;
     // A crop in force is pulled into the new grid; one that now covers it all ends.
     if (_state.crop) {
-        const CropRect kept = clamp_crop(*_state.crop, result.chars_x, result.chars_y);
-        _state.crop = kept == whole_grid(result.chars_x, result.chars_y)
-                          ? std::nullopt
-                          : std::optional<CropRect>(kept);
+        _state.crop = crop_in_force(clamp_crop(*_state.crop, result.chars_x, result.chars_y),
+                                    result.chars_x, result.chars_y);
     }
     _show_crop();
     _preview->crop_bar()->show();

@@ -9,8 +9,8 @@
 #include "settings_panel.h"
 #include "source_image.h"
 #include "status_text.h"
-#include "swatch.h"
 #include "tessel/scaled_picture.h"
+#include "thumbnail.h"
 
 namespace tessel::gui {
 
@@ -110,37 +110,6 @@ void App::_on_file_gone() {
 // They run on the UI thread, also while a conversion runs: the guessers read only the file.
 // They look at the picture as the conversion will take it: scaled, without the bands.
 
-namespace {
-
-// The mode's guess for the picture: the panel's colours set to it, and its status line.
-QString guess_colours(ScreenMode mode, const SourcePicture& picture, const Palette& palette,
-                      SettingsPanel& panel) {
-    switch (mode) {
-        case ScreenMode::HI: {
-            const HiGuess guess = Converter::guess_hi_colours(picture, palette);
-            panel.set_colour(ColourSetting::Background, guess.bg);
-            return hi_guess_status(guess);
-        }
-        case ScreenMode::ECM: {
-            const EcmGuess guess = Converter::guess_ecm_colours(picture, palette);
-            panel.set_colour(ColourSetting::Background, guess.bg0);
-            panel.set_colour(ColourSetting::Bg1, guess.bg1);
-            panel.set_colour(ColourSetting::Bg2, guess.bg2);
-            panel.set_colour(ColourSetting::Bg3, guess.bg3);
-            return ecm_guess_status(guess);
-        }
-        case ScreenMode::MC:
-            break;
-    }
-    const McGuess guess = Converter::guess_mc_colours(picture, palette);
-    panel.set_colour(ColourSetting::Background, guess.bg);
-    panel.set_colour(ColourSetting::Mc0, guess.mc0);
-    panel.set_colour(ColourSetting::Mc1, guess.mc1);
-    return mc_guess_status(guess);
-}
-
-}  // namespace
-
 void App::_guess_colours(ScreenMode mode) {
     if (!_need_image(QStringLiteral("Please open an image first."))) return;
     _settings->set_status(QStringLiteral("🔍  Analysing colours…"));
@@ -150,7 +119,13 @@ void App::_guess_colours(ScreenMode mode) {
     try {
         const Palette& palette = _state.preferences.palette;
         const ScaledPicture scaled = load_scaled_picture(_state.image, _scaling(), mode, palette);
-        message = guess_colours(mode, scaled.content, palette, *_settings);
+        ColourCensus census;
+        census.add(scaled.content, palette);
+        ConversionSettings guessed;
+        guessed.mode = mode;
+        const ColourGuess guess = Converter::guess_colours(guessed, census);
+        _settings->set_mode_colours(guessed);
+        message = guess_status(guess);
     } catch (const std::exception& error) {
         _dialogs->error(this, QStringLiteral("Guess failed"), QString::fromUtf8(error.what()));
         _settings->set_status(QStringLiteral("✘  Colour guess failed."));

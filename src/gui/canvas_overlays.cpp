@@ -53,7 +53,7 @@ void paint_grid(QPainter& painter, const QRect& exposed, const CellGrid& grid,
 void paint_crop_shading(QPainter& painter, const CellGrid& grid, const CropRect& crop) {
     if (grid.empty()) return;
     const CropRect kept = clamp_crop(crop, grid.cols, grid.rows);
-    if (kept == whole_grid(grid.cols, grid.rows)) return;
+    if (!crop_in_force(kept, grid.cols, grid.rows)) return;
     const QRect area = grid.area();
     const QRect inside =
         grid.cell_rect({kept.left, kept.top}).united(grid.cell_rect({kept.right, kept.bottom}));

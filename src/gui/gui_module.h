@@ -26,18 +26,13 @@ inline constexpr const char* MODULE_FILE_NAME = "libtessel_gui.dylib";
 inline constexpr const char* MODULE_FILE_NAME = "libtessel_gui.so";
 #endif
 
-// The one line the module prints after "Error: " when no window can be opened (no X11 or
-// Wayland display), before it returns 1.
-inline constexpr const char* NO_DISPLAY_MESSAGE =
-    "No display found to open the window on. Use command-line mode (-h for help).";
-
 // The exported name of the module's entry point (below).
 inline constexpr const char* ENTRY_POINT_NAME = "tessel_gui_main";
 
 // argc and argv: the program name followed by nothing (the launcher opens the window only
 // when no argument is left); both stay valid until the call returns. The entry point creates
 // the main window, runs the event loop and returns the exit code, 0 when the window closes;
-// without a display it prints "Error: " and NO_DISPLAY_MESSAGE and returns 1.
+// without a display it prints one line, "Error: " and what to do instead, and returns 1.
 using EntryPoint = int (*)(int argc, char** argv);
 
 }  // namespace tessel::gui

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "shortcuts.h"
-#include "swatch.h"
 #include "theme.h"
+#include "thumbnail.h"
 
 namespace tessel::gui {
 

@@ -1,6 +1,7 @@
 #include "palette_box.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -17,6 +18,14 @@ constexpr int NAMED = static_cast<int>(NAMED_PALETTES.size());
 
 QString name_of(const NamedPalette& named) {
     return QString::fromUtf8(named.name.data(), static_cast<qsizetype>(named.name.size()));
+}
+
+// "*.vpl *.gpl *.txt"
+QString file_patterns() {
+    QStringList patterns;
+    for (std::string_view extension : PALETTE_FILE_EXTENSIONS)
+        patterns << QLatin1Char('*') + QString::fromUtf8(extension);
+    return patterns.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -61,7 +70,7 @@ void PaletteBox::_load_file() {
     _select(_shown);
     const QString chosen =
         _dialogs.open_file(window(), QStringLiteral("Load palette file"),
-                           {{QStringLiteral("Palette files"), QStringLiteral("*.vpl *.gpl *.txt")},
+                           {{QStringLiteral("Palette files"), file_patterns()},
                             {QStringLiteral("All files"), QStringLiteral("*.*")}});
     if (chosen.isEmpty()) return;
     try {

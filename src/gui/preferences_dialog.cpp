@@ -14,6 +14,7 @@
 #include "scaling_choices.h"
 #include "swatch.h"
 #include "tessel/palette.h"
+#include "tessel/palette_file.h"
 #include "theme.h"
 
 namespace tessel::gui {
@@ -211,7 +212,9 @@ int PreferencesDialog::_add_palette_row(QGridLayout* grid, int row, const Prefer
     row = gap(grid, row + 1, 4);
     return full_row(grid, row,
                     text(QStringLiteral("  The C64 colours as your screen shows them: a known "
-                                        "palette or a file\n  (.vpl, .gpl or a list of #RRGGBB)"),
+                                        "palette or a file\n  (%1, %2 or a list of #RRGGBB)")
+                             .arg(QString::fromUtf8(VICE_PALETTE_EXTENSION),
+                                  QString::fromUtf8(GIMP_PALETTE_EXTENSION)),
                          theme::ROLE_CAPTION),
                     Qt::AlignLeft);
 }

@@ -57,6 +57,26 @@ constexpr ColourChoice COLOUR_CHOICES[] = {
     {ColourSetting::Mc1, "MC1", 7, 2, ScreenMode::MC},
 };
 
+// Where a colour setting is held in conversion settings (BG1-BG3 among ECM's backgrounds,
+// which must be given).
+int& colour_field(ConversionSettings& settings, ColourSetting setting) {
+    switch (setting) {
+        case ColourSetting::Bg1:
+            return settings.ecm_bgs.value()[1];
+        case ColourSetting::Bg2:
+            return settings.ecm_bgs.value()[2];
+        case ColourSetting::Bg3:
+            return settings.ecm_bgs.value()[3];
+        case ColourSetting::Mc0:
+            return settings.mc0;
+        case ColourSetting::Mc1:
+            return settings.mc1;
+        case ColourSetting::Background:
+            break;
+    }
+    return settings.bg;
+}
+
 constexpr int BOX_PADDING = 8;    // inside the "Settings" box, as inside the "Image" box
 constexpr int ROW_SPACING = 6;    // 3 pixels above and below every settings row
 constexpr int COMBO_CHARS = 20;   // width of the combo boxes, in characters
@@ -306,6 +326,19 @@ int SettingsPanel::colour(ColourSetting setting) const {
 
 void SettingsPanel::set_colour(ColourSetting setting, int palette_index) {
     _colour_rows[static_cast<int>(setting)].combo->setCurrentIndex(palette_index);
+}
+
+void SettingsPanel::read_colours(ConversionSettings& settings) const {
+    settings.ecm_bgs.emplace();
+    for (const ColourChoice& choice : COLOUR_CHOICES)
+        colour_field(settings, choice.setting) = colour(choice.setting);
+    settings.ecm_bgs->front() = settings.bg;
+}
+
+void SettingsPanel::set_mode_colours(ConversionSettings settings) {
+    for (const ColourChoice& choice : COLOUR_CHOICES)
+        if (!choice.only_in || *choice.only_in == settings.mode)
+            set_colour(choice.setting, colour_field(settings, choice.setting));
 }
 
 void SettingsPanel::set_palette(const Palette& palette) {

@@ -45,6 +45,12 @@ class SettingsPanel : public QWidget {
     FitMode fit_mode() const;
     int colour(ColourSetting setting) const;  // palette index
     void set_colour(ColourSetting setting, int palette_index);
+    // All six colours into the settings, whatever the mode: the background (also ECM's BG0),
+    // MC0, MC1 and ECM's BG1-BG3.
+    void read_colours(ConversionSettings& settings) const;
+    // Sets the colours of settings.mode's rows (those shown in that mode) to the settings'
+    // (in ECM its backgrounds must be given).
+    void set_mode_colours(ConversionSettings settings);
     // The swatches show the palette's colours from now on.
     void set_palette(const Palette& palette);
     bool unrestricted() const;

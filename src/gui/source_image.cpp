@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "swatch.h"
 #include "tessel/image_file.h"
+#include "thumbnail.h"
 
 namespace tessel::gui {
 

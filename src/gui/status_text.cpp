@@ -1,6 +1,7 @@
 #include "status_text.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "tessel/c64.h"
 #include "tessel/palette.h"
@@ -11,7 +12,9 @@ int percent_of(long long part, long long total) {
     return total > 0 ? static_cast<int>(100 * part / total) : 0;
 }
 
-QString mc_guess_status(const McGuess& guess) {
+namespace {
+
+QString status_of(const McGuess& guess) {
     return QStringLiteral("💡  BG=%1 MC0=%2 MC1=%3 — %4/%5 blocks valid (%6%)")
         .arg(guess.bg)
         .arg(guess.mc0)
@@ -21,12 +24,7 @@ QString mc_guess_status(const McGuess& guess) {
         .arg(percent_of(guess.score, guess.total));
 }
 
-QString palette_changed_status(const Palette& palette) {
-    return QStringLiteral("🎨  Palette: %1 — press Convert to see the result in it.")
-        .arg(QString::fromStdString(palette.name()));
-}
-
-QString hi_guess_status(const HiGuess& guess) {
+QString status_of(const HiGuess& guess) {
     const int remainder = guess.total - guess.score;
     const QString tail =
         remainder > 0
@@ -43,7 +41,7 @@ QString hi_guess_status(const HiGuess& guess) {
         .arg(tail);
 }
 
-QString ecm_guess_status(const EcmGuess& guess) {
+QString status_of(const EcmGuess& guess) {
     return QStringLiteral("?  BG0=%1 BG1=%2 BG2=%3 BG3=%4 — %5/%6 blocks valid (%7%)")
         .arg(guess.bg0)
         .arg(guess.bg1)
@@ -52,6 +50,17 @@ QString ecm_guess_status(const EcmGuess& guess) {
         .arg(guess.score)
         .arg(guess.total)
         .arg(percent_of(guess.score, guess.total));
+}
+
+}  // namespace
+
+QString guess_status(const ColourGuess& guess) {
+    return std::visit([](const auto& mode_guess) { return status_of(mode_guess); }, guess);
+}
+
+QString palette_changed_status(const Palette& palette) {
+    return QStringLiteral("🎨  Palette: %1 — press Convert to see the result in it.")
+        .arg(QString::fromStdString(palette.name()));
 }
 
 QString done_status(const ConversionResult& result, const DoneFacts& facts) {

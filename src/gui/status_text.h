@@ -14,9 +14,8 @@ namespace tessel::gui {
 // floor(100 * part / total) in whole numbers; 0 when there is nothing to count.
 int percent_of(long long part, long long total);
 
-QString mc_guess_status(const McGuess& guess);
-QString hi_guess_status(const HiGuess& guess);
-QString ecm_guess_status(const EcmGuess& guess);
+// "💡  BG=… — 12/20 blocks valid (60%)", in the words of the guess's mode.
+QString guess_status(const ColourGuess& guess);
 
 // "🎨  Palette: {name} — press Convert to see the result in it."
 QString palette_changed_status(const Palette& palette);

@@ -1,10 +1,6 @@
 #include "theme.h"
 
-#include <QApplication>
-#include <QPixmapCache>
 #include <utility>
-
-#include "theme_style.h"
 
 namespace tessel::gui::theme {
 
@@ -142,16 +138,6 @@ QString style_sheet() {
     for (const auto& [placeholder, value] : PLACEHOLDERS)
         sheet.replace(QLatin1String(placeholder), QLatin1String(value));
     return sheet;
-}
-
-void apply() {
-    QApplication::setStyle(new ThemeStyle);
-    qApp->setStyleSheet(style_sheet());
-    // The style sheet gives every new widget palettes of its own, and the style keys its
-    // cached pictures by palette and icon. Each file dialog, made anew for every use, left
-    // pictures in the pixmap cache that were never drawn again: 12 MiB over 200 uses, and
-    // still 2 MiB with the cache cut to 256 KiB. What the window draws is cheap to draw again.
-    QPixmapCache::setCacheLimit(0);
 }
 
 }  // namespace tessel::gui::theme

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The window's dark theme: the named colours, one style sheet built from them, and the
-// Fusion style underneath (ThemeStyle, theme_style.h).
+// The window's dark theme: the named colours and one style sheet built from them. The Fusion
+// style underneath, and the installing of both, are in theme_style.h.
 
 namespace tessel::gui::theme {
 
@@ -50,8 +50,5 @@ inline constexpr const char* ROLE_LINK = "link";
 
 // The one style sheet of the application.
 QString style_sheet();
-
-// Installs ThemeStyle and the style sheet on the application.
-void apply();
 
 }  // namespace tessel::gui::theme

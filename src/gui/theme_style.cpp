@@ -1,7 +1,9 @@
 #include "theme_style.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPolygonF>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -184,6 +186,16 @@ void ThemeStyle::_draw_scroll_bar(const QStyleOptionComplex* option, QPainter* p
     button_face(painter, add);
     arrow(painter, sub, horizontal ? Direction::Left : Direction::Up, mark_colour(*option));
     arrow(painter, add, horizontal ? Direction::Right : Direction::Down, mark_colour(*option));
+}
+
+void apply() {
+    QApplication::setStyle(new ThemeStyle);
+    qApp->setStyleSheet(style_sheet());
+    // The style sheet gives every new widget palettes of its own, and the style keys its
+    // cached pictures by palette and icon. Each file dialog, made anew for every use, left
+    // pictures in the pixmap cache that were never drawn again: 12 MiB over 200 uses, and
+    // still 2 MiB with the cache cut to 256 KiB. What the window draws is cheap to draw again.
+    QPixmapCache::setCacheLimit(0);
 }
 
 }  // namespace tessel::gui::theme

@@ -26,4 +26,7 @@ class ThemeStyle : public QProxyStyle {
                           const QWidget* widget) const;
 };
 
+// Installs ThemeStyle and the style sheet (theme.h) on the application.
+void apply();
+
 }  // namespace tessel::gui::theme

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app.h"
-#include "gui_module.h"
 
 namespace tessel::gui {
 

@@ -6,6 +6,11 @@ namespace tessel::gui {
 
 class App;
 
+// The one line the window prints after "Error: " when no window can be opened (no X11 or
+// Wayland display), before the program ends with 1.
+inline constexpr const char* NO_DISPLAY_MESSAGE =
+    "No display found to open the window on. Use command-line mode (-h for help).";
+
 // True when a window can be shown: on Windows and macOS always; elsewhere when the Qt
 // platform chosen by QT_QPA_PLATFORM needs no display server (offscreen, vnc, eglfs, ...) or
 // an X11 or Wayland display is named.

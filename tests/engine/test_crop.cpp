@@ -70,6 +70,14 @@ TEST(CropRule, ClampsIntoTheGridAndCutsRowByRow) {
     EXPECT_EQ(crop_block_values(blocks, std::nullopt, COLS, ROWS), blocks);
 }
 
+TEST(CropRule, ACropOfTheWholeGridIsNoCrop) {
+    EXPECT_EQ(crop_in_force(whole_grid(COLS, ROWS), COLS, ROWS), std::nullopt);
+    EXPECT_EQ(crop_in_force(std::nullopt, COLS, ROWS), std::nullopt);
+    // Compared as given: bounds past the grid are a crop, though they clamp to the grid.
+    for (const CropRect crop : {CropRect{1, 5, 0, 2}, CropRect{0, 9, 0, 2}, CropRect{0, 5, 0, 1}})
+        EXPECT_EQ(crop_in_force(crop, COLS, ROWS), crop) << crop_text(crop);
+}
+
 // 6 x 3 blocks, every one a different pattern in its own foreground on black.
 fs::path write_grid(const fs::path& path) {
     return write_png(path, make_palette_image(COLS * 8, ROWS * 8, [](int x, int y) {

@@ -164,6 +164,42 @@ TEST_F(GuessTest, PicturesWithoutAWholeBlockScoreNothing) {
     }
 }
 
+// Both front ends guess through guess_colours: the mode's guess, put into the settings.
+TEST_F(GuessTest, GuessColoursPutsTheModesGuessIntoTheSettings) {
+    const auto path = picture(32, 16, [](int x, int y) { return (x + 2 * y) % 5 + 3 * (x / 8); });
+    ColourCensus census;
+    census.add(SourcePicture::load(path), Palette());
+    const McGuess mc = Converter::guess_mc_colours(path);
+    const HiGuess hi = Converter::guess_hi_colours(path);
+    const EcmGuess ecm = Converter::guess_ecm_colours(path);
+    for (const ScreenMode mode : SCREEN_MODES) {
+        SCOPED_TRACE(std::string(screen_mode_name(mode)));
+        ConversionSettings settings;
+        settings.mode = mode;
+        settings.bg = settings.mc0 = settings.mc1 = 13;
+        const ColourGuess guess = Converter::guess_colours(settings, census);
+        const std::array colours{settings.bg, settings.mc0, settings.mc1};
+        switch (mode) {
+            case ScreenMode::MC:
+                ASSERT_TRUE(std::holds_alternative<McGuess>(guess));
+                EXPECT_EQ(colours, (std::array{mc.bg, mc.mc0, mc.mc1}));
+                EXPECT_EQ(settings.ecm_bgs, std::nullopt);
+                break;
+            case ScreenMode::HI:
+                ASSERT_TRUE(std::holds_alternative<HiGuess>(guess));
+                EXPECT_EQ(colours, (std::array{hi.bg, 0, 0}));
+                EXPECT_EQ(settings.ecm_bgs, std::nullopt);
+                break;
+            case ScreenMode::ECM:
+                ASSERT_TRUE(std::holds_alternative<EcmGuess>(guess));
+                EXPECT_EQ(colours, (std::array{ecm.bg0, 0, 0}));
+                EXPECT_EQ(settings.ecm_bgs, (EcmBackgrounds{ecm.bg0, ecm.bg1, ecm.bg2, ecm.bg3}));
+                EXPECT_EQ(std::get<EcmGuess>(guess).score, ecm.score);
+                break;
+        }
+    }
+}
+
 TEST_F(GuessTest, UnreadablePicturesRaiseTheLoadersError) {
     test::write_bytes(dir / "bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
     EXPECT_THROW(Converter::guess_mc_colours(dir / "bad.png", tessel::test::DEFAULT_PALETTE),

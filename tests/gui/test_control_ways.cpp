@@ -31,7 +31,7 @@
 #include "gui/crop_bar.h"
 #include "gui/picture_canvas.h"
 #include "gui/settings_panel.h"
-#include "gui/swatch.h"
+#include "gui/thumbnail.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "result_window.h"

@@ -13,7 +13,7 @@
 
 #include "gui/picture_canvas.h"
 #include "gui/settings_panel.h"
-#include "gui/swatch.h"
+#include "gui/thumbnail.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 

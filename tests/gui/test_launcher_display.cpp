@@ -5,7 +5,7 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
-#include "gui/gui_module.h"
+#include "gui/window_start.h"
 
 namespace tessel::gui::test {
 

@@ -11,7 +11,7 @@
 #include "gui/preferences_dialog.h"
 #include "gui/settings_panel.h"
 #include "gui/source_image.h"
-#include "gui/swatch.h"
+#include "gui/thumbnail.h"
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/scaled_picture.h"
