@@ -136,6 +136,10 @@ def command_lines():
         ["-i", "sample.png", "-o", "blocked/x"],  # a file stands where the folder goes
         ["-i", "sample.png", "-o", "-h"], ["whatever", "-h", "-nchars"],
         ["-psn_0_1", "-h"], ["-i", "sample.png", "-o", "-psn_1", "psn"],
+        # Arguments that are no option: more pictures after -i's, or notes.
+        ["-i", "tiny.png", "alpha.png", "-s", "hi", "-o", "glob"],
+        ["-i", "tiny.png", "-g", "no", "stray", "-fitt", "-5", "-c64"],
+        ["sample.png", "-s", "HI"], ["-i", "tiny.png", "-o", "-fitt", "-c64-border", "-2"],
     ]
     return lines + errors
 
