@@ -182,9 +182,10 @@ Arguments::Arguments(const std::vector<std::string>& args) : _args(args) {
 
 Arguments::Role Arguments::_role_of(std::size_t k) const {
     const std::string& arg = _args[k];
-    const OptionInfo* before = k > 0 ? find_option(_args[k - 1]) : nullptr;
-    if (before && before->takes_value) return before->word == "-i" ? Role::Picture : Role::Value;
-    if (find_option(arg)) return Role::Option;
+    const int before = k > 0 ? option_index(_args[k - 1]) : -1;
+    if (before >= 0 && OPTIONS[before].takes_value)
+        return OPTIONS[before].word == "-i" ? Role::Picture : Role::Value;
+    if (option_index(arg) >= 0) return Role::Option;
     // The names of a shell glob follow the first one.
     const bool after_picture = k > 0 && _roles[k - 1] == Role::Picture && !_args[k - 1].empty();
     if (after_picture && !arg.empty() && arg.front() != '-') return Role::Picture;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ struct OptionInfo {
 
 // Every option the command line knows. Reading the settings names options only through
 // ValueOption and Switch, which accept the words of this table alone.
-inline constexpr std::array OPTIONS = std::to_array<OptionInfo>({
+inline constexpr OptionInfo OPTIONS[] = {
     {"-i", true},         {"-s", true},       {"-g", true},          {"-bg", true},
     {"-mc0", true},       {"-mc1", true},     {"-bg1", true},        {"-bg2", true},
     {"-bg3", true},       {"-palette", true}, {"-nchars", true},     {"-unrestricted", false},
@@ -31,13 +32,14 @@ inline constexpr std::array OPTIONS = std::to_array<OptionInfo>({
     {"-filter", true},    {"-1to1", false},   {"-optimise", false},  {"-inline", false},
     {"-compress", false}, {"-c64", false},    {"-c64-border", true}, {"-delay", true},
     {"-img", false},      {"-h", false},
-});
+};
 
-// The table's entry for a word; nothing for a word that is no option.
-constexpr const OptionInfo* find_option(std::string_view word) {
-    for (const OptionInfo& option : OPTIONS)
-        if (option.word == word) return &option;
-    return nullptr;
+// The index of a word in OPTIONS; -1 for a word that is no option. An index, not a pointer:
+// with GCC's checks of undefined behaviour on, a pointer into the table is no constant.
+constexpr int option_index(std::string_view word) {
+    for (std::size_t k = 0; k < std::size(OPTIONS); ++k)
+        if (OPTIONS[k].word == word) return static_cast<int>(k);
+    return -1;
 }
 
 // The word of an option of OPTIONS that takes a value (or, for Switch, that takes none). A
@@ -46,8 +48,9 @@ template <bool TakesValue>
 class KnownOption {
   public:
     consteval KnownOption(const char* word) : _word(word) {
-        const OptionInfo* option = find_option(_word);
-        if (!option || option->takes_value != TakesValue) throw "not an option of this kind";
+        const int option = option_index(_word);
+        if (option < 0 || OPTIONS[option].takes_value != TakesValue)
+            throw "not an option of this kind";
     }
     constexpr std::string_view word() const { return _word; }
 
