@@ -228,6 +228,10 @@ def command_lines():
         ["-i", "many.png", "-i", "sample.png", "-s", "hi", "-unrestricted", "-c64"],
         ["-i", "sample.png", "-i", "noise.png", "-delay", "70000"],
         ["-i", "sample.png", "-i", "noise.png", "-o", "blocked/x"],
+        # Arguments that are no option: more pictures after -i's, or notes.
+        ["-i", "tiny.png", "alpha.png", "-s", "hi", "-o", "glob"],
+        ["-i", "tiny.png", "-g", "no", "stray", "-fitt", "-5", "-c64"],
+        ["sample.png", "-s", "HI"], ["-i", "tiny.png", "-o", "-fitt", "-c64-border", "-2"],
     ] + [["-i", "tiny.png"] * 40 + ["-c64", "-s", "hi", "-o", "out/t"]]
     return lines + errors
 

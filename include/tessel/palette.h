@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,10 +60,14 @@ class Palette {
 
     // The default palette, the first of NAMED_PALETTES.
     Palette();
-    // The colours under a name: a named palette's, or a palette file's name.
-    Palette(const Colours& colours, std::string name);
+    // The colours under a name: a named palette's, or a palette file's name. file: the
+    // absolute path of the file the colours were read from, empty for a named palette.
+    Palette(const Colours& colours, std::string name, std::filesystem::path file = {});
 
     const std::string& name() const { return _name; }
+    // Where a palette file's colours came from, so that they can be named again anywhere (a
+    // file may be called like a named palette); empty when the palette is known by name.
+    const std::filesystem::path& file() const { return _file; }
     const Colours& colours() const { return _colours; }
     const Rgb8& rgb8(int index) const { return _colours[index]; }
     // The same colour as float32, as the engine's colour distances take it.
@@ -72,7 +77,7 @@ class Palette {
     // The default palette's colours, whatever the name.
     bool is_default() const;
 
-    // The same name and colours.
+    // The same name, colours and file.
     friend bool operator==(const Palette&, const Palette&) = default;
 
     RgbBlock8 block_to_rgb(const IndexBlock& block) const;
@@ -85,6 +90,7 @@ class Palette {
     Colours _colours;
     std::array<std::array<float, 3>, c64::COLOURS> _rgb;
     std::string _name;
+    std::filesystem::path _file;
 };
 
 // A palette known by name: its command-line word and where its colours come from.

@@ -20,7 +20,7 @@ namespace tessel {
 //   Palette")         first 16 colours are used, fewer are refused.
 //   List (any other)  16 lines "#RRGGBB" in hexadecimal.
 // Blank lines, white space around fields and Windows line ends are allowed in every form.
-// The palette takes the file's name.
+// The palette takes the file's name; a palette read from disk also keeps the file's path.
 
 // The extensions that tell a palette file's form, VICE's and GIMP's; any other file is told
 // by its first line, and a plain list customarily ends in LIST_PALETTE_EXTENSION.
@@ -36,11 +36,13 @@ std::string palette_file_extension_list();
 // Larger files are no palette files.
 inline constexpr std::size_t PALETTE_FILE_MAX_BYTES = 1 << 20;
 
-// Reads a palette file. Throws FileError when it cannot be read, and PaletteError naming the
-// file and the line when it is no palette: "Palette file P, line N: what is wrong."
+// Reads a palette file; the palette keeps its absolute path. Throws FileError when it cannot be
+// read, and PaletteError naming the file and the line when it is no palette: "Palette file P, line
+// N: what is wrong."
 Palette load_palette_file(const std::filesystem::path& path);
 
-// The same from the file's contents; path gives the form, the name and the messages.
+// The same from the file's contents; path gives the form, the name and the messages, and
+// the palette keeps no file.
 Palette parse_palette_file(std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
 
 }  // namespace tessel

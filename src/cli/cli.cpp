@@ -33,8 +33,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view HELP_BEFORE_VERSION = "KARVO v";
 constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line usage
 
-  -i <path>        Input PNG file (required). Give -i again for several
-                   pictures sharing one charset and colours, in order
+  -i <path>        Input PNG file (required). Several pictures share one
+                   charset and colours, in order: list them after -i
+                   (e.g. -i frames/*.png) or give -i again for each
   -s <mode>        Screen mode: MC | HI | ECM  (default: MC)
   -g <bool>        Guess colours: true | false  (default: true)
   -bg <0-15>       Background colour index (ignored if -g true)

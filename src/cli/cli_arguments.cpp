@@ -82,7 +82,8 @@ std::string output_prefix(const std::string& path) {
 }
 
 // The palette of a name in any letter case, else of a readable palette file; nothing when
-// the word is neither. Throws PaletteError for a file that is no palette.
+// the word is neither. A name is a whole word, so a path with a folder part ("./pepto", an
+// absolute path) always reads as a file. Throws PaletteError for a file that is no palette.
 std::optional<Palette> read_palette(const std::string& word) {
     if (auto named = named_palette(word)) return named;
     std::error_code error;
@@ -153,6 +154,11 @@ std::optional<std::string> read_scaling(const Arguments& args, Scaling& scaling)
     return std::nullopt;
 }
 
+// A dash and no digit after it: a misspelt option rather than, say, a negative number.
+bool looks_like_option(std::string_view arg) {
+    return arg.size() > 1 && arg.front() == '-' && (arg[1] < '0' || arg[1] > '9');
+}
+
 ReadSettings failed(ReadSettings read, std::string error) {
     read.error = std::move(error);
     return read;
@@ -160,26 +166,55 @@ ReadSettings failed(ReadSettings read, std::string error) {
 
 }  // namespace
 
-std::optional<std::string> Arguments::value(std::string_view option) const {
-    const auto found = std::find(_args.begin(), _args.end(), option);
+Arguments::Arguments(const std::vector<std::string>& args) : _args(args) {
+    _roles.reserve(args.size());
+    for (std::size_t k = 0; k < args.size(); ++k)
+        _roles.push_back(_role_of(k));
+}
+
+Arguments::Role Arguments::_role_of(std::size_t k) const {
+    const std::string& arg = _args[k];
+    const int before = k > 0 ? option_index(_args[k - 1]) : -1;
+    if (before >= 0 && OPTIONS[before].takes_value)
+        return OPTIONS[before].word == "-i" ? Role::Picture : Role::Value;
+    if (option_index(arg) >= 0) return Role::Option;
+    // The names of a shell glob follow the first one.
+    const bool after_picture = k > 0 && _roles[k - 1] == Role::Picture && !_args[k - 1].empty();
+    if (after_picture && !arg.empty() && arg.front() != '-') return Role::Picture;
+    return looks_like_option(arg) ? Role::Unknown : Role::Ignored;
+}
+
+std::optional<std::string> Arguments::value(ValueOption option) const {
+    const auto found = std::find(_args.begin(), _args.end(), option.word());
     if (found == _args.end() || std::next(found) == _args.end() || std::next(found)->empty())
         return std::nullopt;
     return *std::next(found);
 }
 
-std::string Arguments::value_or(std::string_view option, std::string_view fallback) const {
+std::string Arguments::value_or(ValueOption option, std::string_view fallback) const {
     return value(option).value_or(std::string(fallback));
 }
 
-std::vector<std::string> Arguments::values(std::string_view option) const {
+bool Arguments::has(Switch word) const {
+    return std::find(_args.begin(), _args.end(), word.word()) != _args.end();
+}
+
+std::vector<std::string> Arguments::pictures() const {
     std::vector<std::string> found;
-    for (auto at = _args.begin(); at != _args.end(); ++at)
-        if (*at == option) found.push_back(std::next(at) == _args.end() ? "" : *std::next(at));
+    for (std::size_t k = 0; k < _args.size(); ++k)
+        if (_roles[k] == Role::Picture) found.push_back(_args[k]);
+    if (!_args.empty() && _args.back() == "-i") found.emplace_back();
     return found;
 }
 
-bool Arguments::has(std::string_view word) const {
-    return std::find(_args.begin(), _args.end(), word) != _args.end();
+std::vector<std::string> Arguments::notes() const {
+    std::vector<std::string> said;
+    for (std::size_t k = 0; k < _args.size(); ++k) {
+        if (_roles[k] == Role::Ignored) said.push_back("Note: ignored argument '" + _args[k] + "'");
+        if (_roles[k] == Role::Unknown)
+            said.push_back("Note: ignored unknown option '" + _args[k] + "'");
+    }
+    return said;
 }
 
 std::optional<std::string> input_problem(const std::filesystem::path& path) {
@@ -201,6 +236,7 @@ std::optional<std::string> input_problem(const std::filesystem::path& path) {
 
 ReadSettings read_settings(const Arguments& args) {
     ReadSettings read;
+    read.notes = args.notes();
     RunSettings s;
     ConversionSettings& conversion = s.conversion;
     const auto input = args.value("-i");
@@ -208,7 +244,7 @@ ReadSettings read_settings(const Arguments& args) {
         read.help_after_error = true;
         return failed(std::move(read), "-i <input.png> is required.");
     }
-    s.inputs = args.values("-i");
+    s.inputs = args.pictures();
     if (s.inputs.size() == 1) {
         if (auto problem = input_problem(s.inputs[0]))
             return failed(std::move(read), std::move(*problem));
@@ -271,7 +307,7 @@ ReadSettings read_settings(const Arguments& args) {
 
     if (!s.guess) {
         int* targets[] = {&conversion.bg, &conversion.mc0, &conversion.mc1};
-        const char* options[] = {"-bg", "-mc0", "-mc1"};
+        const ValueOption options[] = {"-bg", "-mc0", "-mc1"};
         for (int k = 0; k < 3; ++k) {
             const auto colour = parse_integer(args.value_or(options[k], "0"));
             if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)
@@ -280,7 +316,7 @@ ReadSettings read_settings(const Arguments& args) {
         }
         // ECM's other three backgrounds; BG0 is -bg.
         EcmBackgrounds backgrounds{conversion.bg, 0, 0, 0};
-        const char* ecm_options[] = {"-bg1", "-bg2", "-bg3"};
+        const ValueOption ecm_options[] = {"-bg1", "-bg2", "-bg3"};
         for (int k = 0; k < 3; ++k) {
             const auto colour = parse_integer(args.value_or(ecm_options[k], "0"));
             if (!colour || colour->value < 0 || colour->value > c64::LAST_COLOUR)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,23 +15,82 @@
 
 namespace tessel::cli {
 
-// The argument list as the options see it.
+// An option of the command line: its word, and whether the argument after it is its value.
+struct OptionInfo {
+    std::string_view word;
+    bool takes_value;
+};
+
+// Every option the command line knows. Reading the settings names options only through
+// ValueOption and Switch, which accept the words of this table alone.
+inline constexpr OptionInfo OPTIONS[] = {
+    {"-i", true},         {"-s", true},       {"-g", true},          {"-bg", true},
+    {"-mc0", true},       {"-mc1", true},     {"-bg1", true},        {"-bg2", true},
+    {"-bg3", true},       {"-palette", true}, {"-nchars", true},     {"-unrestricted", false},
+    {"-d", true},         {"-f", true},       {"-asm", true},        {"-o", true},
+    {"-crop", true},      {"-fit", true},     {"-size", true},       {"-aspect", true},
+    {"-filter", true},    {"-1to1", false},   {"-optimise", false},  {"-inline", false},
+    {"-compress", false}, {"-c64", false},    {"-c64-border", true}, {"-delay", true},
+    {"-img", false},      {"-h", false},
+};
+
+// The index of a word in OPTIONS; -1 for a word that is no option. An index, not a pointer:
+// with GCC's checks of undefined behaviour on, a pointer into the table is no constant.
+constexpr int option_index(std::string_view word) {
+    for (std::size_t k = 0; k < std::size(OPTIONS); ++k)
+        if (OPTIONS[k].word == word) return static_cast<int>(k);
+    return -1;
+}
+
+// The word of an option of OPTIONS that takes a value (or, for Switch, that takes none). A
+// word the table doesn't hold so is refused when the program is compiled.
+template <bool TakesValue>
+class KnownOption {
+  public:
+    consteval KnownOption(const char* word) : _word(word) {
+        const int option = option_index(_word);
+        if (option < 0 || OPTIONS[option].takes_value != TakesValue)
+            throw "not an option of this kind";
+    }
+    constexpr std::string_view word() const { return _word; }
+
+  private:
+    std::string_view _word;
+};
+using ValueOption = KnownOption<true>;
+using Switch = KnownOption<false>;
+
+// The argument list as the options see it. An argument right after the word of an option
+// that takes a value is that option's value, whatever it is; the arguments after a picture's
+// name that are no options are more pictures (a shell glob after -i); every other argument
+// is an option, or is ignored with a note.
 class Arguments {
   public:
-    explicit Arguments(const std::vector<std::string>& args) : _args(args) {}
+    explicit Arguments(const std::vector<std::string>& args);
 
     // The argument after the first occurrence of the option word, whatever it is; nothing
     // when the word is missing, last, or followed by an empty argument.
-    std::optional<std::string> value(std::string_view option) const;
-    std::string value_or(std::string_view option, std::string_view fallback) const;
-    // The argument after every occurrence of the option word, in order; an occurrence that
-    // is last or followed by an empty argument gives an empty text.
-    std::vector<std::string> values(std::string_view option) const;
+    std::optional<std::string> value(ValueOption option) const;
+    std::string value_or(ValueOption option, std::string_view fallback) const;
     // A switch counts wherever its word stands, also as another option's value.
-    bool has(std::string_view word) const;
+    bool has(Switch word) const;
+    // The pictures in the order given: the argument after every -i, then the arguments after
+    // it up to the first that is an option, an option's value, empty or begins with a dash.
+    // An -i that is last or followed by an empty argument gives an empty name.
+    std::vector<std::string> pictures() const;
+    // "Note: ignored argument 'X'" for an argument that is no option, no option's value and
+    // no picture; "Note: ignored unknown option '-X'" for one that only looks like an option.
+    // (The launcher has dropped the -psn_ arguments macOS adds, which get no note.)
+    std::vector<std::string> notes() const;
 
   private:
+    enum class Role { Option, Value, Picture, Ignored, Unknown };
+
+    // The role of argument k; those of the arguments before it are known.
+    Role _role_of(std::size_t k) const;
+
     const std::vector<std::string>& _args;
+    std::vector<Role> _roles;  // one for each argument
 };
 
 // Everything one run does, read from the options.

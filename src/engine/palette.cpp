@@ -35,8 +35,8 @@ void Palette::check_index(std::string_view what, int value) {
 
 Palette::Palette() : Palette(default_palette().colours, std::string(default_palette().name)) {}
 
-Palette::Palette(const Colours& colours, std::string name)
-    : _colours(colours), _name(std::move(name)) {
+Palette::Palette(const Colours& colours, std::string name, std::filesystem::path file)
+    : _colours(colours), _name(std::move(name)), _file(std::move(file)) {
     for (int k = 0; k < c64::COLOURS; ++k)
         for (int ch = 0; ch < 3; ++ch)
             _rgb[k][ch] = _colours[k][ch];

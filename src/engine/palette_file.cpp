@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tessel/errors.h"
@@ -243,7 +244,11 @@ Palette load_palette_file(const std::filesystem::path& path) {
         throw PaletteError("Palette file " + path.string() + ": larger than " +
                            std::to_string(PALETTE_FILE_MAX_BYTES >> 20) +
                            " MB, too large for a palette.");
-    return parse_palette_file(bytes, path);
+    const Palette read = parse_palette_file(bytes, path);
+    // The path as it was meant when read, whatever the working folder becomes later.
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::absolute(path, error);
+    return Palette(read.colours(), read.name(), error ? path : std::move(file));
 }
 
 }  // namespace tessel

@@ -174,9 +174,8 @@ void App::_set_border_colour(int colour) {
     if (_preview->border_toggle()->isChecked()) _refresh_output_canvas();
 }
 
-void App::_set_palette(const Palette& palette, const std::filesystem::path& file) {
+void App::_set_palette(const Palette& palette) {
     _state.preferences.palette = palette;
-    _state.preferences.palette_file = file;
     _settings->set_palette(palette);
     if (!_state.image.empty()) _show_thumbnail(_state.image);
     if (shows_result() && _state.result->palette != palette)

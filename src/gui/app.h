@@ -175,7 +175,7 @@ class App : public QWidget {
     void _set_border_colour(int colour);
     // The swatches show a new palette at once, the next conversion and guess use it, and a
     // result shown in another palette asks for a new conversion.
-    void _set_palette(const Palette& palette, const std::filesystem::path& file);
+    void _set_palette(const Palette& palette);
 
     // ---- Source image ----
     void _open_image();

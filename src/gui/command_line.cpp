@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include "tessel/c64.h"
@@ -38,6 +39,18 @@ class Words {
   private:
     std::vector<std::string> _words;
 };
+
+// A file as the command names it. A palette file called like a named palette reads as the
+// file too: the command line takes a word with a folder part for a file, never for a name.
+std::string file_word(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).string();
+}
+
+std::string palette_word(const Palette& palette) {
+    return palette.file().empty() ? palette.name() : file_word(palette.file());
+}
 
 // The window's colours are always given: the command line would guess its own.
 void add_colours(Words& words, const ConversionSettings& s) {
@@ -103,14 +116,14 @@ std::string command_line(const CommandLineInput& input) {
     const ConversionSettings& s = input.settings;
     Words words;
     words.add("tesselrun");
-    words.add("-i", input.image.string());
+    words.add("-i", file_word(input.image));
     if (s.mode != ScreenMode::MC) words.add("-s", std::string(screen_mode_name(s.mode)));
     add_colours(words, s);
     add_budget(words, s);
     if (s.dither != DitherMethod::None)
         words.add("-d", word_of(DITHER_METHODS, &DitherMethodInfo::method, s.dither));
     add_scaling(words, s.scaling);
-    if (!s.palette.is_default()) words.add("-palette", s.palette.name());
+    if (!s.palette.is_default()) words.add("-palette", palette_word(s.palette));
     words.add_if(s.one_to_one, "-1to1");
     words.add_if(s.optimise && !s.one_to_one, "-optimise");  // no effect in 1:1
     words.add_if(s.inline_sheet, "-inline");
@@ -126,7 +139,7 @@ std::string command_line(const CommandLineInput& input) {
     }
     words.add_if(input.prg, "-c64");
     if (input.prg && input.prg_border) words.add("-c64-border", *input.prg_border);
-    if (!input.output.empty()) words.add("-o", input.output.string());
+    if (!input.output.empty()) words.add("-o", file_word(input.output));
     return words.joined();
 }
 

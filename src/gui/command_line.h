@@ -8,9 +8,10 @@
 #include "tessel/crop.h"
 #include "tessel/settings.h"
 
-// The tesselrun command that writes the files of a result shown in the window. A pure
-// function of what it is given, in the command line's words; a setting the command line
-// learns later is one more line in command_line().
+// The tesselrun command that writes the files of a result shown in the window. A function of
+// what it is given, in the command line's words; a setting the command line learns later is
+// one more line in command_line(). Every file is named by its absolute path (a relative one
+// taken from the working folder), so that the command runs the same in any folder.
 
 namespace tessel::gui {
 

@@ -32,8 +32,7 @@ QString file_patterns() {
 
 const QString PaletteBox::LOAD_ENTRY = QStringLiteral("Load palette file…");
 
-PaletteBox::PaletteBox(const Palette& current, const std::filesystem::path& file, Dialogs& dialogs,
-                       QWidget* parent)
+PaletteBox::PaletteBox(const Palette& current, Dialogs& dialogs, QWidget* parent)
     : QComboBox(parent), _dialogs(dialogs) {
     for (const NamedPalette& named : NAMED_PALETTES) {
         addItem(name_of(named));
@@ -43,8 +42,7 @@ PaletteBox::PaletteBox(const Palette& current, const std::filesystem::path& file
             Qt::ToolTipRole);
     }
     addItem(LOAD_ENTRY);
-    if (!file.empty()) {
-        _file = file;
+    if (!current.file().empty()) {
         _file_palette = current;
         _show_file_entry();
     } else {
@@ -58,10 +56,10 @@ void PaletteBox::_on_entry(int entry) {
     if (entry == count() - 1) return _load_file();
     _shown = entry;
     if (entry == _file_entry()) {
-        emit palette_chosen(*_file_palette, _file);
+        emit palette_chosen(*_file_palette);
         return;
     }
-    emit palette_chosen(*named_palette(NAMED_PALETTES[entry].name), {});
+    emit palette_chosen(*named_palette(NAMED_PALETTES[entry].name));
 }
 
 // The entry in force stays selected while the file dialog is open, and after a cancel or a
@@ -74,21 +72,19 @@ void PaletteBox::_load_file() {
                             {QStringLiteral("All files"), QStringLiteral("*.*")}});
     if (chosen.isEmpty()) return;
     try {
-        const std::filesystem::path path = to_path(chosen);
-        Palette palette = load_palette_file(path);
-        _file = path;
-        _file_palette = std::move(palette);
+        _file_palette = load_palette_file(to_path(chosen));
     } catch (const std::exception& error) {
         _dialogs.error(window(), QStringLiteral("Invalid palette file"),
                        QString::fromUtf8(error.what()));
         return;
     }
     _show_file_entry();
-    emit palette_chosen(*_file_palette, _file);
+    emit palette_chosen(*_file_palette);
 }
 
 void PaletteBox::_show_file_entry() {
-    const QString text = to_qstring(_file.filename());
+    const std::filesystem::path& file = _file_palette->file();
+    const QString text = to_qstring(file.filename());
     const int entry = _file_entry();
     if (entry < 0) {
         const QSignalBlocker quiet(this);
@@ -96,7 +92,7 @@ void PaletteBox::_show_file_entry() {
     } else {
         setItemText(entry, text);
     }
-    setItemData(NAMED, to_qstring(_file), Qt::ToolTipRole);
+    setItemData(NAMED, to_qstring(file), Qt::ToolTipRole);
     _select(NAMED);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <filesystem>
 #include <optional>
 
 #include "tessel/palette.h"
@@ -20,13 +19,12 @@ class PaletteBox : public QComboBox {
   public:
     static const QString LOAD_ENTRY;
 
-    // current: the palette in force; file: the file it was read from, empty for a named one.
-    PaletteBox(const Palette& current, const std::filesystem::path& file, Dialogs& dialogs,
-               QWidget* parent = nullptr);
+    // current: the palette in force, a named one or one read from a file.
+    PaletteBox(const Palette& current, Dialogs& dialogs, QWidget* parent = nullptr);
 
   signals:
-    // A palette chosen or loaded; file is empty for a named one.
-    void palette_chosen(const tessel::Palette& palette, const std::filesystem::path& file);
+    // A palette chosen or loaded.
+    void palette_chosen(const tessel::Palette& palette);
 
   private:
     void _on_entry(int entry);
@@ -38,8 +36,7 @@ class PaletteBox : public QComboBox {
     int _file_entry() const;  // the file's entry, or -1 while there is none
 
     Dialogs& _dialogs;
-    std::filesystem::path _file;
-    std::optional<Palette> _file_palette;  // the palette read from _file
+    std::optional<Palette> _file_palette;  // the palette read from a file last
     int _shown = 0;                        // the entry in force
 };
 

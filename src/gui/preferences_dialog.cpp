@@ -199,14 +199,13 @@ int PreferencesDialog::_add_scaling_rows(QGridLayout* grid, int row, const Prefe
 // "Palette:" and a line on what it changes. The border swatch shows a new palette at once.
 int PreferencesDialog::_add_palette_row(QGridLayout* grid, int row, const Preferences& current,
                                         Dialogs& dialogs) {
-    auto* combo = new PaletteBox(current.palette, current.palette_file, dialogs);
+    auto* combo = new PaletteBox(current.palette, dialogs);
     combo_box(QStringLiteral("Palette"), combo);
-    connect(combo, &PaletteBox::palette_chosen, this,
-            [this](const Palette& palette, const std::filesystem::path& file) {
-                _palette = palette;
-                _show_border_colour(_border_colour);
-                emit palette_changed(palette, file);
-            });
+    connect(combo, &PaletteBox::palette_chosen, this, [this](const Palette& palette) {
+        _palette = palette;
+        _show_border_colour(_border_colour);
+        emit palette_changed(palette);
+    });
     grid->addWidget(row_label(QStringLiteral("Palette:"), combo), row, LABEL_COLUMN, Qt::AlignLeft);
     grid->addWidget(combo, row, COMBO_COLUMN);
     row = gap(grid, row + 1, 4);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <filesystem>
-
 #include "framed_dialog.h"
 #include "tessel/palette.h"
 #include "tessel/scaling.h"
@@ -28,10 +26,9 @@ struct Preferences {
     // How "Size" resamples: the shape of a C64 pixel it keeps proportions in, and the filter.
     PixelShape pixel_shape = PixelShape::Square;
     ScaleFilter scale_filter = ScaleFilter::Smooth;
-    // The colours of the swatches, every conversion and every guess; palette_file is the
-    // file it was read from (kept by its path, read once), empty for a named palette.
+    // The colours of the swatches, every conversion and every guess; a palette file is read
+    // once, and the palette keeps its path.
     Palette palette{};
-    std::filesystem::path palette_file{};
 };
 
 // The Preferences dialog, built from the values in force when it opens. Every change is
@@ -52,7 +49,7 @@ class PreferencesDialog : public FramedDialog {
     void reload_on_change_changed(bool on);
     void pixel_shape_changed(PixelShape shape);
     void scale_filter_changed(ScaleFilter filter);
-    void palette_changed(const tessel::Palette& palette, const std::filesystem::path& file);
+    void palette_changed(const tessel::Palette& palette);
 
   private:
     int _add_check_box(QGridLayout* grid, int row, const QString& text, const QString& hint,

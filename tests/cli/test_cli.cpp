@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -180,6 +181,106 @@ TEST(CliHelp, MissingInputPrintsErrorThenHelp) {
         const RunResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "Error: -i <input.png> is required.\n" + help_text());
+    }
+}
+
+// ---- Arguments that are no option ----
+
+// The files below dir with their bytes.
+std::map<std::string, Bytes> contents_of(const fs::path& dir) {
+    std::map<std::string, Bytes> contents;
+    for (const std::string& name : files_in(dir))
+        contents[name] = read_bytes(dir / name);
+    return contents;
+}
+
+// The run of args in a folder of its own holding pic.png: what it said and every file.
+struct Outcome {
+    RunResult run;
+    std::map<std::string, Bytes> files;
+};
+
+Outcome run_on_two_blocks(const Args& args) {
+    TempDir dir;
+    write_two_blocks(dir / "pic.png");
+    RunResult run = run_cli(args, dir.path());
+    return {std::move(run), contents_of(dir.path())};
+}
+
+const Args PLAIN = {"-i", "pic.png", "-g", "no", "-c64"};
+
+// An argument that is no option, no option's value and no picture is ignored with a note,
+// before anything else is said; the run is the run without it.
+TEST(CliArguments, StrayArgumentsAndUnknownOptionsAreNotedAndLeftOut) {
+    struct Case {
+        Args args;
+        std::string notes;
+    };
+    const std::vector<Case> cases = {
+        {{"stray", "-i", "pic.png", "-g", "no", "-c64"}, "Note: ignored argument 'stray'\n"},
+        // After an option's value: no picture.
+        {{"-i", "pic.png", "-g", "no", "stray", "-c64"}, "Note: ignored argument 'stray'\n"},
+        // A switch takes no value.
+        {{"-i", "pic.png", "-g", "no", "-c64", "yes"}, "Note: ignored argument 'yes'\n"},
+        {{"-i", "pic.png", "-fitt", "fit", "-g", "no", "-c64"},
+         "Note: ignored unknown option '-fitt'\nNote: ignored argument 'fit'\n"},
+        // Options are spelt in lower case; a number or an empty argument is no option.
+        {{"-i", "pic.png", "-5", "", "--help", "-g", "no", "-C64", "-c64"},
+         "Note: ignored argument '-5'\nNote: ignored argument ''\n"
+         "Note: ignored unknown option '--help'\nNote: ignored unknown option '-C64'\n"},
+    };
+    const Outcome plain = run_on_two_blocks(PLAIN);
+    ASSERT_EQ(plain.run.exit_code, 0) << plain.run.out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Outcome outcome = run_on_two_blocks(c.args);
+        EXPECT_EQ(outcome.run.exit_code, 0);
+        EXPECT_EQ(outcome.run.out, c.notes + plain.run.out);
+        EXPECT_EQ(outcome.files, plain.files);
+    }
+    // The note comes before the refusal it may explain.
+    const RunResult forgotten = run_cli({"pic.png", "-s", "HI"});
+    EXPECT_EQ(forgotten.exit_code, 1);
+    EXPECT_EQ(forgotten.out,
+              "Note: ignored argument 'pic.png'\n"
+              "Error: -i <input.png> is required.\n" +
+                  help_text());
+}
+
+// macOS adds a -psn_ argument to a program opened from the Finder: never a note.
+TEST(CliArguments, PsnArgumentsStaySilent) {
+    const Outcome plain = run_on_two_blocks(PLAIN);
+    for (const Args& args : std::vector<Args>{{"-psn_0_1", "-i", "pic.png", "-g", "no", "-c64"},
+                                              {"-i", "pic.png", "-psn_0_1", "-g", "no", "-c64"},
+                                              {"-i", "pic.png", "-g", "no", "-c64", "-psn_"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome outcome = run_on_two_blocks(args);
+        EXPECT_EQ(outcome.run.out, plain.run.out);
+        EXPECT_EQ(outcome.files, plain.files);
+    }
+}
+
+// The argument after an option that takes a value is its value, even a negative number or
+// a word that begins with a dash.
+TEST(CliArguments, AValueBeginningWithADashIsTheOptionsValue) {
+    const Outcome plain = run_on_two_blocks(PLAIN);
+    // A border below 0 is the background, the default.
+    const Outcome border = run_on_two_blocks(concat(PLAIN, {"-c64-border", "-3"}));
+    EXPECT_EQ(border.run.out, plain.run.out);
+    EXPECT_EQ(border.files, plain.files);
+    // Each value reaches its option's check.
+    const std::vector<std::pair<Args, std::string>> refused = {
+        {{"-g", "no", "-mc1", "-1"}, "Error: -bg / -mc0 / -mc1 must be integers 0-15.\n"},
+        {{"-o", "-fitt", "-s", "-HI"}, "Error: -s must be MC, HI or ECM (got '-HI')\n"},
+        {{"-i", "pic.png", "-delay", "-1"},
+         "Error: -delay must be an integer 0-65535 (fiftieths of a second, 0: until a key).\n"},
+    };
+    for (const auto& [args, error] : refused) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Outcome outcome = run_on_two_blocks(concat({"-i", "pic.png"}, args));
+        EXPECT_EQ(outcome.run.exit_code, 1);
+        EXPECT_EQ(outcome.run.out, error);
+        EXPECT_EQ(outcome.files.size(), 1u);
     }
 }
 

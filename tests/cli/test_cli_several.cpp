@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,56 @@ TEST(CliSeveral, NamesPastAHundredPicturesTakeMoreDigits) {
     EXPECT_TRUE(fs::exists(dir / "many_000_charmap.bin"));
     EXPECT_TRUE(fs::exists(dir / "many_100_d800.bin"));
     EXPECT_FALSE(fs::exists(dir / "many_00_charmap.bin"));
+}
+
+// What a run wrote into its folder, by name.
+std::map<fs::path, Bytes> written(const fs::path& folder) {
+    std::map<fs::path, Bytes> files;
+    for (const fs::path& name : files_in(folder))
+        files[name] = tessel::test::read_bytes(folder / name);
+    return files;
+}
+
+// A shell glob after -i ("-i frames/*.png") passes the names one after another: they are
+// pictures in the order given, as if each had its own -i, up to the next option.
+TEST(CliSeveral, PicturesListedAfterOneIAreAsIfEachHadItsOwn) {
+    struct Case {
+        const char* what;
+        std::string command;    // run by /bin/sh, after the program and the settings
+        std::string reference;  // the same pictures, each after its own -i
+    };
+    const std::vector<Case> cases = {
+        {"a shell glob", "-i frames/*.png", "-i frames/1.png -i frames/2.png -i frames/3.png"},
+        {"a list in its own order, an option in between, -i again",
+         "-i frames/3.png frames/1.png -c64 -i frames/2.png",
+         "-i frames/3.png -i frames/1.png -i frames/2.png -c64"},
+    };
+    const std::string settings = " -s HI -g false -img -c64 -delay 5 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directories(dir / "frames");
+        blocks_picture(dir / "frames/1.png", 4, 2, range(0, 8));
+        blocks_picture(dir / "frames/2.png", 3, 3, {3, 20, 21, 22, 5, 23, 24, 25, 3});
+        blocks_picture(dir / "frames/3.png", 2, 1, {30, 4});
+        const auto shell = [&](const std::string& pictures, const std::string& folder) {
+            return tessel::test::run_program(
+                "/bin/sh",
+                {"-c", std::string("'") + TESSELRUN_PATH + "'" + settings + pictures + " -o " +
+                           folder + "/set"},
+                dir.path());
+        };
+        const auto run = shell(c.command, "listed");
+        const auto reference = shell(c.reference, "each");
+        ASSERT_EQ(reference.exit_code, 0) << reference.out;
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.out.find("3 pictures, "), std::string::npos) << run.out;
+        std::string said = run.out;
+        for (std::size_t at; (at = said.find("listed/")) != std::string::npos;)
+            said.replace(at, 7, "each/");
+        EXPECT_EQ(said, reference.out);
+        EXPECT_EQ(written(dir / "listed"), written(dir / "each"));
+    }
 }
 
 // Scaling and the palette are settings of the run: every picture is scaled and judged in

@@ -100,6 +100,16 @@ TEST(PaletteFile, LoadsAFileAndReportsAMissingOne) {
     const Palette loaded = load_palette_file(dir / "colodore.txt");
     EXPECT_EQ(loaded.colours(), colodore.colours());
     EXPECT_EQ(loaded.name(), "colodore.txt");
+    // A palette read from disk keeps where it came from (dir is absolute); one made from
+    // bytes alone keeps no file.
+    EXPECT_EQ(loaded.file(), dir / "colodore.txt");
+    const std::filesystem::path working_folder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const Palette relative = load_palette_file("colodore.txt");
+    std::filesystem::current_path(working_folder);
+    EXPECT_EQ(relative.file(), dir / "colodore.txt");
+    EXPECT_TRUE(
+        parse_palette_file(read_bytes(dir / "colodore.txt"), "colodore.txt").file().empty());
     EXPECT_THROW(load_palette_file(dir / "missing.vpl"), FileError);
 }
 

@@ -1,6 +1,7 @@
 // "Copy command line": the tesselrun command on the clipboard, run by a POSIX shell with the
-// real tesselrun, writes files byte-identical to the window's own saves of the same result,
-// over settings, crops, preferences and a picture path a shell would split or misread.
+// real tesselrun in a folder of its own, writes files byte-identical to the window's own
+// saves of the same result, over settings, crops, preferences, palette files and paths a
+// shell would split or misread.
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 #include "gui/command_line.h"
@@ -26,37 +28,67 @@ QComboBox* combo(QWidget* root, const QString& description) {
     return by_description<QComboBox>(root, description);
 }
 
-// The preferences chosen in their dialog: check boxes by text, the border colour (-1: same as
-// background) and the source syntax by their entries.
+// The preferences chosen in their dialog: check and radio buttons by text, the border colour
+// (-1: same as background) and the source syntax by their entries, and a palette file (its
+// path; empty: the palette stays) through "Load palette file…".
 struct Choices {
     QStringList ticked;
     int border = -1;
     int syntax = 0;  // in SOURCE_SYNTAXES
+    QString palette = {};
 };
 
-void choose_preferences(App& app, const Choices& choices) {
+void choose_preferences(const Window& window, const Choices& choices) {
+    App& app = *window.app;
     app._show_prefs();
     QWidget* dialog = app.open_dialog();
     for (const QString& text : choices.ticked)
         by_text(dialog, text)->click();
     combo(dialog, "Border colour")->setCurrentIndex(choices.border + 1);
     combo(dialog, "Source syntax")->setCurrentIndex(choices.syntax);
+    if (!choices.palette.isEmpty()) {
+        window.dialogs->file = choices.palette;
+        QComboBox* palette = combo(dialog, "Palette");
+        palette->setCurrentIndex(palette->count() - 1);
+        QCOMPARE(palette->currentText(), QFileInfo(choices.palette).fileName());
+    }
     by_text(dialog, "Close")->click();
 }
+
+// Pepto's colours in reverse order, as a palette file in one of its forms: every pixel takes
+// other indices than in pepto, so a command that reads the wrong palette writes other bytes.
+QByteArray reversed_pepto(bool vice) {
+    Palette::Colours colours = Palette().colours();
+    std::reverse(colours.begin(), colours.end());
+    const Palette reversed(colours, "reversed");
+    QByteArray text;
+    for (int k = 0; k < c64::COLOURS; ++k) {
+        const QByteArray hex = QByteArray::fromStdString(reversed.hex(k));  // "#RRGGBB"
+        text += (vice ? hex.mid(1, 2) + ' ' + hex.mid(3, 2) + ' ' + hex.mid(5, 2) : hex) + '\n';
+    }
+    return text;
+}
+
+// The palette files of the cases, in folders other than the picture's and the command's.
+constexpr const char* PALETTE_FILE = "palettes/mine.vpl";
+// Called like a named palette: the command must still read the file.
+constexpr const char* PALETTE_NAMED_LIKE_PEPTO = "more palettes/pepto";
 
 struct Case {
     const char* name;
     QSize picture;
     std::function<void(App&)> settings;  // made before converting
     std::optional<CropRect> crop;
-    Choices preferences;
-    bool saved_elsewhere = false;  // a file was saved to another folder first
-    // The command after "tesselrun -i {picture}"; empty: not checked word for word.
+    Choices preferences;             // chosen after converting: what the saves read
+    Choices conversion_preferences;  // chosen before converting
+    bool saved_elsewhere = false;    // a file was saved to another folder first
+    // The command after "tesselrun -i {picture}", "{palette}" standing for the palette
+    // file's quoted path; empty: not checked word for word.
     QString options;
 };
 
 const Case CASES[] = {
-    {"defaults", {64, 48}, [](App&) {}, std::nullopt, {}, false, "-g false -mc0 1 -mc1 2 -c64"},
+    {"defaults", {64, 48}, [](App&) {}, std::nullopt, {}, {}, false, "-g false -mc0 1 -mc1 2 -c64"},
     {"HI, colour, budget, dithering, optimise",
      {64, 48},
      [](App& app) {
@@ -67,6 +99,7 @@ const Case CASES[] = {
          by_text(app.settings(), "Optimise character set (slower)")->click();
      },
      std::nullopt,
+     {},
      {},
      false,
      "-s HI -g false -bg 6 -nchars 40 -d floyd -optimise -c64"},
@@ -80,6 +113,7 @@ const Case CASES[] = {
      },
      CropRect{1, 5, 1, 4},
      {{}, 3, 0},
+     {},
      false,
      "-s ECM -g false -bg 6 -bg1 2 -bg2 5 -bg3 7 -crop 1,5,1,4 -c64 -c64-border 3"},
     // Optimise ticked has no effect with 1:1, and the command leaves it out.
@@ -92,12 +126,14 @@ const Case CASES[] = {
      },
      CropRect{0, 3, 2, 5},
      {{"Compress D800 map", "Inline char map export"}, -1, 1},
+     {},
      false,
      "-g false -mc0 9 -mc1 2 -1to1 -crop 0,3,2,5 -compress -f t -asm acme -c64"},
     {"fitted to the screen",
      {96, 40},
      [](App& app) { by_text(app.settings(), "Fit to 320×200")->click(); },
      std::nullopt,
+     {},
      {},
      false,
      "-g false -mc0 1 -mc1 2 -fit fit -c64"},
@@ -106,6 +142,23 @@ const Case CASES[] = {
      [](App& app) { by_text(app.settings(), "unrestricted")->click(); },
      CropRect{2, 20, 0, 11},
      {{}, -1, 4},
+     {},
+     true,
+     {}},
+    {"a palette file in another folder, PAL pixels, nearest scaling",
+     {96, 40},
+     [](App& app) { by_text(app.settings(), "Fit to 320×200")->click(); },
+     std::nullopt,
+     {},
+     {{"PAL", "Nearest"}, -1, 0, PALETTE_FILE},
+     false,
+     "-g false -mc0 1 -mc1 2 -fit fit -aspect pal -filter nearest -palette {palette} -c64"},
+    {"a palette file called like a named palette, saved elsewhere",
+     {64, 48},
+     [](App& app) { by_text(app.settings(), "Hi Res")->click(); },
+     CropRect{1, 6, 0, 4},
+     {{}, 5, 2},
+     {{}, -1, 0, PALETTE_NAMED_LIKE_PEPTO},
      true,
      {}},
 };
@@ -179,17 +232,28 @@ void CommandLineTest::theCommandWritesTheWindowsFiles() {
     const QString stem = QFileInfo(picture).completeBaseName();
     const QString saves = QFileInfo(pictures.path("window saves/x")).absolutePath();
     QVERIFY(QDir().mkpath(saves));
+    // The command runs in a folder that holds none of its files.
+    const QString elsewhere = pictures.path("somewhere else");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString palette = c.conversion_preferences.palette;
+    if (!palette.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(pictures.path(palette)).absolutePath()));
+        pictures.write_bytes(palette, reversed_pepto(palette.endsWith(".vpl")));
+    }
     const Window window = open_window();
     App& app = *window.app;
     load(app, picture);
     c.settings(app);
+    Choices conversion_preferences = c.conversion_preferences;
+    if (!palette.isEmpty()) conversion_preferences.palette = pictures.path(palette);
+    choose_preferences(window, conversion_preferences);
     app._convert();
     QVERIFY(conversion_ended(app) && app.shows_result());
     if (c.crop) {
         app.preview()->crop_bar()->set_bounds(*c.crop);
         app._on_crop_change();
     }
-    choose_preferences(app, c.preferences);
+    choose_preferences(window, c.preferences);
     if (c.saved_elsewhere) {
         window.dialogs->file = saves + "/first.png";
         app._on_save(SaveTarget::OutputPng);
@@ -202,7 +266,14 @@ void CommandLineTest::theCommandWritesTheWindowsFiles() {
     const QString start =
         "tesselrun -i " + QString::fromStdString(shell_quoted(to_path(picture).string()));
     QVERIFY2(command.startsWith(start + " "), qPrintable(command));
-    if (!c.options.isEmpty()) QCOMPARE(command, start + " " + c.options);
+    QString options = c.options;
+    if (!palette.isEmpty()) {
+        const QString quoted =
+            QString::fromStdString(shell_quoted(to_path(pictures.path(palette)).string()));
+        QVERIFY2(command.contains(" -palette " + quoted + " "), qPrintable(command));
+        options.replace("{palette}", quoted);
+    }
+    if (!options.isEmpty()) QCOMPARE(command, start + " " + options);
 
     const bool source = c.preferences.syntax != 0;
     const QString extension = c.preferences.syntax == 4 ? ".h" : ".asm";
@@ -211,11 +282,12 @@ void CommandLineTest::theCommandWritesTheWindowsFiles() {
         window.dialogs->file = saves + "/window" + e.name_end;
         app._on_save(e.target);
     }
-    QCOMPARE(window.dialogs->calls.size(), exports.size() + (c.saved_elsewhere ? 1 : 0));
+    QCOMPARE(window.dialogs->calls.size(),
+             exports.size() + (c.saved_elsewhere ? 1 : 0) + (palette.isEmpty() ? 0 : 1));
     QVERIFY(std::none_of(window.dialogs->calls.begin(), window.dialogs->calls.end(),
                          [](const DialogCall& call) { return call.kind == "error"; }));
 
-    const QString ran = run_in_shell(command, pictures.path(""));
+    const QString ran = run_in_shell(command, elsewhere);
     QVERIFY2(ran.isEmpty(), qPrintable(ran));
     const QString written = c.saved_elsewhere ? saves : QFileInfo(picture).absolutePath();
     for (const Export& e : exports)

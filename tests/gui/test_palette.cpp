@@ -285,7 +285,7 @@ void PaletteTest::paletteFile() {
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(combo->currentText(), name);
     QCOMPARE(app.state().preferences.palette.colours(), darker_pepto());
-    QCOMPARE(app.state().preferences.palette_file, to_path(window.dialogs->file));
+    QCOMPARE(app.state().preferences.palette.file(), to_path(window.dialogs->file));
     check_swatches(app, app.state().preferences.palette);
     // The file stays on offer: chosen again after another palette, and shown on reopening;
     // it is not read again.
