@@ -15,6 +15,9 @@ qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-util
 PACKAGES="$PACKAGES xvfb libxcb1-dev"
 # The assemblers and compilers that the source-export tests feed the exported files to.
 PACKAGES="$PACKAGES gcc acme 64tass cc65"
+# nlohmann-json3-dev: the tests read the Petmate workspaces back with it (the program writes
+# them without it).
+PACKAGES="$PACKAGES nlohmann-json3-dev"
 
 missing=""
 for package in $PACKAGES; do
