@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #endif
 
 #include "cli_arguments.h"
+#include "project_files.h"
 #include "tessel/c64_program.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
@@ -55,6 +57,11 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
                    (default: none)
   -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
                    (default: b)
+                   | ctm: CharPad project <prefix>.ctm instead of the charset
+                   and maps (version 5; 7 for ECM) | ctm8: the same as
+                   version 8 (CharPad Pro, Oscar64) | petmate: Petmate
+                   workspace <prefix>.petmate and <prefix>_charset.64c
+                   (HI, at most 256 chars)
   -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
   -o <path>        Output path prefix (default: same as input)
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
@@ -86,12 +93,15 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
+  <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
+  <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
   <prefix>_output.png         Reconstructed image  (if -img)
   <prefix>_sheet.png          Character sheet  (if -img)
 With several pictures (nn = 00, 01, ... in input order; prefix = -o or the
 first input's name) the charset, sheet and .prg are shared and each picture has
-  <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png)";
+  <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png
+  (-f ctm: <prefix>_<nn>.ctm each; -f petmate: one workspace, a screen each))";
 
 // Overwrites the progress line with blanks and returns to its start.
 const std::string ERASE_PROGRESS = "\r" + std::string(24, ' ') + "\r";
@@ -106,6 +116,19 @@ bool stdout_is_terminal() {
 
 void say(std::string_view line) {
     std::cout << line << '\n';
+}
+
+void say_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        say(line);
+}
+
+// "a, b, c"
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 int fail(std::string_view message) {
@@ -247,13 +270,6 @@ void say_converting(const std::string& what, const ConversionSettings& conversio
 
 // ---- Several pictures ----
 
-// "00", "01", ...: two digits, more past 100 pictures.
-std::string picture_number(std::size_t index, std::size_t count) {
-    const std::size_t digits = std::max<std::size_t>(2, std::to_string(count - 1).size());
-    std::string number = std::to_string(index);
-    return std::string(digits - std::min(digits, number.size()), '0') + number;
-}
-
 // The .prg's bytes, made before anything is written so that a refusal writes nothing.
 std::vector<std::uint8_t> player_bytes(const ConversionSet& set, const RunSettings& s) {
     PrgOptions options;
@@ -268,21 +284,28 @@ void write_set(const ConversionSet& set, const RunSettings& s,
                const std::optional<std::vector<std::uint8_t>>& prg) {
     const std::string ext = map_file_extension(s);
     Converter converter;
-    converter.adopt(set.pictures.front());
-    converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
-    say("  Saved: " + s.prefix + "_charset" + ext);
+    if (s.project) {
+        say_lines(write_project_files(set.pictures, s));
+    } else {
+        converter.adopt(set.pictures.front());
+        converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
+        say("  Saved: " + s.prefix + "_charset" + ext);
+    }
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
-        const std::string prefix = s.prefix + "_" + picture_number(k, set.pictures.size());
+        const std::string prefix = s.picture_prefix(k);
         converter.adopt(set.pictures[k]);
-        if (k == 0) say_two_byte_note(converter, s);
-        converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
-        converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
-        std::string saved = prefix + "_charmap" + ext + ", " + prefix + "_d800" + ext;
+        std::vector<std::string> saved;
+        if (!s.project) {
+            if (k == 0) say_two_byte_note(converter, s);
+            converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
+            converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
+            saved = {prefix + "_charmap" + ext, prefix + "_d800" + ext};
+        }
         if (s.img) {
             converter.save_output_png(prefix + "_output.png", s.exports.crop);
-            saved += ", " + prefix + "_output.png";
+            saved.push_back(prefix + "_output.png");
         }
-        say("  Saved: " + saved);
+        if (!saved.empty()) say("  Saved: " + joined(saved));
     }
     if (s.img) {
         Converter::save_sheet_png(set, s.prefix + "_sheet.png");
@@ -326,6 +349,7 @@ int run_several(RunSettings& s) {
                   : Converter::build_set(paths, conversion, progress);
         if (terminal) std::cout << ERASE_PROGRESS;
         say("  " + count + " pictures, " + std::to_string(set->n_chars()) + " unique chars shared");
+        if (auto problem = project_problem(set->pictures, s)) return fail(*problem);
         if (s.c64) prg = player_bytes(*set, s);
     } catch (const Error& e) {
         if (terminal && !set) std::cout << ERASE_PROGRESS;
@@ -396,9 +420,13 @@ int run_settings(RunSettings& s) {
     say("  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +
         std::to_string(r.img_h));
 
+    if (auto problem = project_problem(std::span(&r, 1), s)) return fail(*problem);
     if (auto problem = make_output_folder(s)) return fail(*problem);
     try {
-        write_maps(converter, s);
+        if (s.project)
+            say_lines(write_project_files(std::span(&r, 1), s));
+        else
+            write_maps(converter, s);
         if (s.img) write_pictures(converter, s);
         if (s.c64) write_prg(converter, s);
     } catch (const Error& e) {
