@@ -57,9 +57,9 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
                    (default: none)
   -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
                    (default: b)
-                   | ctm: CharPad project <prefix>.ctm instead of the charset
-                   and maps (version 5; 7 for ECM) | ctm8: the same as
-                   version 8 (CharPad Pro, Oscar64) | petmate: Petmate
+                   ctm: a CharPad project <prefix>.ctm in place of the
+                   charset and maps (version 5; 7 for ECM); ctm8: the same
+                   in version 8 (CharPad Pro, Oscar64); petmate: a Petmate
                    workspace <prefix>.petmate and <prefix>_charset.64c
                    (HI, at most 256 chars)
   -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
