@@ -74,6 +74,16 @@ CharPadProject per_tile_project() {
 
 TEST(CtmLayout, BytesAreThoseTheFormatLaysOut) {
     const Bytes images = concat({image_bytes(P0), image_bytes(P1)});
+    // Versions 7 and 8 of the tile project, from the characters on: its one character,
+    // attributes or materials (0 either way), tiles, tile colours, tags, names, the map.
+    const Bytes tile_blocks = concat({{0xDA, 0xB0, 0, 0},
+                                      image_bytes(P0),
+                                      {0xDA, 0xB1, 0},
+                                      {0xDA, 0xB2, 1, 0, 1, 1, 0, 0, 0, 0},
+                                      {0xDA, 0xB3, 3, 5},
+                                      {0xDA, 0xB4, 0, 0},
+                                      {0xDA, 0xB5, 0, 0},
+                                      {0xDA, 0xB6, 1, 0, 2, 0, 1, 0, 0, 0}});
     struct Case {
         const char* what;
         CharPadProject project;
@@ -107,25 +117,9 @@ TEST(CtmLayout, BytesAreThoseTheFormatLaysOut) {
                  {3, 5},
                  {1, 0, 0, 0}})},
         {"version 7, 1x1 tiles per tile", per_tile_project(), CtmVersion::V7,
-         concat({{'C', 'T', 'M', 7, 6, 0, 0, 0, 3, 1, 0, 1},
-                 {0xDA, 0xB0, 0, 0},
-                 image_bytes(P0),
-                 {0xDA, 0xB1, 0},
-                 {0xDA, 0xB2, 1, 0, 1, 1, 0, 0, 0, 0},
-                 {0xDA, 0xB3, 3, 5},
-                 {0xDA, 0xB4, 0, 0},
-                 {0xDA, 0xB5, 0, 0},
-                 {0xDA, 0xB6, 1, 0, 2, 0, 1, 0, 0, 0}})},
+         concat({{'C', 'T', 'M', 7, 6, 0, 0, 0, 3, 1, 0, 1}, tile_blocks})},
         {"version 8, 1x1 tiles per tile", per_tile_project(), CtmVersion::V8,
-         concat({{'C', 'T', 'M', 8, 0, 1, 1, 6, 0, 0, 0, 3, 8, 7},
-                 {0xDA, 0xB0, 0, 0},
-                 image_bytes(P0),
-                 {0xDA, 0xB1, 0},
-                 {0xDA, 0xB2, 1, 0, 1, 1, 0, 0, 0, 0},
-                 {0xDA, 0xB3, 3, 5},
-                 {0xDA, 0xB4, 0, 0},
-                 {0xDA, 0xB5, 0, 0},
-                 {0xDA, 0xB6, 1, 0, 2, 0, 1, 0, 0, 0}})},
+         concat({{'C', 'T', 'M', 8, 0, 1, 1, 6, 0, 0, 0, 3, 8, 7}, tile_blocks})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,6 +44,21 @@ void choose_preferences(App& app, const Choices& choices) {
     by_text(dialog, "Close")->click();
 }
 
+// The picture loaded, the settings made, converted, the crop put in force and the
+// preferences chosen.
+void show_result(App& app, const QString& picture, const std::function<void(App&)>& settings,
+                 const std::optional<CropRect>& crop, const Choices& preferences) {
+    load(app, picture);
+    settings(app);
+    app._convert();
+    QVERIFY(conversion_ended(app) && app.shows_result());
+    if (crop) {
+        app.preview()->crop_bar()->set_bounds(*crop);
+        app._on_crop_change();
+    }
+    choose_preferences(app, preferences);
+}
+
 struct Case {
     const char* name;
     QSize picture;
@@ -239,15 +254,8 @@ void CommandLineTest::theCommandWritesTheWindowsFiles() {
     QVERIFY(QDir().mkpath(saves));
     const Window window = open_window();
     App& app = *window.app;
-    load(app, picture);
-    c.settings(app);
-    app._convert();
-    QVERIFY(conversion_ended(app) && app.shows_result());
-    if (c.crop) {
-        app.preview()->crop_bar()->set_bounds(*c.crop);
-        app._on_crop_change();
-    }
-    choose_preferences(app, c.preferences);
+    show_result(app, picture, c.settings, c.crop, c.preferences);
+    if (QTest::currentTestFailed()) return;
     if (c.saved_elsewhere) {
         window.dialogs->file = saves + "/first.png";
         app._on_save(SaveTarget::OutputPng);
@@ -308,15 +316,8 @@ void CommandLineTest::editorProjectsAreWhatTheCommandWrites() {
     QVERIFY(QDir().mkpath(saves));
     const Window window = open_window();
     App& app = *window.app;
-    load(app, picture);
-    c.settings(app);
-    app._convert();
-    QVERIFY(conversion_ended(app) && app.shows_result());
-    if (c.crop) {
-        app.preview()->crop_bar()->set_bounds(*c.crop);
-        app._on_crop_change();
-    }
-    choose_preferences(app, {{}, c.border, 0});
+    show_result(app, picture, c.settings, c.crop, {{}, c.border, 0});
+    if (QTest::currentTestFailed()) return;
 
     window.dialogs->file = saves + "/" + stem + c.name_ends.front();
     app._on_save(c.target);
