@@ -86,7 +86,8 @@ void check(const CharPadProject& p, CtmVersion version) {
         map_codes = t.count();
     }
     if (p.map_width < 1 || p.map_width > MAX_WORD || p.map_height < 1 || p.map_height > MAX_WORD)
-        refuse("a map of " + std::to_string(p.map_width) + "x" + std::to_string(p.map_height));
+        refuse("a map of " + std::to_string(p.map_width) + "x" + std::to_string(p.map_height) +
+               " cells, where 1 to " + std::to_string(MAX_WORD) + " fit each way");
     check_count(p.map.size(), static_cast<std::size_t>(p.map_width) * p.map_height, "map cells");
     check_values(p.map, map_codes, p.tiles ? "tile code" : "character code");
 }

@@ -235,6 +235,8 @@ TEST(CtmLayout, RefusesWhatNoLayoutHolds) {
          "CharPad project: character code 2 is not below 2"},
         {"a colour above 15", [](CharPadProject& p) { (*p.character_colours)[1] = 16; },
          CtmVersion::V5, "CharPad project: colour 16 is not below 16"},
+        {"a map wider than 16 bits", [](CharPadProject& p) { p.map_width = 65536; }, CtmVersion::V8,
+         "CharPad project: a map of 65536x1 cells, where 1 to 65535 fit each way"},
         {"a map of the wrong size", [](CharPadProject& p) { p.map.push_back(0); }, CtmVersion::V7,
          "CharPad project: map cells: 3 where 2 belong"},
         {"tiles of 9 cells across",
