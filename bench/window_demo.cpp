@@ -7,7 +7,7 @@
 // docs/window.png was taken under Xvfb with
 //   xvfb-run -a -s '-screen 0 1600x1000x24' sh -c 'build/bench/tessel_window_demo
 //     examples/sample.png & sleep 5; import -window root shot.png; kill $!'
-// (one line) and cut to the window: convert shot.png -crop 1061x676+0+0 +repage -strip.
+// (one line) and cut to the window: convert shot.png -crop 1066x830+0+0 +repage -strip.
 // docs/window_hover.png likewise from
 //   build/bench/tessel_window_demo examples/sample.png 4,29,2,19 grid
 // with the pointer moved over a block (xdotool mousemove 585 300) before the shot.

@@ -17,6 +17,9 @@ PACKAGES="$PACKAGES xvfb libxcb1-dev"
 PACKAGES="$PACKAGES gcc acme 64tass cc65"
 # clang and its runtimes (libFuzzer, the sanitizers' libraries): the fuzz targets.
 PACKAGES="$PACKAGES clang libclang-rt-dev"
+# nlohmann-json3-dev: the tests read the Petmate workspaces back with it (the program writes
+# them without it).
+PACKAGES="$PACKAGES nlohmann-json3-dev"
 
 missing=""
 for package in $PACKAGES; do

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "tessel/blocks.h"
+#include "tessel/c64.h"
 #include "tessel/image.h"
 #include "tessel/palette.h"
 #include "tessel/settings.h"
@@ -63,6 +65,9 @@ struct ConversionResult {
     // The screen's background colour, BG0 in ECM: the .prg's, and the one transparent
     // pixels and the padding take.
     int background() const { return mode == ScreenMode::ECM ? ecm_bgs[0] : bg; }
+    // $D021-$D024 as the VIC-II holds them for the result: HI {bg, 0, 0, 0}, MC {bg, mc0,
+    // mc1, 0}, ECM its four backgrounds.
+    std::array<int, c64::ECM_BACKGROUNDS> vic_backgrounds() const;
     // Whether the C64 shows the picture on one screen: padded to at most 320x200 pixels.
     bool fits_c64_screen() const;
     // Whether the .prg export takes the result: it fits the screen and one character set.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -17,6 +18,7 @@
 #endif
 
 #include "cli_arguments.h"
+#include "project_files.h"
 #include "tessel/c64_program.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
@@ -60,6 +62,11 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    (default: none)
   -f <fmt>         Export format: b (binary) | t (text/KickAssembler)
                    (default: b)
+                   ctm: a CharPad project <prefix>.ctm in place of the
+                   charset and maps (version 5; 7 for ECM); ctm8: the same
+                   in version 8 (CharPad Pro, Oscar64); petmate: a Petmate
+                   workspace <prefix>.petmate and <prefix>_charset.64c
+                   (HI, at most 256 chars)
   -asm <syntax>    Text syntax: kick | acme | 64tass | ca65 | c  (default: kick)
   -o <path>        Output path prefix (default: same as input)
   -crop <L,R,T,B>  Crop to block range (0-indexed, e.g. 2,37,1,23).
@@ -91,12 +98,15 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
+  <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
+  <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
   <prefix>_output.png         Reconstructed image  (if -img)
   <prefix>_sheet.png          Character sheet  (if -img)
 With several pictures (nn = 00, 01, ... in input order; prefix = -o or the
 first input's name) the charset, sheet and .prg are shared and each picture has
-  <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png)";
+  <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png
+  (-f ctm: <prefix>_<nn>.ctm each; -f petmate: one workspace, a screen each))";
 
 // Overwrites the progress line with blanks and returns to its start.
 const std::string ERASE_PROGRESS = "\r" + std::string(24, ' ') + "\r";
@@ -111,6 +121,11 @@ bool stdout_is_terminal() {
 
 void say(std::string_view line) {
     std::cout << line << '\n';
+}
+
+void say_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        say(line);
 }
 
 int fail(std::string_view message) {
@@ -199,13 +214,6 @@ void say_converting(const std::string& what, const ConversionSettings& conversio
     std::cout << std::flush;
 }
 
-// "00", "01", ...: two digits, more past 100 pictures.
-std::string picture_number(std::size_t index, std::size_t count) {
-    const std::size_t digits = std::max<std::size_t>(2, std::to_string(count - 1).size());
-    std::string number = std::to_string(index);
-    return std::string(digits - std::min(digits, number.size()), '0') + number;
-}
-
 // The pictures decoded and scaled as the run asks (as they are with -fit none), with the
 // colour census when the run guesses.
 CensusedPictures read_pictures(const RunSettings& s) {
@@ -268,25 +276,30 @@ void write_files(ConversionSet&& set, const RunSettings& s,
     const std::string ext = map_file_extension(s);
     SavedLines saved;
     Converter converter;
+    // An editor's project takes every picture before they are handed on.
+    if (s.project) say_lines(write_project_files(set.pictures, s));
     converter.adopt(std::move(set.pictures.front()));
-    converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
-    saved.add(s.prefix + "_charset" + ext);
-    if (several) saved.say_line();
+    if (!s.project) {
+        converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
+        saved.add(s.prefix + "_charset" + ext);
+        if (several) saved.say_line();
+    }
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
-        const std::string prefix =
-            several ? s.prefix + "_" + picture_number(k, set.pictures.size()) : s.prefix;
+        const std::string prefix = s.picture_prefix(k);
         if (k > 0) converter.adopt(std::move(set.pictures[k]));
-        if (k == 0 && s.format == ExportFormat::Binary) {
-            if (const auto note = converter.two_byte_map_note(s.exports.crop))
-                say("  note: " + *note +
-                    ", so the char map is 2 bytes/block (little-endian: low = char, high = "
-                    "charset)");
+        if (!s.project) {
+            if (k == 0 && s.format == ExportFormat::Binary) {
+                if (const auto note = converter.two_byte_map_note(s.exports.crop))
+                    say("  note: " + *note +
+                        ", so the char map is 2 bytes/block (little-endian: low = char, high = "
+                        "charset)");
+            }
+            converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
+            converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
+            saved.add(prefix + "_charmap" + ext);
+            saved.add(prefix + "_d800" + ext);
+            if (!several) saved.say_line();
         }
-        converter.save_char_map(prefix + "_charmap" + ext, s.format, s.exports);
-        converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
-        saved.add(prefix + "_charmap" + ext);
-        saved.add(prefix + "_d800" + ext);
-        if (!several) saved.say_line();
         if (s.img) {
             converter.save_output_png(prefix + "_output.png", s.exports.crop);
             saved.add(prefix + "_output.png");
@@ -351,6 +364,7 @@ int run_settings(RunSettings& s) {
                    : Converter::build_set(paths, conversion, progress);
         if (terminal) std::cout << ERASE_PROGRESS;
         say(summary_line(*set));
+        if (auto problem = project_problem(set->pictures, s)) return fail(*problem);
         // Several pictures' program is made before any file is written, so that a refusal
         // writes nothing.
         if (s.c64 && several) prg = program_bytes(set->pictures, s);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "project_files.h"
 #include "tessel/choice_table.h"
 #include "tessel/errors.h"
 #include "tessel/image.h"
@@ -19,6 +20,20 @@
 namespace tessel::cli {
 
 namespace {
+
+// The words of -f: the data files as binary or source, or an editor's project instead.
+struct FormatWord {
+    std::string_view word;
+    ExportFormat format;
+    std::optional<ProjectFormat> project;
+};
+constexpr std::array<FormatWord, 5> FORMAT_WORDS{{
+    {"b", ExportFormat::Binary, std::nullopt},
+    {"t", ExportFormat::Source, std::nullopt},
+    {"ctm", ExportFormat::Binary, ProjectFormat::CharPad},
+    {"ctm8", ExportFormat::Binary, ProjectFormat::CharPadPro},
+    {"petmate", ExportFormat::Binary, ProjectFormat::Petmate},
+}};
 
 // A decimal integer as typed: white space around it and a sign are allowed.
 struct Integer {
@@ -217,6 +232,13 @@ std::vector<std::string> Arguments::notes() const {
     return said;
 }
 
+std::string RunSettings::picture_prefix(std::size_t index) const {
+    if (!several()) return prefix;
+    const std::size_t digits = std::max<std::size_t>(2, std::to_string(inputs.size() - 1).size());
+    const std::string number = std::to_string(index);
+    return prefix + "_" + std::string(digits - std::min(digits, number.size()), '0') + number;
+}
+
 std::optional<std::string> input_problem(const std::filesystem::path& path) {
     const ImageFileCheck check = check_image_file(path);
     switch (check.kind) {
@@ -281,10 +303,17 @@ ReadSettings read_settings(const Arguments& args) {
     }
     conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
 
-    const std::string format = ascii_lower(args.value_or("-f", "b"));
-    if (format != "b" && format != "t")
-        return failed(std::move(read), "-f must be b (binary) or t (text/KickAssembler)");
-    s.format = format == "t" ? ExportFormat::Source : ExportFormat::Binary;
+    const auto* format = find_word(FORMAT_WORDS, args.value_or("-f", "b"));
+    if (!format)
+        return failed(std::move(read),
+                      "-f must be b (binary), t (text/KickAssembler), ctm, ctm8 (CharPad) or "
+                      "petmate");
+    s.format = format->format;
+    s.project = format->project;
+    // The mode is known now; the number of characters only after the conversion.
+    if (s.project == ProjectFormat::Petmate)
+        if (const auto refusal = petmate_refusal(conversion.mode, 0))
+            return failed(std::move(read), petmate_refusal_message(*refusal, 0));
 
     const auto syntax = parse_source_syntax(args.value_or("-asm", "kick"));
     if (!syntax) return failed(std::move(read), one_of_message("-asm", SOURCE_SYNTAXES));

@@ -93,6 +93,10 @@ class Arguments {
     std::vector<Role> _roles;  // one for each argument
 };
 
+// An editor's project written in place of the three data files: -f ctm (CharPad, version 5,
+// or 7 for ECM), -f ctm8 (CharPad Pro, version 8), -f petmate.
+enum class ProjectFormat { CharPad, CharPadPro, Petmate };
+
 // Everything one run does, read from the options.
 struct RunSettings {
     std::vector<std::string> inputs;  // one or more, in the order given
@@ -100,6 +104,7 @@ struct RunSettings {
     ConversionSettings conversion;
     bool guess = true;
     ExportFormat format = ExportFormat::Binary;
+    std::optional<ProjectFormat> project;  // in place of the data files
     ExportOptions exports;  // the crop as typed, the D800 packing, the syntax of text files
     std::string prefix;
     int c64_border = -1;  // below 0: the background
@@ -108,6 +113,9 @@ struct RunSettings {
     int delay = 0;  // fiftieths of a second per picture in the player; 0: until a key
 
     bool several() const { return inputs.size() > 1; }
+    // What the names of picture index's own files start with: the prefix, and with several
+    // pictures "_00", "_01", ... (three digits from 100 pictures on).
+    std::string picture_prefix(std::size_t index) const;
 };
 
 // The outcome of reading the options: the settings, or the first failure.

@@ -95,17 +95,7 @@ int filler_character(const PrgDisplay& display, const std::string& name) {
 PrgDisplay prg_display_of(const ConversionResult& result) {
     PrgDisplay display;
     display.mode = result.mode;
-    switch (result.mode) {
-        case ScreenMode::HI:
-            display.backgrounds = {result.bg, 0, 0, 0};
-            break;
-        case ScreenMode::MC:
-            display.backgrounds = {result.bg, result.mc0, result.mc1, 0};
-            break;
-        case ScreenMode::ECM:
-            display.backgrounds = result.ecm_bgs;
-            break;
-    }
+    display.backgrounds = result.vic_backgrounds();
     display.charset = result.charset;
     return display;
 }

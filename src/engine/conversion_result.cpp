@@ -67,6 +67,18 @@ bool ConversionResult::fits_c64_screen() const {
     return img_w <= c64::SCREEN_WIDTH && img_h <= c64::SCREEN_HEIGHT;
 }
 
+std::array<int, c64::ECM_BACKGROUNDS> ConversionResult::vic_backgrounds() const {
+    switch (mode) {
+        case ScreenMode::HI:
+            return {bg, 0, 0, 0};
+        case ScreenMode::MC:
+            return {bg, mc0, mc1, 0};
+        case ScreenMode::ECM:
+            break;
+    }
+    return ecm_bgs;
+}
+
 bool ConversionResult::fits_prg() const {
     return fits_c64_screen() && n_chars <= c64::CHARS_PER_SET;
 }

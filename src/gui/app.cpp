@@ -128,6 +128,10 @@ void App::_connect_panels() {
     connect(_settings, &SettingsPanel::guess_requested, this, &App::_guess_colours);
     connect(_settings, &SettingsPanel::convert_requested, this, &App::_convert);
     connect(_settings, &SettingsPanel::prg_requested, this, [this] { _on_save(SaveTarget::Prg); });
+    connect(_settings, &SettingsPanel::charpad_requested, this,
+            [this] { _on_save(SaveTarget::CharPadProject); });
+    connect(_settings, &SettingsPanel::petmate_requested, this,
+            [this] { _on_save(SaveTarget::PetmateWorkspace); });
     connect(_settings, &SettingsPanel::copy_command_requested, this, &App::_copy_command_line);
     connect(_settings, &SettingsPanel::preferences_requested, this, &App::_show_prefs);
     connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);

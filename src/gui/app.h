@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "block_tooltip.h"
+#include "command_line.h"
 #include "conversion_worker.h"
 #include "dialogs.h"
 #include "file_watch.h"
@@ -46,6 +47,7 @@ struct WindowState {
     std::optional<CropRect> crop;
     Preferences preferences;
     std::filesystem::path last_save_dir;  // the folder of the last file saved; empty at first
+    std::optional<SaveTarget> last_save;  // what was saved last; nothing at first
     ConversionSettings result_settings;   // those the result was converted with
 };
 
@@ -115,7 +117,9 @@ class App : public QWidget {
     // ---- Previews (app_preview.cpp) ----
     bool _fits_c64_screen() const;
     bool _prg_allowed() const;
-    void _sync_prg_button();
+    // The C64 executable's button enabled while the result shown can be one, the Petmate
+    // workspace's unless the result shown is one Petmate cannot take.
+    void _sync_export_buttons();
     void _refresh_output_canvas();
     // The sheet and the map tabs, following the crop rule.
     void _refresh_tabs();
@@ -240,6 +244,11 @@ class App : public QWidget {
     void _show_crop();
     // "Reset crop": no crop, bounds over the whole grid, every view whole again.
     void _reset_crop();
+
+    // ---- The equivalent command line ----
+    // The editor's project of the last save, when the result shown can be one: the command
+    // writes it in place of the data files.
+    EditorProject _last_saved_project() const;
 
     // ---- Saving ----
     // Warns "Not converted" and returns false while there is no result.

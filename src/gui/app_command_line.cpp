@@ -8,8 +8,24 @@
 #include "app.h"
 #include "command_line.h"
 #include "settings_panel.h"
+#include "tessel/editor_exports.h"
 
 namespace tessel::gui {
+
+EditorProject App::_last_saved_project() const {
+    if (!shows_result()) return EditorProject::None;
+    const ConversionResult& result = *_state.result;
+    switch (_state.last_save.value_or(SaveTarget::Prg)) {
+        case SaveTarget::CharPadProject:
+            return EditorProject::CharPad;
+        case SaveTarget::PetmateWorkspace:
+            // Unless the workspace was of an earlier result and the one shown cannot be one.
+            return petmate_refusal(result.mode, result.n_chars) ? EditorProject::None
+                                                                : EditorProject::Petmate;
+        default:
+            return EditorProject::None;
+    }
+}
 
 void App::_copy_command_line() {
     if (!_need_conversion()) return;
@@ -19,6 +35,7 @@ void App::_copy_command_line() {
                            .crop = _crop_rule(),
                            .compress_d800 = preferences.compress_d800,
                            .syntax = preferences.source_syntax,
+                           .project = _last_saved_project(),
                            .prg = _prg_allowed(),
                            .prg_border = std::nullopt,
                            .output = {}};

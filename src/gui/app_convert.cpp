@@ -76,7 +76,7 @@ void App::_show_conversion_running(bool running) {
     }
     progress->setVisible(running);
     _settings->convert_button()->setEnabled(!running);
-    if (running) _settings->prg_button()->setEnabled(false);
+    if (running) _sync_export_buttons();  // no result while it runs
 }
 
 void App::_poll_convert() {
@@ -105,7 +105,7 @@ void App::_poll_convert() {
     _state.result = std::move(outcome.result);
     _state.result_settings = worker->settings();
     _prepared_texts = std::move(outcome.texts);
-    _sync_prg_button();
+    _sync_export_buttons();
     _refresh_display();
     _settings->set_status(done_status(
         *_state.result, {worker->settings().mode, worker->settings().max_chars,
@@ -115,7 +115,7 @@ void App::_poll_convert() {
 void App::_report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
                                    const std::string& where) {
     std::cerr << error_trace(error, where, worker.img_path(), worker.settings()) << std::flush;
-    _settings->prg_button()->setEnabled(false);
+    _sync_export_buttons();
     _dialogs->error(this, CONVERSION_ERROR, QString::fromStdString(error_message(error)));
     _settings->set_status(CONVERSION_FAILED);
 }

@@ -16,6 +16,7 @@
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
+#include "tessel/editor_exports.h"
 #include "tessel/palette.h"
 
 namespace tessel::gui {
@@ -28,8 +29,12 @@ bool App::_prg_allowed() const {
     return shows_result() && _state.result->fits_prg();
 }
 
-void App::_sync_prg_button() {
+void App::_sync_export_buttons() {
     _settings->prg_button()->setEnabled(_prg_allowed());
+    _settings->show_petmate_refusal(
+        shows_result() ? petmate_refusal(_state.result->mode, _state.result->n_chars)
+                       : std::nullopt,
+        shows_result() ? _state.result->n_chars : 0);
 }
 
 // Runs once after every successful conversion.

@@ -38,8 +38,8 @@ ExportOptions App::_export_options() const {
 SaveContext App::_save_context() const {
     std::optional<int> output_border;
     if (_border_size() > 0) output_border = _resolve_border_colour();
-    return {converter(), _export_options(), _state.preferences.inline_sheet, output_border,
-            _resolve_border_colour()};
+    return {converter(),   _export_options(),        _state.preferences.inline_sheet,
+            output_border, _resolve_border_colour(), _state.image.stem().string()};
 }
 
 void App::_on_save(SaveTarget target) {
@@ -59,6 +59,7 @@ void App::_on_save(SaveTarget target) {
         return;
     }
     _state.last_save_dir = path.parent_path();
+    _state.last_save = target;
     _settings->set_status(QStringLiteral("✔  Saved: %1%2").arg(to_qstring(path.filename()), note));
 }
 

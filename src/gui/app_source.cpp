@@ -51,7 +51,7 @@ void App::_load_image_path(const std::filesystem::path& path) {
                               : QString());
     _clear_output_preview();
     _show_crop();
-    _sync_prg_button();
+    _sync_export_buttons();
     _show_thumbnail(path);
     if (_settings->auto_convert()) _convert_again();
 }

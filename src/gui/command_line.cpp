@@ -97,6 +97,26 @@ void add_scaling(Words& words, const Scaling& scaling) {
         words.add("-filter", std::string(scale_filter_info(scaling.filter).word));
 }
 
+// How the data files are written: binary (the default), source in another syntax than
+// KickAssembler's, or an editor's project in their place.
+void add_data_files(Words& words, const CommandLineInput& input) {
+    switch (input.project) {
+        case EditorProject::CharPad:
+            words.add("-f", "ctm");
+            return;
+        case EditorProject::Petmate:
+            words.add("-f", "petmate");
+            return;
+        case EditorProject::None:
+            break;
+    }
+    words.add_if(input.compress_d800, "-compress");
+    if (input.syntax != SourceSyntax::KickAssembler) {
+        words.add("-f", "t");
+        words.add("-asm", word_of(SOURCE_SYNTAXES, &SourceSyntaxInfo::syntax, input.syntax));
+    }
+}
+
 }  // namespace
 
 std::string shell_quoted(std::string_view word) {
@@ -132,13 +152,10 @@ std::string command_line(const CommandLineInput& input) {
         words.add("-crop", std::to_string(c.left) + "," + std::to_string(c.right) + "," +
                                std::to_string(c.top) + "," + std::to_string(c.bottom));
     }
-    words.add_if(input.compress_d800, "-compress");
-    if (input.syntax != SourceSyntax::KickAssembler) {
-        words.add("-f", "t");
-        words.add("-asm", word_of(SOURCE_SYNTAXES, &SourceSyntaxInfo::syntax, input.syntax));
-    }
+    add_data_files(words, input);
     words.add_if(input.prg, "-c64");
-    if (input.prg && input.prg_border) words.add("-c64-border", *input.prg_border);
+    const bool bordered = input.prg || input.project == EditorProject::Petmate;
+    if (bordered && input.prg_border) words.add("-c64-border", *input.prg_border);
     if (!input.output.empty()) words.add("-o", file_word(input.output));
     return words.joined();
 }

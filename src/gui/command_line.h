@@ -15,6 +15,9 @@
 
 namespace tessel::gui {
 
+// An editor's project the command writes in place of the data files: -f ctm, -f petmate.
+enum class EditorProject { None, CharPad, Petmate };
+
 // What the command reproduces.
 struct CommandLineInput {
     std::filesystem::path image;
@@ -24,8 +27,11 @@ struct CommandLineInput {
     // KickAssembler, the command line's default, writes binary maps; another syntax, chosen
     // for its sources, writes them as source in that syntax.
     SourceSyntax syntax = SourceSyntax::KickAssembler;
+    // With a project, the packing and the syntax change no file and are left out.
+    EditorProject project = EditorProject::None;
     bool prg = false;  // the result can be a C64 executable: the command writes it too
-    // The executable's border when it is not the result's background.
+    // The border of the executable and of a Petmate screen when it is not the result's
+    // background.
     std::optional<int> prg_border;
     // Where the files go: a path whose name, without its extension, begins their names (as
     // the command line reads -o); empty: beside the picture.

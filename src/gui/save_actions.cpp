@@ -1,6 +1,10 @@
 #include "save_actions.h"
 
 #include <iterator>
+#include <span>
+
+#include "qt_bridge.h"
+#include "tessel/editor_exports.h"
 
 namespace tessel::gui {
 
@@ -54,6 +58,23 @@ QString save_prg(const SaveContext& c, const fs::path& path) {
     return {};
 }
 
+// The project -f ctm writes: version 5, or 7 for ECM.
+QString save_charpad_project(const SaveContext& c, const fs::path& path) {
+    const ConversionResult& result = c.converter.result();
+    const CharPadProject project = charpad_project_of(result, c.options.crop);
+    tessel::save_charpad_project(path, project, classic_ctm_version(result.mode));
+    return project.tiles ? QStringLiteral(" (1×1 tiles: characters appear in several colours)")
+                         : QString();
+}
+
+// The workspace and its font beside it, as -f petmate writes them.
+QString save_petmate_workspace(const SaveContext& c, const fs::path& path) {
+    const std::string names[] = {c.picture_name};
+    tessel::save_petmate_workspace(path, std::span(&c.converter.result(), 1), c.options.crop, names,
+                                   c.prg_border);
+    return QStringLiteral(" and %1").arg(to_qstring(c64_font_path(path).filename()));
+}
+
 constexpr SaveAction SAVE_ACTIONS[] = {
     {SaveTarget::OutputPng, "Save PNG", SaveKind::Png, "_output", &save_output_png},
     {SaveTarget::SheetPng, "Save PNG", SaveKind::Png, "_sheet", &save_sheet_png},
@@ -69,13 +90,18 @@ constexpr SaveAction SAVE_ACTIONS[] = {
     {SaveTarget::D800Bin, "Save D800 Map (.bin)", SaveKind::Binary, "_d800",
      &save_d800_map<ExportFormat::Binary>},
     {SaveTarget::Prg, "Save C64 .prg", SaveKind::Prg, "", &save_prg},
+    {SaveTarget::CharPadProject, "Save CharPad project", SaveKind::CharPad, "",
+     &save_charpad_project},
+    {SaveTarget::PetmateWorkspace, "Save Petmate workspace", SaveKind::Petmate, "",
+     &save_petmate_workspace},
 };
 
 // A target's row is found by its number.
 constexpr bool rows_in_target_order() {
     for (int i = 0; i < static_cast<int>(std::size(SAVE_ACTIONS)); ++i)
         if (SAVE_ACTIONS[i].target != static_cast<SaveTarget>(i)) return false;
-    return static_cast<int>(std::size(SAVE_ACTIONS)) == static_cast<int>(SaveTarget::Prg) + 1;
+    return static_cast<int>(std::size(SAVE_ACTIONS)) ==
+           static_cast<int>(SaveTarget::PetmateWorkspace) + 1;
 }
 static_assert(rows_in_target_order());
 
@@ -112,6 +138,14 @@ SaveQuestion save_question(const SaveAction& action, SourceSyntax syntax) {
             extension = QStringLiteral(".prg");
             types = {{QStringLiteral("C64 PRG file"), QStringLiteral("*.prg")}, ALL_FILES};
             error_title = QStringLiteral("PRG export error");
+            break;
+        case SaveKind::CharPad:
+            extension = QStringLiteral(".ctm");
+            types = {{QStringLiteral("CharPad project"), QStringLiteral("*.ctm")}, ALL_FILES};
+            break;
+        case SaveKind::Petmate:
+            extension = QStringLiteral(".petmate");
+            types = {{QStringLiteral("Petmate workspace"), QStringLiteral("*.petmate")}, ALL_FILES};
             break;
     }
     return {title, extension, types, QString::fromUtf8(action.name_end) + extension, error_title};

@@ -4,6 +4,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "dialogs.h"
 #include "tessel/converter.h"
@@ -14,7 +15,8 @@
 
 namespace tessel::gui {
 
-// What a save button saves: the notebook's eight, and the C64 executable.
+// What a save button saves: the notebook's eight, the C64 executable and the editors'
+// projects.
 enum class SaveTarget {
     OutputPng,
     SheetPng,
@@ -24,7 +26,9 @@ enum class SaveTarget {
     MapBin,
     D800Asm,
     D800Bin,
-    Prg
+    Prg,
+    CharPadProject,
+    PetmateWorkspace
 };
 
 // What a save writes from: the result on screen and the choices in force when it runs.
@@ -34,12 +38,13 @@ struct SaveContext {
     bool inline_sheet = false;
     // The output picture's border colour while the preview shows the border, else nothing.
     std::optional<int> output_border;
-    int prg_border = 0;  // the .prg's border colour
+    int prg_border = 0;        // the .prg's border colour, and the Petmate screen's
+    std::string picture_name;  // the picture's file name without extension: the screen's name
 };
 
 // The kinds of file a save writes; each has its extension, its file types and the title of
 // its error box.
-enum class SaveKind { Png, Binary, Source, Prg };
+enum class SaveKind { Png, Binary, Source, Prg, CharPad, Petmate };
 
 struct SaveAction {
     SaveTarget target;

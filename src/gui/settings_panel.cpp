@@ -77,6 +77,16 @@ int& colour_field(ConversionSettings& settings, ColourSetting setting) {
     return settings.bg;
 }
 
+// The editors' projects, and why Petmate cannot take a result.
+const QString CHARPAD_TIP = QStringLiteral(
+    "The character set, map and colours as a project of the character editor CharPad");
+const QString PETMATE_TIP =
+    QStringLiteral("The screen and its font as a workspace of the PETSCII editor Petmate");
+const QString PETMATE_NOT_HIRES =
+    QStringLiteral("Petmate shows hires screens only: convert in Hi Res for it");
+const QString PETMATE_TOO_MANY_CHARS =
+    QStringLiteral("Petmate takes at most %1 characters; this result has %2");
+
 constexpr int BOX_PADDING = 8;    // inside the "Settings" box, as inside the "Image" box
 constexpr int ROW_SPACING = 6;    // 3 pixels above and below every settings row
 constexpr int COMBO_CHARS = 20;   // width of the combo boxes, in characters
@@ -135,17 +145,23 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     shortcuts::give(_btn_convert, shortcuts::CONVERT);
     _btn_prg = _button(QStringLiteral("Export C64 executable"), "joystick");
     _btn_prg->setObjectName(theme::PRG_BUTTON);
+    _btn_charpad = _button(QStringLiteral("Save CharPad project (.ctm)…"), "save");
+    _btn_charpad->setToolTip(CHARPAD_TIP);
+    _btn_petmate = _button(QStringLiteral("Save Petmate workspace (.petmate)…"), "save");
+    _btn_petmate->setToolTip(PETMATE_TIP);
     QPushButton* prefs = _button(QStringLiteral("Preferences"), "gear");
     QPushButton* about = _button(QStringLiteral("About"), "info");
     connect(_btn_convert, &QPushButton::clicked, this, &SettingsPanel::convert_requested);
     connect(_btn_prg, &QPushButton::clicked, this, &SettingsPanel::prg_requested);
+    connect(_btn_charpad, &QPushButton::clicked, this, &SettingsPanel::charpad_requested);
+    connect(_btn_petmate, &QPushButton::clicked, this, &SettingsPanel::petmate_requested);
     connect(prefs, &QPushButton::clicked, this, &SettingsPanel::preferences_requested);
     connect(about, &QPushButton::clicked, this, &SettingsPanel::about_requested);
     column->addLayout(_build_convert_row());
     column->addSpacing(4);
     for (const auto& [button, gap] :
-         {std::pair{_btn_prg, 4}, std::pair{_build_copy_command_button(), 4}, std::pair{prefs, 4},
-          std::pair{about, 6}}) {
+         {std::pair{_btn_prg, 4}, std::pair{_btn_charpad, 4}, std::pair{_btn_petmate, 4},
+          std::pair{_build_copy_command_button(), 4}, std::pair{prefs, 4}, std::pair{about, 6}}) {
         column->addWidget(button);
         column->addSpacing(gap);
     }
@@ -383,6 +399,16 @@ Thumbnail* SettingsPanel::thumbnail() const {
 
 void SettingsPanel::set_file_name(const QString& name) {
     _image_box->set_file_name(name);
+}
+
+void SettingsPanel::show_petmate_refusal(std::optional<PetmateRefusal> refusal, int n_chars) {
+    _btn_petmate->setEnabled(!refusal);
+    if (!refusal)
+        _btn_petmate->setToolTip(PETMATE_TIP);
+    else if (*refusal == PetmateRefusal::NotHires)
+        _btn_petmate->setToolTip(PETMATE_NOT_HIRES);
+    else
+        _btn_petmate->setToolTip(PETMATE_TOO_MANY_CHARS.arg(c64::CHARS_PER_SET).arg(n_chars));
 }
 
 void SettingsPanel::set_status(const QString& text) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "icon_cache.h"
+#include "tessel/editor_exports.h"
 #include "tessel/scaling.h"
 #include "tessel/settings.h"
 
@@ -69,6 +70,11 @@ class SettingsPanel : public QWidget {
     // ---- What other operations change ----
     QPushButton* convert_button() const { return _btn_convert; }
     QPushButton* prg_button() const { return _btn_prg; }
+    QPushButton* charpad_button() const { return _btn_charpad; }
+    QPushButton* petmate_button() const { return _btn_petmate; }
+    // "Save Petmate workspace (.petmate)…" is disabled while the result shown is one Petmate
+    // cannot take, its tooltip saying why.
+    void show_petmate_refusal(std::optional<PetmateRefusal> refusal, int n_chars);
     QProgressBar* progress() const { return _progress; }
     Thumbnail* thumbnail() const;
     Swatch* swatch(ColourSetting setting) const {
@@ -91,6 +97,8 @@ class SettingsPanel : public QWidget {
     void guess_requested(ScreenMode mode);
     void convert_requested();
     void prg_requested();
+    void charpad_requested();
+    void petmate_requested();
     void copy_command_requested();
     void preferences_requested();
     void about_requested();
@@ -139,6 +147,8 @@ class SettingsPanel : public QWidget {
     QPushButton* _btn_convert = nullptr;
     QCheckBox* _auto_convert = nullptr;
     QPushButton* _btn_prg = nullptr;
+    QPushButton* _btn_charpad = nullptr;
+    QPushButton* _btn_petmate = nullptr;
     QProgressBar* _progress = nullptr;
     QLabel* _lbl_status = nullptr;
 };

@@ -295,7 +295,9 @@ TEST(CliValidation, FailuresInOrderWriteNothing) {
         "Error: -nchars must be between 1 and 2048 (8 C64 charsets of 256) — got ";
     const std::string crop = "Error: -crop must be four comma-separated integers: L,R,T,B\n";
     const std::string colours = "Error: -bg / -mc0 / -mc1 must be integers 0-15.\n";
-    const std::string format = "Error: -f must be b (binary) or t (text/KickAssembler)\n";
+    const std::string format =
+        "Error: -f must be b (binary), t (text/KickAssembler), ctm, ctm8 (CharPad) or "
+        "petmate\n";
     const std::string dither =
         "Error: -d must be one of: none, floyd, atkinson, diffuse, levenshtein\n";
     const std::string syntax = "Error: -asm must be one of: kick, acme, 64tass, ca65, c\n";

@@ -74,6 +74,23 @@ constexpr const char* PALETTE_FILE = "palettes/mine.vpl";
 // Called like a named palette: the command must still read the file.
 constexpr const char* PALETTE_NAMED_LIKE_PEPTO = "more palettes/pepto";
 
+// The picture loaded, the settings made, converted, the crop put in force and the
+// preferences chosen.
+void show_result(const Window& window, const QString& picture,
+                 const std::function<void(App&)>& settings, const std::optional<CropRect>& crop,
+                 const Choices& preferences) {
+    App& app = *window.app;
+    load(app, picture);
+    settings(app);
+    app._convert();
+    QVERIFY(conversion_ended(app) && app.shows_result());
+    if (crop) {
+        app.preview()->crop_bar()->set_bounds(*crop);
+        app._on_crop_change();
+    }
+    choose_preferences(window, preferences);
+}
+
 struct Case {
     const char* name;
     QSize picture;
@@ -204,6 +221,62 @@ QString run_in_shell(const QString& command, const QString& folder) {
     return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString() : output;
 }
 
+// A save of an editor's project: the command names its format and writes the same files.
+struct ProjectCase {
+    const char* name;
+    QSize picture;
+    std::function<void(App&)> settings;  // made before converting
+    std::optional<CropRect> crop;
+    int border = -1;  // the preview's and the exports' border; -1: same as background
+    SaveTarget target;
+    QStringList name_ends;  // of the files the save writes, the one chosen first
+    QString options;        // the end of the command, from the crop on
+};
+
+const ProjectCase PROJECT_CASES[] = {
+    {"CharPad, MC",
+     {64, 48},
+     [](App&) {},
+     std::nullopt,
+     3,
+     SaveTarget::CharPadProject,
+     {".ctm"},
+     "-f ctm -c64 -c64-border 3"},
+    {"CharPad, ECM cropped",
+     {64, 48},
+     [](App& app) {
+         by_text(app.settings(), "ECM")->click();
+         combo(app.settings(), "BG1")->setCurrentIndex(5);
+     },
+     CropRect{1, 6, 0, 3},
+     -1,
+     SaveTarget::CharPadProject,
+     {".ctm"},
+     "-crop 1,6,0,3 -f ctm -c64"},
+    {"CharPad, over 256 characters",
+     {192, 96},
+     [](App& app) {
+         by_text(app.settings(), "Hi Res")->click();
+         by_text(app.settings(), "unrestricted")->click();
+     },
+     std::nullopt,
+     -1,
+     SaveTarget::CharPadProject,
+     {".ctm"},
+     "-f ctm"},
+    {"Petmate, cropped, a border of its own",
+     {64, 48},
+     [](App& app) {
+         by_text(app.settings(), "Hi Res")->click();
+         combo(app.settings(), "Background")->setCurrentIndex(6);
+     },
+     CropRect{2, 7, 1, 4},
+     3,
+     SaveTarget::PetmateWorkspace,
+     {".petmate", "_charset.64c"},
+     "-crop 2,7,1,4 -f petmate -c64 -c64-border 3"},
+};
+
 }  // namespace
 
 class CommandLineTest : public QObject {
@@ -214,6 +287,8 @@ class CommandLineTest : public QObject {
     void theCommandWritesTheWindowsFiles_data();
     void theCommandWritesTheWindowsFiles();
     void withoutAResultNothingIsCopied();
+    void editorProjectsAreWhatTheCommandWrites_data();
+    void editorProjectsAreWhatTheCommandWrites();
 };
 
 void CommandLineTest::theCommandWritesTheWindowsFiles_data() {
@@ -303,6 +378,46 @@ void CommandLineTest::withoutAResultNothingIsCopied() {
     QCOMPARE(QApplication::clipboard()->text(), QString("before"));
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].title, QString("Not converted"));
+}
+
+void CommandLineTest::editorProjectsAreWhatTheCommandWrites_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < static_cast<int>(std::size(PROJECT_CASES)); ++i)
+        QTest::addRow("%s", PROJECT_CASES[i].name) << i;
+}
+
+void CommandLineTest::editorProjectsAreWhatTheCommandWrites() {
+    QFETCH(int, index);
+    const ProjectCase& c = PROJECT_CASES[index];
+    const Pictures pictures;
+    // The Petmate screen is named after the picture, quotes and letters beyond ASCII too.
+    const QString picture = pictures.write("in/it's \"ä\".png", distinct_blocks(c.picture));
+    const QString stem = QFileInfo(picture).completeBaseName();
+    const QString saves = QFileInfo(pictures.path("saves/x")).absolutePath();
+    QVERIFY(QDir().mkpath(saves));
+    const Window window = open_window();
+    App& app = *window.app;
+    show_result(window, picture, c.settings, c.crop, {{}, c.border, 0});
+    if (QTest::currentTestFailed()) return;
+
+    window.dialogs->file = saves + "/" + stem + c.name_ends.front();
+    app._on_save(c.target);
+    QMap<QString, QByteArray> saved;
+    for (const QString& end : c.name_ends) {
+        saved[end] = bytes_of(saves + "/" + stem + end);
+        QVERIFY(QFile::remove(saves + "/" + stem + end));
+    }
+    by_text(app.settings(), "Copy command line")->click();
+    const QString command = QApplication::clipboard()->text();
+    QVERIFY2(command.endsWith(" " + c.options + " -o " +
+                              QString::fromStdString(shell_quoted(
+                                  to_path(saves + "/" + QFileInfo(picture).fileName()).string()))),
+             qPrintable(command));
+
+    const QString ran = run_in_shell(command, pictures.path(""));
+    QVERIFY2(ran.isEmpty(), qPrintable(ran));
+    for (const QString& end : c.name_ends)
+        QCOMPARE(bytes_of(saves + "/" + stem + end), saved[end]);
 }
 
 }  // namespace tessel::gui::test

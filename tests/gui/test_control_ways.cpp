@@ -326,13 +326,18 @@ void ControlWaysTest::everyWayHasTheEffectOfAClick_data() {
         for (int i = 0; i < buttons.size(); ++i) {
             reveal(buttons[i]);
             if (!buttons[i]->isVisible()) continue;  // not in this scene
-            // Every way ends in the same click() of a push button, whatever the scene; a check
-            // box or radio button reaches the window through its own signals, and its effect
-            // depends on the state it starts from.
+            // Every way ends in the same click() of a push button, whatever the scene, as long
+            // as it is enabled and a result is shown or not; a check box or radio button
+            // reaches the window through its own signals, and its effect depends on the state
+            // it starts from.
             const QString label = label_of(*buttons[i]);
             const QString owner =
                 QString::fromUtf8(buttons[i]->window()->metaObject()->className());
-            if (!buttons[i]->isCheckable() && !pushed.insert(owner + label).second) continue;
+            const QString state = !buttons[i]->isEnabled()             ? " (disabled)"
+                                  : opened->window.app->shows_result() ? ""
+                                                                       : " (no result)";
+            if (!buttons[i]->isCheckable() && !pushed.insert(owner + label + state).second)
+                continue;
             QTest::addRow("%s: %s #%d", SCENES[s].name, qPrintable(label), i) << s << i;
         }
     }

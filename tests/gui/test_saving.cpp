@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/c64.h"
+#include "tessel/editor_exports.h"
 #include "tessel/map_bytes.h"
 
 namespace tessel::gui::test {
@@ -118,6 +120,7 @@ Preferences in_syntax(SourceSyntax syntax, bool packed = false) {
 const char* const PNG_TYPES = "PNG image *.png";
 const char* const ASM_TYPES = "Assembly file *.asm|All files *.*";
 const char* const BIN_TYPES = "Binary file *.bin|All files *.*";
+const char* const CTM_TYPES = "CharPad project *.ctm|All files *.*";
 const ExportOptions WHOLE{};
 
 const SaveCase SAVE_CASES[] = {
@@ -191,6 +194,12 @@ const SaveCase SAVE_CASES[] = {
     {"C64 program with border as background", "Export C64 executable", DEFAULTS, true, BLUE,
      "Save C64 .prg", "prg", "C64 PRG file *.prg|All files *.*", ".prg",
      [](const Converter& c, const fs::path& p) { c.save_prg(p, BLUE); }},
+    // CharPad's classic layout; the D800 packing is not CharPad's business.
+    {"CharPad project", "Save CharPad project (.ctm)…", PACKED, false, BLACK,
+     "Save CharPad project", "ctm", CTM_TYPES, ".ctm",
+     [](const Converter& c, const fs::path& p) {
+         save_charpad_project(p, charpad_project_of(c.result(), std::nullopt), CtmVersion::V5);
+     }},
 };
 
 // Columns 1 to 3, rows 0 and 1 of the 6 x 3 blocks of the table's picture.
@@ -233,6 +242,11 @@ const SaveCase CROPPED_CASES[] = {
     {"C64 program", "Export C64 executable", PACKED_GREEN, false, BLACK, "Save C64 .prg", "prg",
      "C64 PRG file *.prg|All files *.*", ".prg",
      [](const Converter& c, const fs::path& p) { c.save_prg(p, GREEN, CROP); }},
+    {"CharPad project", "Save CharPad project (.ctm)…", DEFAULTS, false, BLACK,
+     "Save CharPad project", "ctm", CTM_TYPES, ".ctm",
+     [](const Converter& c, const fs::path& p) {
+         save_charpad_project(p, charpad_project_of(c.result(), CROP), CtmVersion::V5);
+     }},
 };
 
 // The bounds set in the crop bar's boxes, then "Apply crop".
@@ -269,9 +283,17 @@ class FileSizeLimit {
     rlimit _before{};
 };
 
-const char* const ALL_SAVES[] = {"Save Output PNG…",   "Save Sheet PNG…", "Save Charset .asm…",
-                                 "Save Charset .bin…", "Save .asm…",      "Save .bin…",
-                                 "Save D800 .asm…",    "Save D800 .bin…", "Export C64 executable"};
+const char* const ALL_SAVES[] = {"Save Output PNG…",
+                                 "Save Sheet PNG…",
+                                 "Save Charset .asm…",
+                                 "Save Charset .bin…",
+                                 "Save .asm…",
+                                 "Save .bin…",
+                                 "Save D800 .asm…",
+                                 "Save D800 .bin…",
+                                 "Export C64 executable",
+                                 "Save CharPad project (.ctm)…",
+                                 "Save Petmate workspace (.petmate)…"};
 
 }  // namespace
 
@@ -290,6 +312,7 @@ class SavingTest : public QObject {
     void mapOfMoreThan256CharactersTakesTwoBytesAndSaysSo();
     void fullScreenResultWithBorderPackingAndCrop();
     void fullCharacterSetWithoutABlankCannotBeAProgram();
+    void petmateTakesHiresResultsOfAtMost256Characters();
 };
 
 void SavingTest::eachSaveWritesTheEnginesExport_data() {
@@ -520,6 +543,47 @@ void SavingTest::fullCharacterSetWithoutABlankCannotBeAProgram() {
                      "full (256 characters) with no blank character available."));
     QVERIFY(!QFileInfo::exists(window.dialogs->file));
     QCOMPARE(app.settings()->status(), status);
+}
+
+// Enabled for a hires result of at most 256 characters; otherwise disabled, its tooltip
+// saying why. The workspace goes with its font beside it.
+void SavingTest::petmateTakesHiresResultsOfAtMost256Characters() {
+    const Pictures pictures;
+    const Window window = open_window();
+    App& app = *window.app;
+    QPushButton* petmate = app.settings()->petmate_button();
+    const QString offer = "The screen and its font as a workspace of the PETSCII editor Petmate";
+    convert_hi(app, pictures.write("pic.png", coloured_blocks({48, 24})));
+    QVERIFY(petmate->isEnabled());
+    QCOMPARE(petmate->toolTip(), offer);
+    window.dialogs->file = pictures.path("out/screen");
+    QDir().mkpath(pictures.path("out"));
+    petmate->click();
+    QCOMPARE(window.dialogs->calls.back().title, QString("Save Petmate workspace"));
+    QCOMPARE(window.dialogs->calls.back().proposed, pictures.path("pic.petmate"));
+    QCOMPARE(type_list(window.dialogs->calls.back().types),
+             QString("Petmate workspace *.petmate|All files *.*"));
+    QCOMPARE(app.settings()->status(), QString("✔  Saved: screen.petmate and screen_charset.64c"));
+    QCOMPARE(QDir(pictures.path("out")).entryList(QDir::Files),
+             (QStringList{"screen.petmate", "screen_charset.64c"}));
+
+    by_text(app.settings(), "Multi Colour")->click();
+    app._convert();
+    QVERIFY(conversion_ended(app));
+    QVERIFY(!petmate->isEnabled());
+    const QString not_hires("Petmate shows hires screens only: convert in Hi Res for it");
+    QCOMPARE(petmate->toolTip(), not_hires);
+    // Assistive technology hears the reason too.
+    QCOMPARE(QAccessible::queryAccessibleInterface(petmate)->text(QAccessible::Description),
+             not_hires);
+
+    convert_hi(app, pictures.write("many.png", distinct_blocks({240, 80})), 300);
+    QVERIFY(!petmate->isEnabled());
+    QCOMPARE(petmate->toolTip(),
+             QString("Petmate takes at most 256 characters; this result has 300"));
+    convert_hi(app, pictures.write("few.png", distinct_blocks({240, 80})), 256);
+    QVERIFY(petmate->isEnabled());
+    QCOMPARE(petmate->toolTip(), offer);
 }
 
 }  // namespace tessel::gui::test

@@ -148,7 +148,8 @@ void WindowTest::startState_data() {
     row("labels shown",
         "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
     row("buttons shown",
-        "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|Copy command line|"
+        "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|"
+        "Save CharPad project (.ctm)…|Save Petmate workspace (.petmate)…|Copy command line|"
         "Preferences|About");
     row("max chars", "256");
     row("max chars range", "1..2048");
@@ -313,7 +314,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 20);  // 10 in the panel, 8 save buttons, 2 in the crop bar
+    QCOMPARE(buttons.size(), 22);  // 12 in the panel, 8 save buttons, 2 in the crop bar
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
@@ -466,9 +467,10 @@ void WindowTest::actionsWithoutImageOrResultWarn_data() {
     for (const char* mode : {"HI", "MC", "ECM"})
         QTest::newRow(mode) << QString("Guess %1 colours").arg(mode) << no_image
                             << "Please open an image first.";
-    for (const char* save :
-         {"Export C64 executable", "Save Output PNG…", "Save Sheet PNG…", "Save Charset .asm…",
-          "Save Charset .bin…", "Save .asm…", "Save .bin…", "Save D800 .asm…", "Save D800 .bin…"})
+    for (const char* save : {"Export C64 executable", "Save CharPad project (.ctm)…",
+                             "Save Petmate workspace (.petmate)…", "Save Output PNG…",
+                             "Save Sheet PNG…", "Save Charset .asm…", "Save Charset .bin…",
+                             "Save .asm…", "Save .bin…", "Save D800 .asm…", "Save D800 .bin…"})
         QTest::newRow(save) << save << not_converted << convert_first;
 }
 
@@ -504,7 +506,7 @@ void WindowTest::c64ExecutableNeedsAResult() {
     App& app = *window.app;
     QVERIFY(!app._fits_c64_screen());
     QVERIFY(!app._prg_allowed());
-    app._sync_prg_button();
+    app._sync_export_buttons();
     QVERIFY(!app.settings()->prg_button()->isEnabled());
     QCOMPARE(app._border_size(), 0);
 }
