@@ -45,7 +45,9 @@ std::set<std::string> files_in(const fs::path& folder) {
 }
 
 RgbImage png_picture(const fs::path& path) {
-    return tessel::SourcePicture::load(path, tessel::SourcePicture::Extras::None).rgb();
+    const tessel::Palette pepto;
+    return tessel::SourcePicture::load(path, tessel::SourcePicture::Extras::None, pepto)
+        .rgb(0, pepto);
 }
 
 void write_palette_png(const fs::path& path, int w, int h,

@@ -168,10 +168,10 @@ TEST_F(GuessTest, PicturesWithoutAWholeBlockScoreNothing) {
 TEST_F(GuessTest, GuessColoursPutsTheModesGuessIntoTheSettings) {
     const auto path = picture(32, 16, [](int x, int y) { return (x + 2 * y) % 5 + 3 * (x / 8); });
     ColourCensus census;
-    census.add(SourcePicture::load(path), Palette());
-    const McGuess mc = Converter::guess_mc_colours(path);
-    const HiGuess hi = Converter::guess_hi_colours(path);
-    const EcmGuess ecm = Converter::guess_ecm_colours(path);
+    census.add(SourcePicture::load(path, SourcePicture::Extras::None, Palette()), Palette());
+    const McGuess mc = Converter::guess_mc_colours(path, Palette());
+    const HiGuess hi = Converter::guess_hi_colours(path, Palette());
+    const EcmGuess ecm = Converter::guess_ecm_colours(path, Palette());
     for (const ScreenMode mode : SCREEN_MODES) {
         SCOPED_TRACE(std::string(screen_mode_name(mode)));
         ConversionSettings settings;
