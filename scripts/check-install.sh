@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs a finished build into a temporary prefix and checks what a user gets: the
 # installed command line converts the sample, the desktop entry is valid, the installed
 # launcher finds the installed window module, and the Debian package holds all of it with its

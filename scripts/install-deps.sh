@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian / Ubuntu packages needed to build and test the project, only those
 # that are missing. As root it installs them; otherwise it prints the apt line to run.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and runs every test: once in a release build, whose
 # installed form and Debian package are checked too, and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

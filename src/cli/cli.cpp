@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The command-line run: reads the options, guesses the shared colours, converts with a
 // progress line and writes the exports, saying what it does in this order.
 

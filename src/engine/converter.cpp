@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The conversion pipeline: check the settings, pad the picture to whole blocks, process
 // every block and choose its character, optimise the character set when asked, render the
 // pictures. The result is built whole and only then handed to a Converter.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C64 executable of one picture: the embedded viewer program with the picture patched
 // in; and the rules of a picture on the screen that the player of several shares.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C64 executable of several pictures: the embedded player with its parameters filled
 // in and, behind it, the picture table, the character set and each picture's kept blocks.
 // And the public entry that picks the viewer or the player.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The command line, tested through the real tesselrun binary: its output, its exit code and
 // the files it writes.
 
