@@ -17,6 +17,8 @@ qt6-base-dev fonts-dejavu-core fonts-noto-color-emoji dpkg-dev desktop-file-util
 PACKAGES="$PACKAGES xvfb libxcb1-dev"
 # The assemblers and compilers that the source-export tests feed the exported files to.
 PACKAGES="$PACKAGES gcc acme 64tass cc65"
+# lintian checks the Debian package; man-db (man, with groff) renders the manual page.
+PACKAGES="$PACKAGES lintian man-db"
 
 missing=""
 for package in $PACKAGES; do

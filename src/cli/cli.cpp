@@ -83,6 +83,7 @@ constexpr std::string_view HELP_AFTER_VERSION = R"( - Mosaikon — command line 
                    a key is pressed)
   -img             Export output image and character sheet as PNG
   -h               Show this help
+  -version         Show the version (also --version)
 
 Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
@@ -410,6 +411,11 @@ int run_settings(RunSettings& s) {
     return 0;
 }
 
+// "tesselrun 1.0", as packaging tools and scripts ask for it.
+void print_version() {
+    std::cout << "tesselrun " << VERSION << '\n' << std::flush;
+}
+
 void print_help() {
     std::cout << '\n'
               << HELP_BEFORE_VERSION << VERSION << HELP_AFTER_VERSION << "\n\n"
@@ -422,6 +428,10 @@ int run(const std::vector<std::string>& args) {
     const Arguments arguments(args);
     if (args.empty() || arguments.has("-h")) {
         print_help();
+        return 0;
+    }
+    if (arguments.has("-version") || arguments.has("--version")) {
+        print_version();
         return 0;
     }
     try {
