@@ -4,7 +4,7 @@
 # Fails, naming them, when tracked source files do not start with the project's licence line
 # "SPDX-License-Identifier: MIT": on the first line, or on the second after a "#!" line.
 # Source files are C++, CMake, shell, Python, 64tass and troff files, sanitizer suppressions,
-# the bash completion, and every other file that starts with "#!".
+# the bash completion, and the files without an extension that start with "#!".
 # Usage: scripts/check-spdx.sh [--fix] [source directory, default this script's project]
 # --fix adds the line, in the comment style of each file's language, to the files lacking it.
 set -eu
@@ -26,57 +26,67 @@ list_files() {
     fi
 }
 
-# The comment that starts the licence line in a file's language; nothing for other files.
-comment_of() {
-    case "$1" in
-    *.cpp | *.h | *.c) echo "//" ;;
-    *.s) echo ";" ;;
-    *.1 | *.1.in) echo '.\"' ;;
-    CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py | *.supp | *.bash) echo "#" ;;
-    *) [ "$(head -c 2 "$1")" = "#!" ] && echo "#" || true ;;
-    esac
+# The files lacking the line, each after the comment that starts the line in its language, a
+# tab between; and the number of source files checked, last. One awk reads the first two
+# lines of every source file.
+find_missing() {
+    awk -v licence_line="$LICENCE_LINE" '
+    function comment_of(name,   first) {
+        if (name ~ /\.(cpp|h|c)$/) return "//"
+        if (name ~ /\.s$/) return ";"
+        if (name ~ /\.1(\.in)?$/) return ".\\\""
+        if (name ~ /(^|\/)CMakeLists\.txt$/ || name ~ /\.(cmake|sh|py|supp|bash)$/) return "#"
+        if (name ~ /\.[^\/]*$/) return ""
+        # A name without an extension: a script when it starts with "#!".
+        first = ""
+        getline first <name
+        close(name)
+        return first ~ /^#!/ ? "#" : ""
+    }
+    {
+        comment = comment_of($0)
+        if (comment == "") next
+        first = ""
+        second = ""
+        if ((getline first <$0) < 0) next # not in the working tree
+        getline second <$0
+        close($0)
+        checked++
+        if (index(first ~ /^#!/ ? second : first, licence_line) == 0) print comment "\t" $0
+    }
+    END { print checked + 0 }
+    '
 }
 
-has_line() {
-    line=1
-    [ "$(head -c 2 "$1")" = "#!" ] && line=2
-    sed -n "${line}p" "$1" | grep -qF "$LICENCE_LINE"
+# The line first (after a "#!" line), then a blank line before what the file had; in troff,
+# where a blank line is printed, a comment line instead.
+add_line() { # comment, file
+    tmp="$2.spdx-tmp"
+    after=""
+    [ "$1" = '.\"' ] && after='.\"'
+    {
+        [ "$(head -c 2 "$2")" = "#!" ] && sed -n 1p "$2"
+        printf '%s %s\n%s\n' "$1" "$LICENCE_LINE" "$after"
+        if [ "$(head -c 2 "$2")" = "#!" ]; then sed 1d "$2"; else cat "$2"; fi
+    } >"$tmp"
+    chmod --reference="$2" "$tmp"
+    mv "$tmp" "$2"
 }
 
-# The line first (after a "#!" line), then a blank line before what the file had.
-add_line() {
-    tmp="$1.spdx-tmp"
-    if [ "$(head -c 2 "$1")" = "#!" ]; then
-        { sed -n 1p "$1" && printf '%s %s\n\n' "$2" "$LICENCE_LINE" && sed 1d "$1"; } >"$tmp"
-    else
-        { printf '%s %s\n\n' "$2" "$LICENCE_LINE" && cat "$1"; } >"$tmp"
-    fi
-    chmod --reference="$1" "$tmp"
-    mv "$tmp" "$1"
-}
-
-checked=0
-missing=""
-while IFS= read -r file; do
-    [ -f "$file" ] || continue
-    comment=$(comment_of "$file")
-    [ -n "$comment" ] || continue
-    checked=$((checked + 1))
-    has_line "$file" && continue
-    if $fix; then
-        add_line "$file" "$comment"
+result=$(list_files | find_missing)
+checked=$(echo "$result" | tail -n 1)
+missing=$(echo "$result" | sed '$d')
+if $fix && [ -n "$missing" ]; then
+    echo "$missing" | while IFS="$(printf '\t')" read -r comment file; do
+        add_line "$comment" "$file"
         echo "spdx: added the licence line to $file"
-    else
-        missing="$missing  $file
-"
-    fi
-done <<EOF
-$(list_files)
-EOF
+    done
+    missing=""
+fi
 
 if [ -n "$missing" ]; then
     echo "spdx: these source files lack \"$LICENCE_LINE\" on their first line (the second after #!):" >&2
-    printf '%s' "$missing" >&2
+    echo "$missing" | cut -f 2 | sed 's/^/  /' >&2
     echo "spdx: scripts/check-spdx.sh --fix adds it." >&2
     exit 1
 fi
