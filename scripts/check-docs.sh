@@ -5,8 +5,8 @@
 # "tesselrun --version" and "-version" print the version the page shows; the page renders
 # without a warning and names every option of "tesselrun -h"; the completion, sourced into
 # bash and asked as bash asks it, offers exactly those options, after -d the methods that
-# the program names when it refuses one, and after -i the PNG pictures and folders. Reports
-# every difference before failing.
+# the program names when it refuses one, after -i the PNG pictures and folders, and after
+# -palette the palette files. Reports every difference before failing.
 # Usage: scripts/check-docs.sh TESSELRUN MANUAL_PAGE BASH_COMPLETION
 set -eu
 if [ $# -ne 3 ]; then
@@ -94,12 +94,17 @@ compare "tesselrun" "$tmp/options" "$tmp/offered"
 offers -d "" >"$tmp/offered"
 compare "tesselrun -d" "$tmp/methods" "$tmp/offered"
 
+# In a folder with a picture, a palette file, a text and a folder.
 mkdir -p "$tmp/pictures/sub"
 : >"$tmp/pictures/pic.png"
-: >"$tmp/pictures/notes.txt"
+: >"$tmp/pictures/mine.vpl"
+: >"$tmp/pictures/notes.md"
 printf '%s\n' pic.png sub >"$tmp/expected"
 (cd "$tmp/pictures" && offers -i "") >"$tmp/offered"
-compare "tesselrun -i" "$tmp/expected" "$tmp/offered" # in a folder with pic.png, notes.txt, sub/
+compare "tesselrun -i" "$tmp/expected" "$tmp/offered"
+echo mine.vpl >"$tmp/expected"
+(cd "$tmp/pictures" && offers -palette mi) >"$tmp/offered"
+compare "tesselrun -palette mi" "$tmp/expected" "$tmp/offered"
 
 if [ "$failures" -ne 0 ]; then
     exit 1
