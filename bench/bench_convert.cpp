@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Conversion speed and memory against the time it takes to decode the same PNG.
 //
 //   tessel_bench --benchmark_report_aggregates_only=true    every case, aggregates only

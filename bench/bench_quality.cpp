@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Picture quality of the character set optimiser on real photographs, and what it costs.
 //
 //   tessel_quality PHOTO_DIR [LARGE_PNG]

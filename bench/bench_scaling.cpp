@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The scaling step on real photographs: the picture it gives against scaling with a common
 // tool first, and its cost on a large photo.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Several pictures into one character set: the whole run against the time to decode the
 // pictures, and how peak memory grows with their number.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Timing and memory helpers shared by the benchmarks that are plain programs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The window with a large result: a 3840x2160 photo-like picture loaded, converted and shown
 // in the real window (offscreen when there is no display).
 //

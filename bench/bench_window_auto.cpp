@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Converting automatically: on a 320x200 photo-like picture, the time from the last change of
 // a setting to its result shown in the window, beyond the pause the window waits for the
 // settings to be still (App::AUTO_CONVERT_DELAY_MS).

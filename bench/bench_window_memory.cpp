@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The window's memory over a day's work: a picture opened through the open dialog, as a user
 // opens it (the name typed into the dialog's file name field, Return), and converted, over
 // and over, two 320x200 pictures taking turns.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Time from process start to the main window's first painted frame.
 //
 //   tessel_bench_window_start [runs]

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Prepares the photographs for tessel_quality and tessel_scaling: installs Debian's
 # mate-backgrounds (real photographs under GPL-2+, see
 # /usr/share/doc/mate-backgrounds/copyright), scales each nature photograph to fill 320x200

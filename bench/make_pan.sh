@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Makes the frames of tessel_bench_several: 100 pictures of 320x200, a slow pan across one of
 # Debian's mate-backgrounds photographs (GPL-2+), as an animation would move across a scene.
 # Needs ImageMagick.

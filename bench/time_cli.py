@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+
 """Times whole runs of the command line on a picture, against the start of the process.
 
     bench/time_cli.py BINARY[,BINARY...] PICTURE [RUNS]

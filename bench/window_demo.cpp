@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Opens the window with a picture loaded, the colours of the selected mode guessed and the
 // picture converted, as a user would leave it: for screenshots. Optionally a crop is applied
 // (bounds in blocks, inclusive) and the grid shown once the result is there.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # The window's resident memory over 200 open-and-convert cycles, with the accessibility bridge
 # on and off: tessel_bench_window_memory twice on an X display of its own (Xvfb) with a
 # private session bus and accessibility bus, as a desktop with a screen reader has them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Opens the main window the way tesselrun does and ends as soon as its first frame has been
 // painted, printing "shown". Timed from outside by bench_window_start.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Compiles the files under assets/ into the program as byte arrays, so it reads no data
 # files at run time. The generated source defines tessel::EMBEDDED_ASSETS (see
 # src/engine/embedded_assets.h), keyed by each file's path relative to assets/.

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+
 # Run with cmake -P: writes OUTPUT, a C++ source holding every asset of ASSET_NAMES
 # (separated by "|") from ASSET_DIR as a byte array.
 string(REPLACE "|" ";" names "${ASSET_NAMES}")

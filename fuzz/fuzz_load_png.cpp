@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // libFuzzer target for the PNG loading path: the header (both the quick check and the
 // fuller read), the decode the loader picks, and for small pictures the whole way through
 // Converter::load_rgb, a conversion, the scaling and the three colour guessers. Every failure must

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // libFuzzer target for the palette file reader: the input, after its first byte, is a
 // palette file, read as a VICE, GIMP or plain-list file or one told apart by its first line
 // (the first byte picks the file name's extension). It must give a palette or a

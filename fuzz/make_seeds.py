@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+
 """Writes the starting corpus for fuzz_load_png: tiny PNGs in every colour type.
 
 Usage: python3 fuzz/make_seeds.py OUT_DIR

@@ -1,8 +1,12 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs a finished build into a temporary prefix and checks what a user gets: the
-# installed command line converts the sample, the desktop entry is valid, the installed
-# launcher finds the installed window module, and the Debian package holds all of it with its
-# dependencies declared. Usage: scripts/check-install.sh [build directory, default build]
+# installed command line converts the sample, its manual page and bash completion cover every
+# option, the desktop entry is valid, the installed launcher finds the installed window
+# module, and the Debian package holds all of it with its dependencies declared, without
+# maintainer scripts, and passes lintian without errors or warnings.
+# Usage: scripts/check-install.sh [build directory, default build]
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,6 +38,20 @@ for file in sample_charset.bin sample_charmap.bin sample_d800.bin sample_output.
     cmp -s "$tmp/work/$file" "$tmp/expected/$file" || fail "$file differs from the build's"
 done
 echo "install check: the installed tesselrun converts the sample"
+
+# The manual page, the bash completion, the copyright file and the changelog, where man and
+# bash-completion look for them; the page and the completion name every option of -h.
+man_page="$prefix/share/man/man1/tesselrun.1.gz"
+completion="$prefix/share/bash-completion/completions/tesselrun"
+for file in "$man_page" "$completion" "$prefix/share/doc/karvo-mosaikon/copyright" \
+    "$prefix/share/doc/karvo-mosaikon/changelog.gz"; do
+    [ -s "$file" ] || fail "no $file"
+done
+scripts/check-docs.sh "$program" "$man_page" "$completion" >/dev/null ||
+    fail "the installed manual page or completion does not match the installed tesselrun"
+MANPATH="$prefix/share/man" man -w tesselrun >/dev/null 2>&1 ||
+    fail "man does not find tesselrun's page under $prefix/share/man"
+echo "install check: the installed manual page and bash completion cover every option"
 
 # The rest only where the build has the window.
 if [ ! -e "$build/libtessel_gui.so" ]; then
@@ -71,7 +89,9 @@ deb=$(find "$tmp/package" -maxdepth 1 -name 'karvo-mosaikon_*.deb')
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tesselrun /karvo-mosaikon/libtessel_gui.so \
     ./usr/share/applications/karvo-mosaikon.desktop \
-    ./usr/share/icons/hicolor/128x128/apps/karvo-mosaikon.png; do
+    ./usr/share/icons/hicolor/128x128/apps/karvo-mosaikon.png \
+    ./usr/share/man/man1/tesselrun.1.gz ./usr/share/bash-completion/completions/tesselrun \
+    ./usr/share/doc/karvo-mosaikon/copyright ./usr/share/doc/karvo-mosaikon/changelog.gz; do
     echo "$contents" | grep -qF -- "$path" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -84,3 +104,18 @@ home_page=$(sed -n 's/.*HOME_PAGE = "\([^"]*\)".*/\1/p' include/tessel/version.h
 [ -n "$home_page" ] && [ "$(dpkg-deb -f "$deb" Homepage)" = "$home_page" ] ||
     fail "the package's homepage is not $home_page"
 echo "install check: $(basename "$deb") holds the installed files and declares its dependencies"
+
+# The window module is a private library, not on the library path: the package has no
+# maintainer scripts calling ldconfig (CPack writes them for libraries it takes for public).
+dpkg-deb -e "$deb" "$tmp/control"
+for script in preinst postinst prerm postrm; do
+    [ ! -e "$tmp/control/$script" ] || fail "the package has a $script: $(cat "$tmp/control/$script")"
+done
+
+# Debian's own checker: no error and no warning (its pedantic and informational notes are
+# shown, not fatal).
+lintian --fail-on error,warning --display-info --pedantic "$deb" >"$tmp/lintian.log" 2>&1 ||
+    fail "lintian rejects $(basename "$deb"):
+$(cat "$tmp/lintian.log")"
+grep -E '^[A-Z]: ' "$tmp/lintian.log" | sed 's/^/install check: lintian: /' || true
+echo "install check: lintian accepts $(basename "$deb") (no errors, no warnings)"

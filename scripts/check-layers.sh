@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Fails when an include runs upward between the program's levels. From the bottom:
 #   include/tessel/      the engine's public headers: only each other
 #   src/engine/          the engine: the public headers and its own folder

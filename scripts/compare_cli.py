@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+
 """Runs two tesselrun builds over the same command lines and compares what they do.
 
     scripts/compare_cli.py OLD_BINARY NEW_BINARY [SAMPLE_PNG]

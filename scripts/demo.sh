@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and converts the bundled sample picture with every
 # export; the files land in build/demo/.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian / Ubuntu packages needed to build and test the project, only those
 # that are missing. As root it installs them; otherwise it prints the apt line to run.
 set -eu
@@ -20,6 +22,8 @@ PACKAGES="$PACKAGES clang libclang-rt-dev"
 # nlohmann-json3-dev: the tests read the Petmate workspaces back with it (the program writes
 # them without it).
 PACKAGES="$PACKAGES nlohmann-json3-dev"
+# lintian checks the Debian package; man-db (man, with groff) renders the manual page.
+PACKAGES="$PACKAGES lintian man-db"
 
 missing=""
 for package in $PACKAGES; do

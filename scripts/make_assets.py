@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+
 """Regenerates every file under assets/: the window icon, the About banner, the nine
 button icons and the C64 viewer template (.prg).
 

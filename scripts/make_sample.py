@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+
 """Draws examples/sample.png: a 320x200 sunset over the sea with the name "KARVO" in the
 sky, a picture that fits one C64 screen. It mixes smooth gradients (sky and sea, which
 show off the dithering methods) with flat areas and small details (trees, a boat, stars),

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+
 # Installs what is missing, builds, and runs every test: once in a release build, whose
 # installed form and Debian package are checked too; once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the engine's, command line's and launcher's tests once more under

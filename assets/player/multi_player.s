@@ -1,3 +1,5 @@
+; SPDX-License-Identifier: MIT
+
 ; KARVO - Mosaikon: the C64 program that shows several pictures in turn (64tass syntax).
 ;
 ; scripts/make_player.sh assembles it into multi_player.prg beside this file, the bytes the

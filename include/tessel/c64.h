@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The C64's numbers, named once: screen, characters, colours and the layout of the .prg

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The C64 program (.prg) of pictures that share one character set: one picture is shown by

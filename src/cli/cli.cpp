@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The command-line run: reads the options, guesses the shared colours, converts with a
 // progress line and writes the exports, saying what it does in this order.
 
@@ -93,6 +95,7 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    a key is pressed)
   -img             Export output image and character sheet as PNG
   -h               Show this help
+  -version         Show the version (also --version)
 
 Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
@@ -386,6 +389,11 @@ int run_settings(RunSettings& s) {
     return 0;
 }
 
+// "tesselrun 1.0", as packaging tools and scripts ask for it.
+void print_version() {
+    std::cout << "tesselrun " << VERSION << '\n' << std::flush;
+}
+
 void print_help() {
     std::cout << '\n'
               << HELP_BEFORE_VERSION << VERSION << HELP_AFTER_VERSION
@@ -399,6 +407,10 @@ int run(const std::vector<std::string>& args) {
     const Arguments arguments(args);
     if (args.empty() || arguments.has("-h")) {
         print_help();
+        return 0;
+    }
+    if (arguments.has("-version") || arguments.has("--version")) {
+        print_version();
         return 0;
     }
     try {

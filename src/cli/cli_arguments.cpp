@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Reading the command line: option values, their checks in a fixed order and the messages
 // of their failures.
 

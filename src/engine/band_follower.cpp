@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "band_follower.h"
 
 namespace tessel {

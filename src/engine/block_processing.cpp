@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Per-block processing: choosing a block's colours, quantising and encoding it.
 
 #include "block_processing.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Character set optimisation: rounds of "give every block the character that draws it best
 // in its own colours, then rebuild every character from the blocks it draws", with rarely
 // needed characters handed to the blocks that suffer most.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A better character set under the budget. The conversion keeps the first characters it

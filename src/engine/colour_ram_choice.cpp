@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The colour-RAM choice of an MC block, written once and built for two instruction sets.
 
 #include "colour_ram_choice.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The views of a finished conversion: decoded characters, the reconstructed picture, the
 // character sheet and the values the C64 screen and colour RAM hold.
 

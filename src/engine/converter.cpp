@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The conversion pipeline: check the settings, then for each picture in turn pad it to
 // whole blocks, process every block and choose its character from the one collection all
 // pictures share; optimise the character set over all pictures when asked; render the

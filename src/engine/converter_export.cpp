@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The exports of a result: the screen and colour-RAM values cut to a crop and the files
 // built from them. Both front ends write every file through these operations.
 

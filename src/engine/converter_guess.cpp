@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Colour guessing: suggests a mode's shared colours from the picture alone.
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "cpu_features.h"
 
 #include <atomic>

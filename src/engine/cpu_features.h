@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Instruction sets beyond the x86-64 baseline that a few hot loops use when the CPU has

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tessel/encoding.h"
 
 #include <algorithm>

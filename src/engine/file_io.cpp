@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tessel/file_io.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Telling a PNG from other picture formats and from files that are no picture, by their
 // magic bytes. Only PNG is decoded; the other formats are named so that a user learns why
 // their file is refused.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tessel/map_bytes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Reading palette files: one line at a time, every line checked, and the first problem
 // reported with its line number.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "parallel.h"
 
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C64 program of several pictures: the embedded player with its parameters filled in
 // and, behind it, the picture table, the character set and each picture's shown blocks.
 

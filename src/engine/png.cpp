@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "png.h"
 
 #include <spng.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The .prg programs' rules for a picture on the C64's screen, stated once (c64_program.cpp)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Bringing a picture to a conversion's target size: where it goes (the layout) and its
 // pixels, resampled by stb_image_resize or, for Nearest, taken whole from the source. The
 // resampling follows the decoder when it can, a band of rows at a time.

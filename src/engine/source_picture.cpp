@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "tessel/source_picture.h"
 
 #include <algorithm>

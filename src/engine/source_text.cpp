@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Source-text exports per syntax: the comment form of the header and the form of the data.
 // Only KickAssembler's list holds whole values (a map past 256 characters shows $100..$7ff);
 // every other syntax writes the binary export's bytes, so that assembling or compiling a file

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The implementation of Debian's stb_image_resize (libstb-dev), compiled here with the
 // engine's flags, so that its float32 steps round the same on every platform
 // (-ffp-contract=off). It takes its memory from malloc and gives it back before each call

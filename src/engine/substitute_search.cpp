@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "substitute_search.h"
 
 #include <algorithm>

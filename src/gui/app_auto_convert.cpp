@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Converting automatically: every change of what a conversion reads restarts one short
 // single-shot timer, so a burst of changes (a colour combo scrolled, a number typed) gives one
 // conversion, started once the settings have been still. A conversion still running belongs

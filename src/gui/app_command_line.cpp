@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The equivalent command line: the tesselrun command that writes the files of the result
 // shown, with the crop and the preferences in force, built from the window's state.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The conversion on a worker thread. The settings are copied on the UI thread; the worker
 // builds the result and touches nothing else; a 50 ms poll on the UI thread shows the
 // progress, and once the worker has ended (it calls for a poll then) takes its result over in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The crop: four bounds in blocks, edited in the crop bar, shaded on the output canvas, and
 // one rule that the sheet, the map tabs and the exports follow. The conversion is never run
 // again for a crop; every cut is made from the result by the engine's crop operations.

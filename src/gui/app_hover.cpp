@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The hover inspector: the block or character the pointer is over, as the canvases find it,
 // shown in the tooltip with its colours. It reads the result only while one is shown.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The previews of the last result: the output canvas with its border and colour layers, the
 // character sheet and the two map texts, which follow the crop rule. Each operation does
 // nothing while the window shows no result.

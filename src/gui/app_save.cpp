@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The save actions: each writes one export of the shown result through the engine, with the
 // crop rule and the preferences in force, to a file the user chooses (see save_actions.h).
 

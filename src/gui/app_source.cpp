@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The window's source image: opening, checking, the thumbnail, reloading, and the colour
 // guesses made from it.
 

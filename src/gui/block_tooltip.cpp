@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "block_tooltip.h"
 
 #include <QGuiApplication>

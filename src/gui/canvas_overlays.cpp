@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "canvas_overlays.h"
 
 #include <QBrush>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "choice_row.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "conversion_worker.h"
 
 #include <sstream>

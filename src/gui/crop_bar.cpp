@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "crop_bar.h"
 
 #include <QHBoxLayout>

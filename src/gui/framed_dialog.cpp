@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "framed_dialog.h"
 
 #include <QFrame>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The module's exported entry point; the launcher finds it by name.
 
 #include "gui_module.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // The desktop window lives in a shared library of its own, loaded by the launcher at run

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "icon_cache.h"
 
 #include <QImage>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "palette_box.h"
 
 #include <QSignalBlocker>

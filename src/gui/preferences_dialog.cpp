@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "preferences_dialog.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "preview_notebook.h"
 
 #include <QCheckBox>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "qt_bridge.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "save_actions.h"
 
 #include <iterator>

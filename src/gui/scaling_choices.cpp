@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "scaling_choices.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The settings panel's action buttons and what it reports of its settings: Convert with
 // "Convert automatically" beside it, "Copy command line", and a signal for every change a
 // conversion reads.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "status_text.h"
 
 #include <algorithm>

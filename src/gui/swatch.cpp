@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "swatch.h"
 
 #include <QPainter>

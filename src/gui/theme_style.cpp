@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "theme_style.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "window_start.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The program's entry point: with arguments it runs the command line, without any it opens
 // the desktop window from the GUI module, which is loaded at run time so that the command
 // line works on systems without the GUI toolkit.

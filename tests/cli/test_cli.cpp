@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The command line, tested through the real tesselrun binary: its output, its exit code and
 // the files it writes.
 
@@ -21,6 +23,7 @@
 #include "engine/png.h"
 #include "support/test_support.h"
 #include "tessel/palette.h"
+#include "tessel/version.h"
 
 namespace tessel::test {
 namespace {
@@ -167,6 +170,29 @@ TEST(CliHelp, HelpAloneWhereverHIsEvenAsAnotherOptionsValue) {
         EXPECT_EQ(r.out, help_text());
         EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"pic.png"});
     }
+}
+
+TEST(CliHelp, VersionAloneWhereverItStandsUnlessHelpIsAsked) {
+    TempDir dir;
+    write_two_blocks(dir / "pic.png");
+    const std::string version = std::string("tesselrun ") + VERSION + "\n";
+    const std::vector<Args> cases = {
+        {"--version"},
+        {"-version"},
+        {"-i", "pic.png", "-img", "-version"},
+        {"-i", "pic.png", "-s", "xy", "--version"},  // wins over a validation error
+        {"whatever", "--version", "-nchars"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const RunResult r = run_cli(args, dir.path());
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, version);
+        EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"pic.png"});
+    }
+    const RunResult both = run_cli({"--version", "-h"});
+    EXPECT_EQ(both.exit_code, 0);
+    EXPECT_EQ(both.out, help_text());
 }
 
 TEST(CliHelp, MissingInputPrintsErrorThenHelp) {

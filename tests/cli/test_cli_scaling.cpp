@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Scaling on the command line (-fit, -size, -aspect, -filter), through the real tesselrun:
 // where the picture lands, what its pixels become, and what the run says. The refusals are
 // in test_cli.cpp's validation table.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Several pictures into one character set through the real tesselrun: the first picture as
 // it converts alone, later pictures reusing earlier characters, the budget filling in a
 // later picture, every map drawing its picture's output with the shared set, pictures of

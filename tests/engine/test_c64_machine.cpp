@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The test C64 the player runs on: its 6502 (results, flags and cycles), the raster and its
 // interrupt, bad lines, the keyboard matrix, the memory banking and what LOAD may reach. The
 // player's tests are only as good as this machine.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The character set optimiser as a step of the conversion, on small pictures: valid results
 // in every mode, never a higher error than the first-come set, the same bytes on every run,
 // exports that load, progress through it and a cancel that leaves nothing behind.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A conversion of several pictures in the engine: progress over all of them and cancelling,
 // the optimiser over all of them, and the colour guess over all of them.
 

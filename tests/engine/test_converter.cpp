@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The conversion pipeline, run on small fixture pictures.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The crop rule both front ends share: clamping into the block grid, the cropped maps and
 // picture, and the command line giving exactly what the engine's crop operations give.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The block quantiser: nearest colour, error diffusion and ordered dithering of one block.
 //
 // Most cases quantise grey blocks to black and white ([0, 1]), where a pixel turns white

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Character patterns: the HI and MC bit layouts and the edit distance between patterns.
 
 #include <gtest/gtest.h>

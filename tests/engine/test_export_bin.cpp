@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Binary exports: map byte widths, ECM screen codes, colour-RAM values and packing, and the
 // three raw files, checked on real conversions of small pictures.
 

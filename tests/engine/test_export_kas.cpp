@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // KickAssembler source exports: header lines per mode, list layout and value format, and the
 // files as written (line ends, no byte order mark).
 

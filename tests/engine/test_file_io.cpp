@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Whole-or-nothing file writes and file reads.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Damaged and odd PNGs, some found by the fuzz target in fuzz/ and some made by hand: the
 // loader must read each one or refuse it with a tessel::Error, and nothing else.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The bundled sample converts to the same files on every platform and every run. The
 // expected files were written once by the command line and pin every mode and method, with
 // a budget small enough that substitution takes part. On a mismatch the actual file is

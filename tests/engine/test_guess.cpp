@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Colour guessing on small fixture pictures.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The sixteen C64 colours: the names, the named palettes, the combo labels and nearest-colour
 // matching.
 

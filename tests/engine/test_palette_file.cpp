@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Palette files: the VICE, GIMP and plain-list forms, and every way a file can be no palette.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Conversions on worker threads: blocks are processed on several threads, characters chosen
 // in block order on the calling thread, so the result never depends on the thread count.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Reading pictures: every PNG pixel format to 8-bit RGB, transparency over the fill colour,
 // damaged and oversized files, and the PNG writer.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The C64 executable export: template areas, parameter bytes, screen and colour-RAM maps with
 // filler and crop masking, the character set slots, and the refusals.
 

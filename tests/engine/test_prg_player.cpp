@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The .prg of several pictures run on the test C64: each picture shows for its delay (or
 // until a key goes down), in order, looping; every frame is one whole picture and nothing
 // on display changes while the beam draws it; smaller and cropped pictures stand where the

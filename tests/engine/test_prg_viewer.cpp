@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The exported .prg run on an emulated C64: the screen its viewer routine leaves must be the
 // converter's own picture at the top-left, with plain background everywhere else.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The scaling step: where a picture lands on the target, which part of it is kept, how its
 // pixels are resampled, and the conversion's bands around it.
 

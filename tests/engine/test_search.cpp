@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The fast paths of the conversion give exactly what the plain computation gives: the
 // substitute search against comparing every candidate in full, the per-block colour choice
 // against quantising every candidate colour set, the nearest-colour lookup against

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Source exports through the real assemblers and compilers: for a table of conversions, the
 // three files that `tesselrun -f t -asm <syntax>` writes assemble or compile without a
 // warning into exactly the bytes of the binary export of the same settings, and -asm kick

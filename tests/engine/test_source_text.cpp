@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Source syntaxes: their words and extensions, and the exact text of each syntax's files.
 
 #include <gtest/gtest.h>

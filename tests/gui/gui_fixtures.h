@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Pictures for window tests, written as PNG files into a temporary folder, and the waits,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Window tests: the real App, built offscreen with dialogs that answer without showing

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A window holding a result: a picture written, loaded and converted in a mode, for the tests

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // "Convert automatically": every change of what a conversion reads, however it is made,
 // converts once the settings have been still; a burst of changes gives one conversion; a
 // change during a conversion stops it, and what is shown at the end is what the engine makes

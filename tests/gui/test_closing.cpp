@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A close request ends the program, wherever a conversion stands: before it starts, at 0 %,
 // midway, while the result is taken over and the previews refresh, and just after; also
 // after the road on which such a request was once ignored (dialogs opened and answered, an

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // "Copy command line": the tesselrun command on the clipboard, run by a POSIX shell with the
 // real tesselrun in a folder of its own, writes files byte-identical to the window's own
 // saves of the same result, over settings, crops, preferences, palette files and paths a

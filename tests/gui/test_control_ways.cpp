@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Every button, check box and radio button of the window and its dialogs has the same effect
 // however it is worked: a mouse click, the keyboard, the accessibility action a screen reader
 // calls ("Toggle" for check boxes and radio buttons, "Press" for buttons), and so code that

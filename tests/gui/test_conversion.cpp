@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // A conversion as the window runs it: on a worker thread, watched by the poll, its result
 // taken over whole or its error reported; the status line it ends with; and what happens
 // when the window closes or another picture arrives while a worker runs.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The crop editor: the four bounds typed, stepped and pulled into the block grid, "Apply
 // crop" and "Reset crop" with their status lines, the shading over the output canvas, the
 // sheet and map tabs following an applied crop, and the crop's life across conversions.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The Preferences and About dialogs, and the conversion settings that live beside them: the
 // source syntax of the map tabs and the optimised character set.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // Watching the picture: another program's save, written in place or renamed over the file,
 // reloads it as Refresh does (converting again when a result is shown), once for a burst of
 // writes; watching goes on after the file was replaced; a file that disappears is warned of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The grid and the hover inspector: grid lines over both canvases in the chosen colour, the
 // block or character under the pointer found with the border, scrolling and the sheet's
 // layout accounted for, highlighted, and shown in the tooltip with its colours.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The real tesselrun started without arguments where no window can be opened: one error line
 // that points to command-line mode, exit code 1, never a crash or a core dump.
 

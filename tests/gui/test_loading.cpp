@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The source picture: opening and dropping files, the checks with their messages, what a
 // new picture resets, the thumbnail, Refresh, and the colour guesses with their status lines.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The palette in the Preferences: a named palette or a palette file. The swatches show it at
 // once, conversions and colour guesses use it, and a result shown in another palette asks for
 // a new conversion. The combo box is worked by mouse, keyboard and accessibility action.

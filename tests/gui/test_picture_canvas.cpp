@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The preview canvas: every picture pixel painted as a 2x2 square inside its border, also
 // when only part of the canvas is exposed; the view it asks for; scroll bars only while the
 // content overflows.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The output canvas after a conversion: the picture at twice its size, the C64 border, and
 // the colour layers of the result's mode hidden in the Background colour chosen now.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The save actions: each writes exactly the engine's export of the result on screen, with
 // the preferences in force, to the file chosen in its dialog, and says so on the status line;
 // a file that cannot be written is reported and leaves what was there.

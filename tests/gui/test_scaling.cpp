@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The window's scaling: "Size" in the settings panel, "Pixel shape" and "Scaling" in the
 // Preferences. The conversion takes the picture as they say, so the previews and the C64
 // executable follow the scaled result, and the colour guess reads the scaled picture.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The desktop's usual keys: each reaches its button from anywhere in the window, whatever has
 // the focus, and each button's tooltip names its key.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The main window as a user meets it before any picture is loaded: its start state, the
 // settings panel's rules, the icons, the layout, the labels that assistive technology reads,
 // and the warnings of actions that need an image or a result.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 // The launcher, tested through copies of the real tesselrun binary: with arguments it runs
 // the command line, without any it starts the window module found beside it or in the
 // installed layout, and nowhere else.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A fuller C64 for the tests of the multi-picture player: 64 kB of RAM behind the processor

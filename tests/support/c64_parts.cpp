@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/c64_parts.h"
 
 #include <cstdio>

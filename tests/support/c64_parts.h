@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // What the two test C64s share: their failure, their memory as a program finds it, the SYS

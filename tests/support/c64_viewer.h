@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // A small C64 for the tests of the .prg export: 64 kB of RAM, colour RAM, the VIC-II

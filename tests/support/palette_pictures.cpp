@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/palette_pictures.h"
 
 namespace tessel::test {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Pictures in palette colours that hold what each mode's .prg tests need: pixel (x, y) of

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/screen_compare.h"
 
 #include <algorithm>

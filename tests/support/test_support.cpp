@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/test_support.h"
 
 #include <spng.h>
