@@ -48,7 +48,7 @@ _tesselrun() {
     -s) _tesselrun_words "$cur" "MC HI ECM" ;;
     -g) _tesselrun_words "$cur" "true false" ;;
     -d) _tesselrun_words "$cur" "none floyd atkinson diffuse levenshtein" ;;
-    -f) _tesselrun_words "$cur" "b t" ;;
+    -f) _tesselrun_words "$cur" "b t ctm ctm8 petmate" ;;
     -asm) _tesselrun_words "$cur" "kick acme 64tass ca65 c" ;;
     -fit) _tesselrun_words "$cur" "none fit fill stretch" ;;
     -aspect) _tesselrun_words "$cur" "square pal ntsc" ;;

@@ -22,6 +22,22 @@ using RgbBlock8 = std::array<std::array<std::array<std::uint8_t, 3>, BLOCK_SIZE>
 // A character: eight bytes, one per pixel row, top row first (HI or MC bit layout).
 using Pattern = std::array<std::uint8_t, BLOCK_SIZE>;
 
+// The colours of one block. Which fields are meaningful depends on the mode:
+//   HI:  bg (the global background), fg (the block's foreground)
+//   ECM: bg (the chosen background), fg, bg_sel (0..3, its position in ecm_bgs)
+//   MC:  bg, mc0, mc1 (the shared colours), d800 (the block's colour-RAM colour 0..7, or 0
+//        when its encoded pixels do not use it)
+struct ColourInfo {
+    int bg = 0;
+    int fg = 0;
+    int mc0 = 0;
+    int mc1 = 0;
+    int d800 = 0;
+    int bg_sel = 0;
+
+    friend bool operator==(const ColourInfo&, const ColourInfo&) = default;
+};
+
 // Every value a pattern row byte can take.
 inline constexpr int ROW_VALUES = 256;
 

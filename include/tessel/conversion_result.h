@@ -15,22 +15,6 @@
 
 namespace tessel {
 
-// The colours of one block. Which fields are meaningful depends on the mode:
-//   HI:  bg (the global background), fg (the block's foreground)
-//   ECM: bg (the chosen background), fg, bg_sel (0..3, its position in ecm_bgs)
-//   MC:  bg, mc0, mc1 (the shared colours), d800 (the block's colour-RAM colour 0..7, or 0
-//        when its encoded pixels do not use it)
-struct ColourInfo {
-    int bg = 0;
-    int fg = 0;
-    int mc0 = 0;
-    int mc1 = 0;
-    int d800 = 0;
-    int bg_sel = 0;
-
-    friend bool operator==(const ColourInfo&, const ColourInfo&) = default;
-};
-
 // Everything one conversion produced, complete and consistent: a conversion builds it whole
 // and a Converter takes it over whole, so nothing ever sees a mix of two conversions.
 // Blocks are numbered row by row from 0: block i is at column i % chars_x, row i / chars_x.

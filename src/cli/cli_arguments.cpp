@@ -10,7 +10,6 @@
 #include <limits>
 #include <string>
 
-#include "project_files.h"
 #include "tessel/choice_table.h"
 #include "tessel/errors.h"
 #include "tessel/image.h"
@@ -239,6 +238,13 @@ std::string RunSettings::picture_prefix(std::size_t index) const {
     const std::size_t digits = std::max<std::size_t>(2, std::to_string(inputs.size() - 1).size());
     const std::string number = std::to_string(index);
     return prefix + "_" + std::string(digits - std::min(digits, number.size()), '0') + number;
+}
+
+std::string petmate_refusal_message(PetmateRefusal refusal, int n_chars) {
+    if (refusal == PetmateRefusal::NotHires)
+        return "-f petmate needs HI mode (Petmate shows hires screens only)";
+    return "-f petmate needs at most " + std::to_string(c64::CHARS_PER_SET) + " characters (got " +
+           std::to_string(n_chars) + ")";
 }
 
 std::optional<std::string> input_problem(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 
 #include "tessel/converter.h"
 #include "tessel/crop.h"
+#include "tessel/editor_exports.h"
 #include "tessel/palette.h"
 #include "tessel/settings.h"
 
@@ -33,7 +34,7 @@ inline constexpr OptionInfo OPTIONS[] = {
     {"-crop", true},      {"-fit", true},     {"-size", true},       {"-aspect", true},
     {"-filter", true},    {"-1to1", false},   {"-optimise", false},  {"-inline", false},
     {"-compress", false}, {"-c64", false},    {"-c64-border", true}, {"-delay", true},
-    {"-img", false},      {"-h", false},
+    {"-img", false},      {"-h", false},      {"-version", false},   {"--version", false},
 };
 
 // The index of a word in OPTIONS; -1 for a word that is no option. An index, not a pointer:
@@ -130,6 +131,9 @@ struct ReadSettings {
 
 // Reads and checks the options in their documented order; the first failure ends it.
 ReadSettings read_settings(const Arguments& args);
+
+// A refusal of -f petmate as the command line says it (without "Error: ").
+std::string petmate_refusal_message(PetmateRefusal refusal, int n_chars);
 
 // An error text, or nothing when the file is a readable PNG (only its header is read).
 std::optional<std::string> input_problem(const std::filesystem::path& path);

@@ -48,13 +48,6 @@ std::vector<std::string> write_petmate_workspace(std::span<const ConversionResul
 
 }  // namespace
 
-std::string petmate_refusal_message(PetmateRefusal refusal, int n_chars) {
-    if (refusal == PetmateRefusal::NotHires)
-        return "-f petmate needs HI mode (Petmate shows hires screens only)";
-    return "-f petmate needs at most " + std::to_string(c64::CHARS_PER_SET) + " characters (got " +
-           std::to_string(n_chars) + ")";
-}
-
 std::optional<std::string> project_problem(std::span<const ConversionResult> pictures,
                                            const RunSettings& s) {
     if (s.project != ProjectFormat::Petmate || pictures.empty()) return std::nullopt;

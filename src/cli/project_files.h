@@ -15,9 +15,6 @@
 
 namespace tessel::cli {
 
-// A refusal of -f petmate as the command line says it (without "Error: ").
-std::string petmate_refusal_message(PetmateRefusal refusal, int n_chars);
-
 // Why the run's project cannot take its pictures (without "Error: "); nothing when it can
 // or the run writes no project. Asked before anything is written.
 std::optional<std::string> project_problem(std::span<const ConversionResult> pictures,

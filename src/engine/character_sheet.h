@@ -4,11 +4,16 @@
 #include <span>
 
 #include "tessel/blocks.h"
-#include "tessel/conversion_result.h"
 #include "tessel/image.h"
 #include "tessel/palette.h"
+#include "tessel/settings.h"
 
 namespace tessel {
+
+// The character in the colours ci, straight into the image with its top left at (x0, y0):
+// the pixels of decode_character in the palette's colours, without an index block between.
+void draw_character(RgbImage& image, int x0, int y0, const Palette& palette, ScreenMode mode,
+                    const Pattern& pattern, const ColourInfo& ci);
 
 // The pattern as a block of these colours shows it (HI/ECM or MC layout by the mode).
 IndexBlock decode_character(ScreenMode mode, const Pattern& pattern, const ColourInfo& ci);

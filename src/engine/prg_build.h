@@ -2,7 +2,7 @@
 
 #pragma once
 
-// The .prg programs' rules for a picture on the C64's screen, stated once (c64_program.cpp)
+// The .prg programs' rules for a picture on the C64's screen, stated once (prg_build.cpp)
 // for the viewer of one picture (viewer_prg.cpp) and the player of several (player_prg.cpp),
 // and the two builders.
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "picture_messages.h"
-#include "tessel/c64_program.h"
 #include "tessel/crop.h"
+#include "tessel/prg_picture.h"
 
 namespace tessel::prg {
 

@@ -139,8 +139,10 @@ TEST(CliCompletion, FixedWordsAreTheProgramsOwn) {
         EXPECT_EQ(lower(offered), lower(words_named_in(refusal.out))) << refusal.out;
 
         for (const std::string& word : offered) {
-            const RunResult r =
-                run_tesselrun({"-i", "pic.png", c.option, word, "-o", "out/pic"}, dir.path());
+            // In HI, where every word is taken (Petmate shows hires screens only).
+            std::vector<std::string> args = {"-i", "pic.png", c.option, word, "-o", "out/pic"};
+            if (c.option != "-s") args.insert(args.end(), {"-s", "HI"});
+            const RunResult r = run_tesselrun(args, dir.path());
             EXPECT_EQ(r.exit_code, 0) << word << ": " << r.out;
         }
     }

@@ -2,10 +2,11 @@
 // A set of pictures sharing one character set: what each picture's result holds of the
 // shared set, and the shared sheet.
 
+#include "conversion_set_assembly.h"
+
 #include <algorithm>
 
 #include "character_sheet.h"
-#include "conversion_set_assembly.h"
 
 namespace tessel {
 
