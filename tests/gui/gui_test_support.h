@@ -32,15 +32,22 @@ struct DialogCall {
     QString proposed;        // save dialogs: the path filled in
 };
 
-// Records every question and answers file dialogs with `file` (empty: cancelled).
+// Records every question and answers file dialogs with `file` (empty: cancelled); a dialog
+// that takes several files answers with `files`, or with `file` alone while `files` is empty.
 class ScriptedDialogs : public Dialogs {
   public:
     QList<DialogCall> calls;
     QString file;
+    QStringList files;
 
     QString open_file(QWidget*, const QString& title, const QList<FileType>& types) override {
         calls.append({QStringLiteral("open"), title, {}, types, {}, {}});
         return file;
+    }
+    QStringList open_files(QWidget*, const QString& title, const QList<FileType>& types) override {
+        calls.append({QStringLiteral("open files"), title, {}, types, {}, {}});
+        if (!files.isEmpty()) return files;
+        return file.isEmpty() ? QStringList() : QStringList{file};
     }
     QString save_file(QWidget*, const QString& title, const QString& default_suffix,
                       const QList<FileType>& types, const QString& proposed) override {

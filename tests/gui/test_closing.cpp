@@ -323,7 +323,7 @@ void ClosingTest::closeRequestEndsTheProgramAfterTheRoad() {
 
     answer_file_dialog(&app, small);
     press(by_text(panel, "Open PNG…"));
-    QTRY_COMPARE(to_qstring(app.state().image), small);
+    QTRY_COMPARE(to_qstring(app.state().image()), small);
     press(by_text(panel, "Guess MC colours"));
     press(panel->convert_button());
     QVERIFY(conversion_ended(app));
@@ -333,10 +333,10 @@ void ClosingTest::closeRequestEndsTheProgramAfterTheRoad() {
     dismiss_message_box(&app);
     press(by_text(panel, "Open PNG…"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(to_qstring(app.state().image), small);  // refused
+    QCOMPARE(to_qstring(app.state().image()), small);  // refused
     answer_file_dialog(&app, photo);
     press(by_text(panel, "Open PNG…"));
-    QTRY_COMPARE(to_qstring(app.state().image), photo);
+    QTRY_COMPARE(to_qstring(app.state().image()), photo);
     act(by_text(panel, "unrestricted"), QAccessibleActionInterface::toggleAction());
     QVERIFY(!blocks.blocked);
 

@@ -226,7 +226,7 @@ Effect effect_of(SceneWindow& opened) {
     QStringList& state = effect.state;
     const Preferences preferences = app.state().preferences;
     state << QStringLiteral("picture %1, converted %2")
-                 .arg(to_qstring(app.state().image.filename()))
+                 .arg(to_qstring(app.state().image().filename()))
                  .arg(app.shows_result());
     state << QStringLiteral("preferences %1 %2 %3 %4 %5 %6 %7")
                  .arg(preferences.compress_d800)

@@ -101,7 +101,7 @@ void LoadingTest::refusedFilesKeepThePreviousImage() {
     const DialogCall& box = window.dialogs->calls[1];
     QCOMPARE(box.kind + ": " + box.title, QString("error: Invalid image"));
     QCOMPARE(box.text, message);
-    QCOMPARE(to_qstring(app.state().image), good);
+    QCOMPARE(to_qstring(app.state().image()), good);
     QCOMPARE(file_label(app), QString("good.png"));
     QCOMPARE(app.settings()->thumbnail()->picture(), thumbnail);
 }
@@ -140,7 +140,7 @@ void LoadingTest::dropLoadsTheFirstLocalFile() {
     drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first),
                QUrl::fromLocalFile(second), QUrl::fromLocalFile(pictures.path("third.png"))});
     QVERIFY(window.dialogs->calls.isEmpty());
-    QCOMPARE(to_qstring(app.state().image), first);
+    QCOMPARE(to_qstring(app.state().image()), first);
     QCOMPARE(file_label(app), QString("ein Bild ä ø.png"));
     QVERIFY(!app.settings()->thumbnail()->picture().isNull());
     // The file name reaches the engine intact: the picture converts.
@@ -152,7 +152,7 @@ void LoadingTest::dropLoadsTheFirstLocalFile() {
     drop(app, {QUrl::fromLocalFile(pictures.write_bytes("notes.png", "text"))});
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].text, QString("Please upload a PNG image."));
-    QCOMPARE(to_qstring(app.state().image), first);
+    QCOMPARE(to_qstring(app.state().image()), first);
 }
 
 void LoadingTest::thumbnailSize_data() {
@@ -239,7 +239,7 @@ void LoadingTest::refreshReadsTheFileAgain() {
     QCOMPARE(window.dialogs->calls[0].title, QString("Invalid image"));
     QCOMPARE(window.dialogs->calls[0].text,
              QString("Could not open image:\nNo such file or directory"));
-    QCOMPARE(to_qstring(app.state().image), file);
+    QCOMPARE(to_qstring(app.state().image()), file);
     QCOMPARE(app.settings()->status(), QString("↺  Reloaded: picture.png"));
 }
 

@@ -100,7 +100,7 @@ void ShortcutsTest::keysWorkTheirButtons() {
         if (!asked.isEmpty()) QCOMPARE(window.dialogs->calls[0].kind, asked);
         QTRY_VERIFY(!app._converting());
         QTRY_COMPARE(app.settings()->status().left(status.size()), status);
-        QCOMPARE(to_qstring(app.state().image.filename()), picture);
+        QCOMPARE(to_qstring(app.state().image().filename()), picture);
         QCOMPARE(app.shows_result(), with_result);
     }
 }
