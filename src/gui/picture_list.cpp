@@ -24,6 +24,7 @@ namespace {
 
 constexpr int BOX_PADDING = 8;  // as inside the "Image" box
 constexpr int ROW_GAP = 4;
+constexpr int BUTTON_ROWS = 4;  // the list beside the first three, Play beside the last
 
 // The thumbnail centred on a tile of the list's icon size, so that every name starts at the
 // same place.
@@ -44,10 +45,6 @@ QIcon list_icon(const QImage& thumbnail) {
 
 PictureList::PictureList(const IconSource& icon, QWidget* parent)
     : QGroupBox(QStringLiteral("Pictures"), parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(BOX_PADDING, BOX_PADDING, BOX_PADDING, BOX_PADDING);
-    layout->setSpacing(ROW_GAP);
-
     _list = new QListWidget;
     _list->setAccessibleName(QStringLiteral("Pictures"));
     _list->setAccessibleDescription(
@@ -57,18 +54,27 @@ PictureList::PictureList(const IconSource& icon, QWidget* parent)
     _list->setUniformItemSizes(true);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setTextElideMode(Qt::ElideMiddle);
-    // Three rows of the icon's height and their spacing, and the frame.
-    const int row = ICON_SIZE.height() + 2 * _list->spacing() + 4;
-    _list->setFixedHeight(VISIBLE_ROWS * row + 2 * _list->frameWidth());
+    // As tall as the buttons beside it allow.
+    _list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     connect(_list, &QListWidget::itemSelectionChanged, this, &PictureList::_on_selection);
-    layout->addWidget(_list);
-    layout->addWidget(_build_buttons(icon));
-    layout->addWidget(_build_play_row());
+
+    // The buttons in a column beside the list, Play and Delay under it: the window's height
+    // is precious.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(BOX_PADDING, BOX_PADDING, BOX_PADDING, BOX_PADDING);
+    layout->setSpacing(ROW_GAP);
+    layout->addWidget(_list, 0, 0, BUTTON_ROWS - 1, 1);
+    layout->addWidget(_build_play_row(), BUTTON_ROWS - 1, 0);
+    _build_buttons(icon);
+    int row = 0;
+    for (QPushButton* button : {_add, _remove, _up, _down})
+        layout->addWidget(button, row++, 1);
+    layout->setColumnStretch(0, 1);
     _add_list_keys();
     _sync_buttons();
 }
 
-QWidget* PictureList::_build_buttons(const IconSource& icon) {
+void PictureList::_build_buttons(const IconSource& icon) {
     _add = icon_button(QStringLiteral("Add pictures…"), icon("folder"));
     shortcuts::give(_add, shortcuts::ADD_PICTURES);
     _remove = icon_button(QStringLiteral("Remove picture"), icon("remove"));
@@ -82,16 +88,6 @@ QWidget* PictureList::_build_buttons(const IconSource& icon) {
     connect(_remove, &QPushButton::clicked, this, [this] { emit remove_requested(_shown); });
     connect(_up, &QPushButton::clicked, this, [this] { emit move_requested(_shown, -1); });
     connect(_down, &QPushButton::clicked, this, [this] { emit move_requested(_shown, 1); });
-
-    auto* buttons = new QWidget;
-    auto* grid = new QGridLayout(buttons);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(ROW_GAP);
-    grid->addWidget(_add, 0, 0);
-    grid->addWidget(_remove, 0, 1);
-    grid->addWidget(_up, 1, 0);
-    grid->addWidget(_down, 1, 1);
-    return buttons;
 }
 
 QWidget* PictureList::_build_play_row() {

@@ -25,7 +25,6 @@ class PictureList : public QGroupBox {
     Q_OBJECT
   public:
     static constexpr QSize ICON_SIZE{40, 25};  // the C64 screen's shape
-    static constexpr int VISIBLE_ROWS = 3;     // more scroll
     static constexpr int MAX_DELAY = 255;      // fiftieths of a second
 
     // A picture as the list shows it.
@@ -64,7 +63,7 @@ class PictureList : public QGroupBox {
     void delay_changed(int delay);
 
   private:
-    QWidget* _build_buttons(const IconSource& icon);
+    void _build_buttons(const IconSource& icon);
     QWidget* _build_play_row();
     // The list's own keys: Delete removes, Alt+Up and Alt+Down move.
     void _add_list_keys();

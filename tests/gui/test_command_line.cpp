@@ -113,7 +113,7 @@ const Case CASES[] = {
      [](App& app) {
          by_text(app.settings(), "Hi Res")->click();
          combo(app.settings(), "Background")->setCurrentIndex(6);
-         app.settings()->findChild<QSpinBox*>()->setValue(40);
+         by_description<QSpinBox>(app.settings(), "Max chars")->setValue(40);
          combo(app.settings(), "Dithering")->setCurrentIndex(1);
          by_text(app.settings(), "Optimise character set (slower)")->click();
      },

@@ -54,7 +54,7 @@ class LoadingTest : public QObject {
     void refusedFilesKeepThePreviousImage_data();
     void refusedFilesKeepThePreviousImage();
     void aNewImageResetsWhatBelongsToTheOldOne();
-    void dropLoadsTheFirstLocalFile();
+    void dropOfOneLocalFileOpensIt();
     void thumbnailSize_data();
     void thumbnailSize();
     void thumbnailShowsTransparencyOverTheBackground();
@@ -131,14 +131,13 @@ void LoadingTest::aNewImageResetsWhatBelongsToTheOldOne() {
     QCOMPARE(window.dialogs->calls.last().title, QString("Not converted"));
 }
 
-void LoadingTest::dropLoadsTheFirstLocalFile() {
+void LoadingTest::dropOfOneLocalFileOpensIt() {
     const Pictures pictures;
     const QString first = pictures.write("my pictures/ein Bild ä ø.png", solid({8, 8}, WHITE));
-    const QString second = pictures.write("second.png", solid({8, 8}, RED));
     const Window window = open_window();
     App& app = *window.app;
-    drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first),
-               QUrl::fromLocalFile(second), QUrl::fromLocalFile(pictures.path("third.png"))});
+    // Anything but a local file is no picture (several files: see the picture list's tests).
+    drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first)});
     QVERIFY(window.dialogs->calls.isEmpty());
     QCOMPARE(to_qstring(app.state().image()), first);
     QCOMPARE(file_label(app), QString("ein Bild ä ø.png"));
