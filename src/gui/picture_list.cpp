@@ -128,14 +128,20 @@ void PictureList::_add_list_keys() {
     key(QKeySequence(Qt::ALT | Qt::Key_Down), _down);
 }
 
+// The rows are changed in place, added or taken at the end: an assistive technology keeps the
+// rows it knows, and the list its scroll position.
 void PictureList::show_pictures(const QList<Entry>& entries, int selected) {
     {
         const QSignalBlocker quiet(_list);
-        _list->clear();
-        for (const Entry& entry : entries) {
-            auto* item = new QListWidgetItem(list_icon(entry.thumbnail), entry.name);
-            item->setToolTip(entry.path);
-            _list->addItem(item);
+        while (_list->count() > entries.size())
+            delete _list->takeItem(_list->count() - 1);
+        while (_list->count() < entries.size())
+            _list->addItem(new QListWidgetItem);
+        for (int row = 0; row < entries.size(); ++row) {
+            QListWidgetItem* item = _list->item(row);
+            item->setText(entries[row].name);
+            item->setToolTip(entries[row].path);
+            item->setIcon(list_icon(entries[row].thumbnail));
         }
     }
     if (entries.size() < 2) _play->setChecked(false);
