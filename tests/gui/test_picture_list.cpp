@@ -213,6 +213,7 @@ class PictureListTest : public QObject {
     void damagedPicturesAreNamedWithTheirPaths();
     void droppedFilesBecomeTheList();
     void playStepsThroughThePictures();
+    void everyPictureIsWatchedAndConvertedAutomatically();
 };
 
 // Opening a picture makes it the only one: the window as it always was.
@@ -572,6 +573,44 @@ void PictureListTest::playStepsThroughThePictures() {
     load(app, three.files[0]);
     QVERIFY(!box->play_box()->isChecked());
     QVERIFY(!app.player().playing());
+}
+
+// With "Convert automatically" a change of the list converts them all again, and another
+// program's save of any of them reloads and converts; the picture shown stays shown.
+void PictureListTest::everyPictureIsWatchedAndConvertedAutomatically() {
+    ThreePictures three;
+    const Window window = open_window();
+    App& app = *window.app;
+    by_text(app.settings(), "Convert automatically")->click();
+    add_pictures(window, {three.files[0], three.files[1]});
+    QTRY_VERIFY(app.shows_result() && !app._auto_convert_pending());
+    QVERIFY(app.settings()->status().startsWith("✔  Done — 2 pictures — "));
+    add_pictures(window, {three.files[2]});
+    QTRY_VERIFY(app.shows_result() && !app._auto_convert_pending());
+    QVERIFY(app.settings()->status().startsWith("✔  Done — 3 pictures — "));
+    QListWidget* list = list_box(app)->list();
+    QVERIFY(select_row(list, 0, Way::Mouse));
+    const QImage icon_before = list->item(2)->icon().pixmap(PictureList::ICON_SIZE).toImage();
+
+    // Another program saves the last picture over its file.
+    const QString fresh = three.files[2] + ".new";
+    QVERIFY(frame(7).save(fresh, "PNG"));
+    std::filesystem::rename(to_path(fresh), to_path(three.files[2]));
+    const ConversionSet expected = expected_set(app, three.files);
+    QTRY_VERIFY(app.state().set &&
+                app.state().set->pictures[2].char_map == expected.pictures[2].char_map);
+    QTRY_VERIFY(!app.file_watch().settling() && !app._converting());
+    QCOMPARE(app.state().selected, 0);
+    QCOMPARE(app.state().result->char_map, expected.pictures[0].char_map);
+    QVERIFY(list->item(2)->icon().pixmap(PictureList::ICON_SIZE).toImage() != icon_before);
+
+    // One of them is gone: said, and the pictures stay as loaded.
+    QVERIFY(QFile::remove(three.files[1]));
+    QTRY_COMPARE(app.settings()->status(),
+                 QString("⚠  f1.png is no longer on disk; the picture stays as loaded."));
+    QVERIFY(app.shows_result());
+    QCOMPARE(listed(app), (QStringList{"f0.png", "f1.png", "f2.png"}));
+    QVERIFY(window.dialogs->calls.size() == 2);  // the two "Add pictures…" dialogs
 }
 
 }  // namespace tessel::gui::test
