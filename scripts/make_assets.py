@@ -429,11 +429,11 @@ def arrow_points(tip_y, base_y, stem_end_y):
 
 
 def icon_up(c):
-    c.paint(polygon(arrow_points(1.8, 8.6, 16.2)), PALE)
+    c.paint(polygon(arrow_points(1.8, 8.6, 16.2)), FOCUS)
 
 
 def icon_down(c):
-    c.paint(polygon(arrow_points(16.2, 9.4, 1.8)), PALE)
+    c.paint(polygon(arrow_points(16.2, 9.4, 1.8)), FOCUS)
 
 
 ICONS = {
