@@ -7,11 +7,15 @@
 // text or their accessible description.
 
 #include <QAbstractButton>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QList>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+#include <QtTest>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -126,6 +130,19 @@ inline void quiet_offscreen_warnings() {
                 return;
             if (next != nullptr) next(type, context, text);
         });
+}
+
+// Drops the files onto the window: the drop event as Qt's drag and drop hands it to the
+// window (the application lets no drop through without a drag in progress, so the event goes
+// to the window's event handler directly).
+inline void drop(App& app, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(app).event(&enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(app).event(&event);
 }
 
 // The colour of one pixel of a widget as painted.

@@ -5,8 +5,6 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -25,19 +23,6 @@ namespace {
 
 QString file_label(const App& app) {
     return by_description<QLabel>(app.settings(), "File")->text();
-}
-
-// Drops the files onto the window: the drop event as Qt's drag and drop hands it to the
-// window (the application lets no drop through without a drag in progress, so the event goes
-// to the window's event handler directly).
-void drop(App& app, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&event);
 }
 
 QString colour_text(const App& app, const QString& description) {

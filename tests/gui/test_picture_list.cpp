@@ -15,14 +15,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QSpinBox>
 #include <QtTest>
 #include <algorithm>
 #include <set>
 
+#include "command_runs.h"
 #include "gui/command_line.h"
 #include "gui/conversion_worker.h"
 #include "gui/picture_canvas.h"
@@ -32,12 +31,11 @@
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "tessel/converter.h"
+#include "worked_controls.h"
 
 namespace tessel::gui::test {
 
 namespace {
-
-enum class Way { Mouse, Keyboard, Accessibility };
 
 // Three pictures of 8x6 blocks whose patterns overlap in part: the shared set holds fewer
 // characters than the three would alone.
@@ -95,31 +93,6 @@ void convert_three(const Window& window, const ThreePictures& three) {
     QVERIFY(app.shows_result());
 }
 
-bool work(QAbstractButton* button, Way way) {
-    switch (way) {
-        case Way::Mouse:
-            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-            return true;
-        case Way::Keyboard:
-            button->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(button, Qt::Key_Space);
-            return true;
-        case Way::Accessibility: {
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
-            QAccessibleActionInterface* actions =
-                accessible ? accessible->actionInterface() : nullptr;
-            const QString action = button->isCheckable()
-                                       ? QAccessibleActionInterface::toggleAction()
-                                       : QAccessibleActionInterface::pressAction();
-            if (actions == nullptr || !actions->actionNames().contains(action)) return false;
-            actions->doAction(action);
-            // A press is an animated click: it ends a moment later.
-            return QTest::qWaitFor([button] { return !button->isDown(); });
-        }
-    }
-    return false;
-}
-
 // Selects a row of the list as a user does: a click on it, the arrow keys from the row
 // selected, or the accessibility "Toggle" of its cell.
 bool select_row(QListWidget* list, int row, Way way) {
@@ -153,47 +126,12 @@ bool select_row(QListWidget* list, int row, Way way) {
     return false;
 }
 
-const char* way_name(Way way) {
-    return way == Way::Mouse ? "mouse" : way == Way::Keyboard ? "keyboard" : "accessibility";
-}
-
 // The result of picture k of the set the command line's rules make of the files.
 ConversionSet expected_set(const App& app, const QStringList& files) {
     std::vector<std::filesystem::path> paths;
     for (const QString& file : files)
         paths.push_back(to_path(file));
     return Converter::build_set(paths, app.state().result_settings);
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-// Runs the command in a POSIX shell with this build's tesselrun first on the path; what it
-// printed when it failed, else nothing.
-QString run_in_shell(const QString& command, const QString& folder) {
-    QProcess shell;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH",
-                       QFileInfo(TESSELRUN_PATH).absolutePath() + ":" + environment.value("PATH"));
-    shell.setProcessEnvironment(environment);
-    shell.setWorkingDirectory(folder);
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start("/bin/sh", {"-c", command});
-    if (!shell.waitForFinished(60000)) return "did not finish";
-    const QString output = QString::fromUtf8(shell.readAll());
-    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString() : output;
-}
-
-void drop(App& app, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&event);
 }
 
 }  // namespace
@@ -253,7 +191,7 @@ void PictureListTest::onePictureIsTheListOfOne() {
 void PictureListTest::addRemoveAndReorderEveryWay_data() {
     QTest::addColumn<int>("way_number");
     for (Way way : {Way::Mouse, Way::Keyboard, Way::Accessibility})
-        QTest::addRow("%s", way_name(way)) << static_cast<int>(way);
+        QTest::addRow("%s", name_of(way)) << static_cast<int>(way);
 }
 
 void PictureListTest::addRemoveAndReorderEveryWay() {
@@ -262,7 +200,6 @@ void PictureListTest::addRemoveAndReorderEveryWay() {
     const ThreePictures three;
     const Window window = open_window();
     App& app = *window.app;
-    QVERIFY(QTest::qWaitForWindowExposed(&app));
     window.dialogs->files = three.files;
     QVERIFY(work(by_text(&app, "Add pictures…"), way));
     QCOMPARE(window.dialogs->calls.size(), 1);
@@ -335,7 +272,6 @@ void PictureListTest::selectionFollowsEveryWay() {
     const ThreePictures three;
     const Window window = open_window();
     App& app = *window.app;
-    QVERIFY(QTest::qWaitForWindowExposed(&app));
     convert_three(window, three);
     if (QTest::currentTestFailed()) return;
     const ConversionSet set = expected_set(app, three.files);
