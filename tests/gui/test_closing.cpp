@@ -97,9 +97,11 @@ qint64 ms_to_end(App& app, const std::function<void(std::function<void()>)>& arm
     return code == 0 ? since_request.elapsed() : -1;
 }
 
-// Calls then once condition holds, looking every millisecond while the event loop runs.
+// Calls then once condition holds: at once when it holds already (a conversion can end
+// before the first look), else looking every millisecond while the event loop runs.
 void when(QObject* context, const std::function<bool()>& condition,
           const std::function<void()>& then) {
+    if (condition()) return then();
     auto* poll = new QTimer(context);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, [poll, condition, then] {
