@@ -6,6 +6,7 @@
 #include <string>
 
 #include "band_follower.h"
+#include "large_buffers.h"
 #include "nearest_colour.h"
 #include "png.h"
 #include "tessel/errors.h"
@@ -44,7 +45,7 @@ class PaletteMapper {
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
           _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
-          _indices(static_cast<std::size_t>(info.width) * info.height),
+          _indices(large_buffer<std::uint8_t>(static_cast<std::size_t>(info.width) * info.height)),
           // An interlaced picture is complete only at the end: nothing to follow.
           _bands(
               band_ends(_height, _band_rows),
