@@ -29,10 +29,17 @@ void composite(const std::uint8_t* rgba, std::size_t n, const Rgb8& backdrop, st
     }
 }
 
-// Rows are mapped to palette colours in bands of about this many pixels, each worth a
-// thread's start; a picture of fewer than two bands is mapped after its decode, on the
-// calling thread.
+// Rows are mapped to palette colours in bands of at most this many pixels, each worth
+// waking a thread for, and at least BANDS_AT_LEAST of them, so that a small picture's
+// mapping follows its decoder too (a picture of one row is mapped after its decode, on the
+// calling thread).
 constexpr int PIXELS_PER_BAND = 65536;
+constexpr int BANDS_AT_LEAST = 8;
+
+int band_rows_for(int width, int height) {
+    const int at_most = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
+    return std::clamp((height + BANDS_AT_LEAST - 1) / BANDS_AT_LEAST, 1, at_most);
+}
 
 // Maps decoded rows to their nearest palette colours, over colour 0 (black) where
 // transparent, a band at a time as the decoder completes it (see BandFollower).
@@ -44,7 +51,7 @@ class PaletteMapper {
           _width(static_cast<int>(info.width)),
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
-          _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
+          _band_rows(band_rows_for(_width, _height)),
           _indices(large_buffer<std::uint8_t>(static_cast<std::size_t>(info.width) * info.height)),
           // An interlaced picture is complete only at the end: nothing to follow.
           _bands(
