@@ -2,8 +2,10 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,14 +14,23 @@
 
 namespace tessel {
 
+// The nearest palette colours of a picture's pixels, counted, for the colour guesses: how
+// many pixels have each colour, and which colours each whole block holds (partial blocks at
+// the right and bottom left out).
+struct PaletteCensus {
+    std::array<std::uint64_t, c64::COLOURS> pixels{};
+    std::vector<std::uint16_t> block_sets;  // per whole block in block order: bit i, colour i
+};
+
 // A PNG decoded once. A transparent picture keeps its alpha channel, so it can be put over
 // any background colour as often as needed (the guessers use black, a conversion its
 // background) without decoding the file again.
 //
 // Decoding also finds every pixel's nearest colour of a palette, which the colour guessers
 // and HI and ECM conversions read: on a second thread, a band of rows at a time while the
-// decoder works on later rows, so that it costs next to no time beyond the decode. They
-// serve only the palette they were found for; those who use another work theirs out.
+// decoder works on later rows, so that it costs next to no time beyond the decode; and
+// counts them in the same bands. They serve only the palette they were found for; those who
+// use another work theirs out.
 class SourcePicture {
   public:
     enum class Extras : bool { PaletteIndices, None };
@@ -64,9 +75,16 @@ class SourcePicture {
         return _palette_indices;
     }
 
-    // Lets the palette indices go, for a picture kept a long time.
+    // The palette indices counted, as they were found; none when they were not.
+    const PaletteCensus* palette_census(const Palette& palette) const {
+        if (!_census || palette.colours() != _indices_colours) return nullptr;
+        return &*_census;
+    }
+
+    // Lets the palette indices and their census go, for a picture kept a long time.
     void drop_palette_indices() noexcept {
         _palette_indices = std::vector<std::uint8_t>();  // its memory too, not just its size
+        _census.reset();
         _indices_colours = {};
     }
 
@@ -76,7 +94,8 @@ class SourcePicture {
     bool _transparent = false;
     std::vector<std::uint8_t> _pixels;  // RGB, or RGBA when transparent
     std::vector<std::uint8_t> _palette_indices;
-    Palette::Colours _indices_colours{};  // the colours the indices are for
+    std::optional<PaletteCensus> _census;  // of the palette indices
+    Palette::Colours _indices_colours{};   // the colours the indices are for
 };
 
 }  // namespace tessel
