@@ -2,7 +2,6 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,16 +10,9 @@
 
 #include "tessel/image.h"
 #include "tessel/palette.h"
+#include "tessel/palette_census.h"
 
 namespace tessel {
-
-// The nearest palette colours of a picture's pixels, counted, for the colour guesses: how
-// many pixels have each colour, and which colours each whole block holds (partial blocks at
-// the right and bottom left out).
-struct PaletteCensus {
-    std::array<std::uint64_t, c64::COLOURS> pixels{};
-    std::vector<std::uint16_t> block_sets;  // per whole block in block order: bit i, colour i
-};
 
 // A PNG decoded once. A transparent picture keeps its alpha channel, so it can be put over
 // any background colour as often as needed (the guessers use black, a conversion its
@@ -33,10 +25,13 @@ struct PaletteCensus {
 // use another work theirs out.
 class SourcePicture {
   public:
-    enum class Extras : bool { PaletteIndices, None };
+    // What decoding finds beyond the pixels: the nearest colours of the palette and their
+    // census; their census only (each band's nearest colours let go once counted); or
+    // nothing.
+    enum class Extras : std::uint8_t { PaletteIndices, PaletteCensus, None };
 
-    // Reads and decodes the file, with the nearest colours of the palette unless told not
-    // to; throws FileError or ImageError (naming the path).
+    // Reads and decodes the file, with the extras asked for; throws FileError or ImageError
+    // (naming the path).
     static SourcePicture load(const std::filesystem::path& path, Extras extras,
                               const Palette& palette);
     // Throws ImageError.
@@ -68,8 +63,8 @@ class SourcePicture {
                   const Palette& palette) const;
 
     // Every pixel's nearest colour of the palette, the lowest index winning ties, with
-    // transparent pixels over its colour 0 (black); row by row. Empty when decoded with
-    // Extras::None or for other colours than the palette's.
+    // transparent pixels over its colour 0 (black); row by row. Empty when decoded without
+    // Extras::PaletteIndices or for other colours than the palette's.
     std::span<const std::uint8_t> palette_indices(const Palette& palette) const {
         if (palette.colours() != _indices_colours) return {};
         return _palette_indices;

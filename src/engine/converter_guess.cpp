@@ -26,11 +26,10 @@ constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one th
 // Every pixel to its nearest colour of the palette, the lowest index winning ties, counted
 // (a picture decoded with this palette's colours has them counted already). Transparent
 // pixels count as black (colour 0) whatever the user's background. Bands of whole block
-// rows are mapped and counted on the engine's threads.
+// rows are mapped and counted on the engine's threads, each band's map let go once counted.
 PaletteCensus count_palette_colours(const SourcePicture& picture, const Palette& palette) {
     const int width = picture.width(), height = picture.height();
     PaletteCensus census = empty_census(width, height);
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
     const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1) / BLOCK_SIZE) * BLOCK_SIZE;
     const int bands = (height + band - 1) / band;
     std::vector<std::array<std::uint64_t, c64::COLOURS>> band_pixels(bands);
@@ -38,12 +37,10 @@ PaletteCensus count_palette_colours(const SourcePicture& picture, const Palette&
     parallel::for_each_piece(bands, 1, [&](int first_band, int end_band) {
         for (int b = first_band; b < end_band; ++b) {
             const int first_row = b * band, rows = std::min(band, height - first_row);
-            const std::span<std::uint8_t> out =
-                std::span(indices).subspan(static_cast<std::size_t>(first_row) * width,
-                                           static_cast<std::size_t>(rows) * width);
-            std::vector<std::uint8_t> rgb(out.size() * 3);
+            std::vector<std::uint8_t> indices(static_cast<std::size_t>(rows) * width);
+            std::vector<std::uint8_t> rgb(indices.size() * 3);
             picture.rgb_rows(0, first_row, rows, rgb, palette);
-            table->of_pixels(rgb, out);
+            table->of_pixels(rgb, indices);
             count_palette_rows(indices, width, first_row, first_row + rows, census.block_sets,
                                band_pixels[b]);
         }
@@ -115,7 +112,11 @@ CensusedPictures Converter::load_with_census(std::span<const std::filesystem::pa
     // Each picture's census on its own, then joined in order: the same census as one
     // picture at a time.
     std::vector<ColourCensus> each(img_paths.size());
-    CensusedPictures read{read_pictures(img_paths, settings, SourcePicture::Extras::PaletteIndices,
+    // An MC conversion works its blocks' nearest colours out itself: it needs only their census.
+    const SourcePicture::Extras extras = settings.mode == ScreenMode::MC
+                                             ? SourcePicture::Extras::PaletteCensus
+                                             : SourcePicture::Extras::PaletteIndices;
+    CensusedPictures read{read_pictures(img_paths, settings, extras,
                                         [&](int k, ScaledPicture& picture) {
                                             each[k].add(picture.content, settings.palette);
                                             // Of several pictures, a conversion works the

@@ -16,7 +16,7 @@ PaletteCensus empty_census(int width, int height) {
     return census;
 }
 
-void count_palette_rows(std::span<const std::uint8_t> indices, int width, int first_row,
+void count_palette_rows(std::span<const std::uint8_t> rows_indices, int width, int first_row,
                         int end_row, std::span<std::uint16_t> block_sets,
                         std::array<std::uint64_t, c64::COLOURS>& pixels) {
     const int blocks_x = width / BLOCK_SIZE;
@@ -25,7 +25,7 @@ void count_palette_rows(std::span<const std::uint8_t> indices, int width, int fi
     // each other's count.
     std::array<std::array<std::uint64_t, c64::COLOURS>, 4> tallies{};
     for (int y = first_row; y < end_row; ++y) {
-        const std::uint8_t* row = &indices[static_cast<std::size_t>(y) * width];
+        const std::uint8_t* row = &rows_indices[static_cast<std::size_t>(y - first_row) * width];
         int x = 0;
         if (y < whole_rows) {
             std::uint16_t* sets = &block_sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];

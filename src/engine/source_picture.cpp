@@ -49,17 +49,20 @@ int band_rows_for(int width, int height) {
 // Maps decoded rows to their nearest palette colours, over colour 0 (black) where
 // transparent, and counts them, a band at a time as the decoder completes it (see
 // BandFollower). A band holds whole block rows, so that bands counted at the same time never
-// share a block.
+// share a block. Without keep_indices each band's colours go once counted: a large
+// picture's map of them is never made.
 class PaletteMapper {
   public:
-    PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette)
+    PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette, bool keep_indices)
         : _nearest(NearestColour::of(palette.colours())),
           _black(palette.rgb8(0)),
           _width(static_cast<int>(info.width)),
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
           _band_rows(band_rows_for(_width, _height)),
-          _indices(large_buffer<std::uint8_t>(static_cast<std::size_t>(info.width) * info.height)),
+          _indices(keep_indices ? large_buffer<std::uint8_t>(static_cast<std::size_t>(info.width) *
+                                                             info.height)
+                                : std::vector<std::uint8_t>()),
           _census(empty_census(_width, _height)),
           _band_pixels((_height + _band_rows - 1) / _band_rows),
           // An interlaced picture is complete only at the end: nothing to follow.
@@ -71,7 +74,8 @@ class PaletteMapper {
     // On the decoding thread: rows [0, rows) of pixels are complete.
     void rows_done(const std::uint8_t* pixels, int rows) { _bands.rows_done(pixels, rows); }
 
-    // Once every row is decoded: the palette colour of every pixel, and their census.
+    // Once every row is decoded: the palette colour of every pixel (none without
+    // keep_indices), and their census.
     std::pair<std::vector<std::uint8_t>, PaletteCensus> finish(const std::uint8_t* pixels) {
         _bands.finish(pixels);
         for (const auto& counts : _band_pixels)
@@ -92,15 +96,20 @@ class PaletteMapper {
     void _map_and_count(int band, const std::uint8_t* pixels) {
         const int first_row = band * _band_rows;
         const int end_row = std::min(_height, first_row + _band_rows);
-        _map(pixels, first_row, end_row);
-        count_palette_rows(_indices, _width, first_row, end_row, _census.block_sets,
-                           _band_pixels[band]);
+        const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
+        std::vector<std::uint8_t> band_indices(_indices.empty() ? n : 0);
+        const std::span<std::uint8_t> out =
+            _indices.empty()
+                ? std::span(band_indices)
+                : std::span(_indices).subspan(static_cast<std::size_t>(first_row) * _width, n);
+        _map(pixels, first_row, out);
+        count_palette_rows(out, _width, first_row, end_row, _census.block_sets, _band_pixels[band]);
     }
 
-    void _map(const std::uint8_t* pixels, int first_row, int end_row) {
+    // Rows from first_row on, as many as out has room for, to their nearest colours in out.
+    void _map(const std::uint8_t* pixels, int first_row, std::span<std::uint8_t> out) {
         const std::size_t first = static_cast<std::size_t>(first_row) * _width;
-        const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
-        const std::span out(_indices.data() + first, n);
+        const std::size_t n = out.size();
         if (_channels == 3) {
             _nearest->of_pixels({pixels + first * 3, n * 3}, out);
             return;
@@ -146,7 +155,7 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Ext
         return picture;
     }
     // The pixels outlive the mapper, whose helper reads them.
-    PaletteMapper mapper(info, picture._transparent, palette);
+    PaletteMapper mapper(info, picture._transparent, palette, extras == Extras::PaletteIndices);
     decode_png_rows(
         png_bytes, picture._transparent, picture._pixels,
         [&mapper](const std::uint8_t* pixels, int rows) { mapper.rows_done(pixels, rows); });
