@@ -115,6 +115,11 @@ struct ConversionSettings {
     // What the sixteen colours look like: every colour distance and every picture of the
     // conversion uses it; the exported data stay palette indices.
     Palette palette{};
+    // Whether the result holds its pictures: the output pictures (output_img) and the sheet
+    // (charset_img, ConversionSet::sheet), which the window shows. Without them the result
+    // holds the same data, with those pictures left empty; a front end that only writes
+    // data saves their drawing.
+    bool draw_pictures = true;
 };
 
 }  // namespace tessel

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "tessel/image.h"
 #include "tessel/palette.h"
+#include "tessel/palette_census.h"
 
 namespace tessel {
 
@@ -18,14 +20,18 @@ namespace tessel {
 //
 // Decoding also finds every pixel's nearest colour of a palette, which the colour guessers
 // and HI and ECM conversions read: on a second thread, a band of rows at a time while the
-// decoder works on later rows, so that it costs next to no time beyond the decode. They
-// serve only the palette they were found for; those who use another work theirs out.
+// decoder works on later rows, so that it costs next to no time beyond the decode; and
+// counts them in the same bands. They serve only the palette they were found for; those who
+// use another work theirs out.
 class SourcePicture {
   public:
-    enum class Extras : bool { PaletteIndices, None };
+    // What decoding finds beyond the pixels: the nearest colours of the palette and their
+    // census; their census only (each band's nearest colours let go once counted); or
+    // nothing.
+    enum class Extras : std::uint8_t { PaletteIndices, PaletteCensus, None };
 
-    // Reads and decodes the file, with the nearest colours of the palette unless told not
-    // to; throws FileError or ImageError (naming the path).
+    // Reads and decodes the file, with the extras asked for; throws FileError or ImageError
+    // (naming the path).
     static SourcePicture load(const std::filesystem::path& path, Extras extras,
                               const Palette& palette);
     // Throws ImageError.
@@ -57,16 +63,23 @@ class SourcePicture {
                   const Palette& palette) const;
 
     // Every pixel's nearest colour of the palette, the lowest index winning ties, with
-    // transparent pixels over its colour 0 (black); row by row. Empty when decoded with
-    // Extras::None or for other colours than the palette's.
+    // transparent pixels over its colour 0 (black); row by row. Empty when decoded without
+    // Extras::PaletteIndices or for other colours than the palette's.
     std::span<const std::uint8_t> palette_indices(const Palette& palette) const {
         if (palette.colours() != _indices_colours) return {};
         return _palette_indices;
     }
 
-    // Lets the palette indices go, for a picture kept a long time.
+    // The palette indices counted, as they were found; none when they were not.
+    const PaletteCensus* palette_census(const Palette& palette) const {
+        if (!_census || palette.colours() != _indices_colours) return nullptr;
+        return &*_census;
+    }
+
+    // Lets the palette indices and their census go, for a picture kept a long time.
     void drop_palette_indices() noexcept {
         _palette_indices = std::vector<std::uint8_t>();  // its memory too, not just its size
+        _census.reset();
         _indices_colours = {};
     }
 
@@ -76,7 +89,8 @@ class SourcePicture {
     bool _transparent = false;
     std::vector<std::uint8_t> _pixels;  // RGB, or RGBA when transparent
     std::vector<std::uint8_t> _palette_indices;
-    Palette::Colours _indices_colours{};  // the colours the indices are for
+    std::optional<PaletteCensus> _census;  // of the palette indices
+    Palette::Colours _indices_colours{};   // the colours the indices are for
 };
 
 }  // namespace tessel

@@ -388,6 +388,8 @@ ReadSettings read_settings(const Arguments& args) {
     s.exports.compress_d800 = args.has("-compress");
     s.c64 = args.has("-c64");
     s.img = args.has("-img");
+    // The output picture and the sheet only for the files that show them.
+    conversion.draw_pictures = s.img;
     if (const auto delay = args.value("-delay")) {
         const auto value = parse_integer(*delay);
         if (!value || value->value < 0 || value->value > c64::PLAYER_MAX_DELAY)

@@ -28,24 +28,26 @@ std::vector<int> first_blocks_in(const ConversionResult& r,
 
 }  // namespace
 
-// Each character in the colours of the block that made it; every picture holds the set.
-RgbImage ConversionSet::render_sheet(bool inline_sheet) const {
-    std::vector<ColourInfo> colours;
-    colours.reserve(origins.size());
-    for (const CharacterOrigin& origin : origins)
-        colours.push_back(pictures[origin.picture].block_ci[origin.block]);
-    const ConversionResult& any = pictures.front();
-    return draw_character_sheet(any.mode, any.palette, any.charset, colours, inline_sheet);
-}
-
-void finish_set(ConversionSet& set, const std::vector<Pattern>& charset, bool inline_sheet) {
+void finish_set(ConversionSet& set, const std::vector<Pattern>& charset) {
     for (int k = 0; k < static_cast<int>(set.pictures.size()); ++k) {
         ConversionResult& r = set.pictures[k];
         r.charset = charset;
         r.n_chars = static_cast<int>(charset.size());
         r.first_block = first_blocks_in(r, set.origins, k);
     }
-    set.sheet = set.render_sheet(inline_sheet);
+}
+
+RgbImage shared_sheet(const ConversionSet& set, bool inline_sheet) {
+    std::vector<ColourInfo> colours;
+    colours.reserve(set.origins.size());
+    for (const CharacterOrigin& origin : set.origins)
+        colours.push_back(set.pictures[origin.picture].block_ci[origin.block]);
+    const ConversionResult& any = set.pictures.front();
+    return draw_character_sheet(any.mode, any.palette, any.charset, colours, inline_sheet);
+}
+
+RgbImage ConversionSet::render_sheet(bool inline_sheet) const {
+    return shared_sheet(*this, inline_sheet);
 }
 
 ConversionResult only_picture(ConversionSet&& set) {

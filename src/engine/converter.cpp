@@ -243,7 +243,7 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
             process_picture_blocks(r, image, nearest, characters, k, plan.picture(k, r.blocks()));
         if (optimising) {
             kept.push_back({std::move(image), std::move(patterns)});
-        } else {
+        } else if (settings.draw_pictures) {
             // Every character the picture draws exists by now: its picture can be made at
             // once, drawn over the padded source's memory.
             r.charset = characters.charset();
@@ -256,12 +256,15 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
     if (optimising) {
         optimise_characters(set, kept, charset, plan.optimiser());
         kept.clear();
-        for (ConversionResult& r : set.pictures) {
-            r.charset = charset;
-            r.output_img = r.render_output();
+        if (settings.draw_pictures) {
+            for (ConversionResult& r : set.pictures) {
+                r.charset = charset;
+                r.output_img = r.render_output();
+            }
         }
     }
-    finish_set(set, charset, start.inline_sheet);
+    finish_set(set, charset);
+    if (settings.draw_pictures) set.sheet = shared_sheet(set, start.inline_sheet);
     plan.finished();
     return set;
 }

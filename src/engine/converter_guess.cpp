@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "nearest_colour.h"
+#include "palette_census.h"
 #include "parallel.h"
 #include "picture_reading.h"
 #include "tessel/converter.h"
@@ -22,61 +23,32 @@ static_assert(std::numeric_limits<ColourSet>::digits >= c64::COLOURS);
 constexpr ColourSet D800_COLOURS = (1u << c64::COLOUR_RAM_COLOURS) - 1;  // an MC block's own
 constexpr int PIXELS_PER_BAND = 16384;  // a piece of the palette map for one thread
 
-struct PaletteMap {
-    int width = 0;
-    int height = 0;
-    std::span<const std::uint8_t> decoded;  // the picture's own, when it has them
-    std::vector<std::uint8_t> worked_out;   // otherwise
-
-    // The nearest palette colour of every pixel.
-    std::span<const std::uint8_t> index() const {
-        return decoded.empty() ? std::span<const std::uint8_t>(worked_out) : decoded;
-    }
-    int blocks_x() const { return width / BLOCK_SIZE; }
-    int blocks_y() const { return height / BLOCK_SIZE; }
-};
-
-// Every pixel to its nearest colour of the palette, the lowest index winning ties.
-// Transparent pixels count as black (colour 0) whatever the user's background. A picture
-// decoded with this palette's colours has them already; otherwise bands of rows are mapped
-// on the engine's threads.
-PaletteMap palette_map(const SourcePicture& picture, const Palette& palette) {
-    const int width = picture.width();
-    PaletteMap map{width, picture.height(), picture.palette_indices(palette), {}};
-    const std::size_t pixels = static_cast<std::size_t>(width) * picture.height();
-    if (map.decoded.size() == pixels) return map;
-    map.decoded = {};
-    map.worked_out.resize(pixels);
-    const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1));
+// Every pixel to its nearest colour of the palette, the lowest index winning ties, counted
+// (a picture decoded with this palette's colours has them counted already). Transparent
+// pixels count as black (colour 0) whatever the user's background. Bands of whole block
+// rows are mapped and counted on the engine's threads, each band's map let go once counted.
+PaletteCensus count_palette_colours(const SourcePicture& picture, const Palette& palette) {
+    const int width = picture.width(), height = picture.height();
+    PaletteCensus census = empty_census(width, height);
+    const int band = std::max(1, PIXELS_PER_BAND / std::max(width, 1) / BLOCK_SIZE) * BLOCK_SIZE;
+    const int bands = (height + band - 1) / band;
+    std::vector<std::array<std::uint64_t, c64::COLOURS>> band_pixels(bands);
     const std::shared_ptr<const NearestColour> table = NearestColour::of(palette.colours());
-    parallel::for_each_piece(map.height, band, [&](int first_row, int end_row) {
-        const int rows = end_row - first_row;
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(rows) * width * 3);
-        picture.rgb_rows(0, first_row, rows, rgb, palette);
-        table->of_pixels(rgb, std::span(map.worked_out)
-                                  .subspan(static_cast<std::size_t>(first_row) * width,
-                                           static_cast<std::size_t>(rows) * width));
-    });
-    return map;
-}
-
-// The colour set of every whole block, in block order; partial blocks at the right and
-// bottom edges are ignored.
-std::vector<ColourSet> block_colour_sets(const PaletteMap& map) {
-    const int blocks_x = map.blocks_x();
-    std::vector<ColourSet> sets(static_cast<std::size_t>(blocks_x) * map.blocks_y());
-    if (sets.empty()) return sets;
-    for (int y = 0; y < map.blocks_y() * BLOCK_SIZE; ++y) {
-        const std::uint8_t* row = &map.index()[static_cast<std::size_t>(y) * map.width];
-        ColourSet* block_row = &sets[static_cast<std::size_t>(y / BLOCK_SIZE) * blocks_x];
-        for (int bx = 0; bx < blocks_x; ++bx) {
-            ColourSet set = 0;
-            for (int c = 0; c < BLOCK_SIZE; ++c)
-                set |= static_cast<ColourSet>(1u << row[bx * BLOCK_SIZE + c]);
-            block_row[bx] |= set;
+    parallel::for_each_piece(bands, 1, [&](int first_band, int end_band) {
+        for (int b = first_band; b < end_band; ++b) {
+            const int first_row = b * band, rows = std::min(band, height - first_row);
+            std::vector<std::uint8_t> indices(static_cast<std::size_t>(rows) * width);
+            std::vector<std::uint8_t> rgb(indices.size() * 3);
+            picture.rgb_rows(0, first_row, rows, rgb, palette);
+            table->of_pixels(rgb, indices);
+            count_palette_rows(indices, width, first_row, first_row + rows, census.block_sets,
+                               band_pixels[b]);
         }
-    }
-    return sets;
+    });
+    for (const auto& counts : band_pixels)
+        for (int colour = 0; colour < c64::COLOURS; ++colour)
+            census.pixels[colour] += counts[colour];
+    return census;
 }
 
 // The distinct colour sets with the number of blocks of each.
@@ -102,11 +74,13 @@ bool mc_validates(ColourSet block, ColourSet triple) {
 }  // namespace
 
 void ColourCensus::add(const SourcePicture& picture, const Palette& palette) {
-    const PaletteMap map = palette_map(picture, palette);
-    for (std::uint8_t colour : map.index())
-        ++_pixels[colour];  // partial blocks count here too
-    const std::vector<ColourSet> sets = block_colour_sets(map);
-    _block_sets.insert(_block_sets.end(), sets.begin(), sets.end());
+    const PaletteCensus* counted = picture.palette_census(palette);
+    const PaletteCensus worked_out =
+        counted ? PaletteCensus{} : count_palette_colours(picture, palette);
+    const PaletteCensus& census = counted ? *counted : worked_out;
+    for (int colour = 0; colour < c64::COLOURS; ++colour)
+        _pixels[colour] += census.pixels[colour];
+    _block_sets.insert(_block_sets.end(), census.block_sets.begin(), census.block_sets.end());
 }
 
 void ColourCensus::add(const ColourCensus& later) {
@@ -138,7 +112,11 @@ CensusedPictures Converter::load_with_census(std::span<const std::filesystem::pa
     // Each picture's census on its own, then joined in order: the same census as one
     // picture at a time.
     std::vector<ColourCensus> each(img_paths.size());
-    CensusedPictures read{read_pictures(img_paths, settings, SourcePicture::Extras::PaletteIndices,
+    // An MC conversion works its blocks' nearest colours out itself: it needs only their census.
+    const SourcePicture::Extras extras = settings.mode == ScreenMode::MC
+                                             ? SourcePicture::Extras::PaletteCensus
+                                             : SourcePicture::Extras::PaletteIndices;
+    CensusedPictures read{read_pictures(img_paths, settings, extras,
                                         [&](int k, ScaledPicture& picture) {
                                             each[k].add(picture.content, settings.palette);
                                             // Of several pictures, a conversion works the

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "large_buffers.h"
 #include "tessel/errors.h"
 
 namespace tessel {
@@ -31,6 +32,19 @@ std::FILE* open_file(const fs::path& path, const char* mode) {
 #else
     return std::fopen(path.c_str(), mode);
 #endif
+}
+
+// What a file of unknown size is read in steps of, at least.
+constexpr std::size_t READ_STEP = std::size_t{1} << 16;
+
+// The size of an open file as it stands, read from the start; 0 when unknown.
+std::size_t size_guess(std::FILE* file) {
+    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || size <= 0) {
+        std::clearerr(file);
+        return 0;
+    }
+    return static_cast<std::size_t>(size);
 }
 
 FileError write_error(const fs::path& path, const std::string& reason) {
@@ -72,15 +86,30 @@ std::string as_text_file(std::string_view lines) {
 std::vector<std::uint8_t> read_file(const fs::path& path, std::size_t max_bytes) {
     FilePtr file(open_file(path, "rb"));
     if (!file) throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[1 << 16];
-    std::size_t n;
-    while (bytes.size() < max_bytes &&
-           (n = std::fread(buffer, 1, std::min(sizeof buffer, max_bytes - bytes.size()),
-                           file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
+    // One buffer of the file's size, read into directly: a buffer grown as the file is read
+    // would touch fresh memory of about three times its size, and each new page costs a
+    // fault, which for a photo's file is a good part of its decode. The size is only a
+    // first guess (a file may change while it is read; a pipe has none): the reading goes
+    // on to the true end.
+    std::vector<std::uint8_t> bytes =
+        large_buffer<std::uint8_t>(std::min(size_guess(file.get()), max_bytes));
+    std::size_t filled = 0;
+    while (filled < max_bytes) {
+        if (filled == bytes.size()) {
+            // Full: one more byte tells the end from a file longer than guessed.
+            const int next = std::fgetc(file.get());
+            if (next == EOF) break;
+            bytes.resize(std::min(max_bytes, std::max(2 * bytes.size(), READ_STEP)));
+            bytes[filled++] = static_cast<std::uint8_t>(next);
+        }
+        const std::size_t n =
+            std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+        filled += n;
+        if (n == 0) break;
+    }
     if (std::ferror(file.get()))
         throw FileError("Could not read " + path.string() + ": " + std::strerror(errno));
+    bytes.resize(filled);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "large_buffers.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
 
@@ -93,7 +94,7 @@ spng_ihdr decode_into(std::span<const std::uint8_t> bytes, int format, int flags
     check_size(ihdr);
     std::size_t size = 0;
     check(spng_decoded_image_size(ctx.get(), format, &size));
-    pixels.resize(size);
+    pixels = large_buffer<std::uint8_t>(size);
     const int height = static_cast<int>(ihdr.height);
     if (!rows_done || ihdr.interlace_method != SPNG_INTERLACE_NONE) {
         check(spng_decode_image(ctx.get(), pixels.data(), size, format, flags));

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "band_follower.h"
+#include "large_buffers.h"
 #include "nearest_colour.h"
+#include "palette_census.h"
 #include "png.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
@@ -28,38 +31,57 @@ void composite(const std::uint8_t* rgba, std::size_t n, const Rgb8& backdrop, st
     }
 }
 
-// Rows are mapped to palette colours in bands of about this many pixels, each worth a
-// thread's start; a picture of fewer than two bands is mapped after its decode, on the
-// calling thread.
+// Rows are mapped to palette colours in bands of whole block rows, of at most about this
+// many pixels, each worth waking a thread for, and at least BANDS_AT_LEAST of them, so that
+// a small picture's mapping follows its decoder too (a picture of one block row is mapped
+// after its decode, on the calling thread).
 constexpr int PIXELS_PER_BAND = 65536;
+constexpr int BANDS_AT_LEAST = 8;
+
+int band_rows_for(int width, int height) {
+    const auto whole_block_rows = [](int rows) {
+        return std::max(BLOCK_SIZE, rows / BLOCK_SIZE * BLOCK_SIZE);
+    };
+    const int at_most = whole_block_rows(PIXELS_PER_BAND / std::max(width, 1));
+    return std::min(whole_block_rows((height + BANDS_AT_LEAST - 1) / BANDS_AT_LEAST), at_most);
+}
 
 // Maps decoded rows to their nearest palette colours, over colour 0 (black) where
-// transparent, a band at a time as the decoder completes it (see BandFollower).
+// transparent, and counts them, a band at a time as the decoder completes it (see
+// BandFollower). A band holds whole block rows, so that bands counted at the same time never
+// share a block. Without keep_indices each band's colours go once counted: a large
+// picture's map of them is never made.
 class PaletteMapper {
   public:
-    PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette)
+    PaletteMapper(const PngInfo& info, bool transparent, const Palette& palette, bool keep_indices)
         : _nearest(NearestColour::of(palette.colours())),
           _black(palette.rgb8(0)),
           _width(static_cast<int>(info.width)),
           _height(static_cast<int>(info.height)),
           _channels(transparent ? 4 : 3),
-          _band_rows(std::max(1, PIXELS_PER_BAND / std::max(_width, 1))),
-          _indices(static_cast<std::size_t>(info.width) * info.height),
+          _band_rows(band_rows_for(_width, _height)),
+          _indices(keep_indices ? large_buffer<std::uint8_t>(static_cast<std::size_t>(info.width) *
+                                                             info.height)
+                                : std::vector<std::uint8_t>()),
+          _census(empty_census(_width, _height)),
+          _band_pixels((_height + _band_rows - 1) / _band_rows),
           // An interlaced picture is complete only at the end: nothing to follow.
           _bands(
               band_ends(_height, _band_rows),
-              [this](int band, const std::uint8_t* pixels) {
-                  _map(pixels, band * _band_rows, std::min(_height, (band + 1) * _band_rows));
-              },
+              [this](int band, const std::uint8_t* pixels) { _map_and_count(band, pixels); },
               !info.interlaced) {}
 
     // On the decoding thread: rows [0, rows) of pixels are complete.
     void rows_done(const std::uint8_t* pixels, int rows) { _bands.rows_done(pixels, rows); }
 
-    // Once every row is decoded: the palette colour of every pixel.
-    std::vector<std::uint8_t> finish(const std::uint8_t* pixels) {
+    // Once every row is decoded: the palette colour of every pixel (none without
+    // keep_indices), and their census.
+    std::pair<std::vector<std::uint8_t>, PaletteCensus> finish(const std::uint8_t* pixels) {
         _bands.finish(pixels);
-        return std::move(_indices);
+        for (const auto& counts : _band_pixels)
+            for (int colour = 0; colour < c64::COLOURS; ++colour)
+                _census.pixels[colour] += counts[colour];
+        return {std::move(_indices), std::move(_census)};
     }
 
   private:
@@ -71,10 +93,23 @@ class PaletteMapper {
         return ends;
     }
 
-    void _map(const std::uint8_t* pixels, int first_row, int end_row) {
-        const std::size_t first = static_cast<std::size_t>(first_row) * _width;
+    void _map_and_count(int band, const std::uint8_t* pixels) {
+        const int first_row = band * _band_rows;
+        const int end_row = std::min(_height, first_row + _band_rows);
         const std::size_t n = static_cast<std::size_t>(end_row - first_row) * _width;
-        const std::span out(_indices.data() + first, n);
+        std::vector<std::uint8_t> band_indices(_indices.empty() ? n : 0);
+        const std::span<std::uint8_t> out =
+            _indices.empty()
+                ? std::span(band_indices)
+                : std::span(_indices).subspan(static_cast<std::size_t>(first_row) * _width, n);
+        _map(pixels, first_row, out);
+        count_palette_rows(out, _width, first_row, end_row, _census.block_sets, _band_pixels[band]);
+    }
+
+    // Rows from first_row on, as many as out has room for, to their nearest colours in out.
+    void _map(const std::uint8_t* pixels, int first_row, std::span<std::uint8_t> out) {
+        const std::size_t first = static_cast<std::size_t>(first_row) * _width;
+        const std::size_t n = out.size();
         if (_channels == 3) {
             _nearest->of_pixels({pixels + first * 3, n * 3}, out);
             return;
@@ -91,6 +126,8 @@ class PaletteMapper {
     const int _channels;
     const int _band_rows;
     std::vector<std::uint8_t> _indices;
+    PaletteCensus _census;  // its pixels summed from the bands' at the end
+    std::vector<std::array<std::uint64_t, c64::COLOURS>> _band_pixels;
     BandFollower _bands;  // last: its helper is done before the rest goes
 };
 
@@ -118,11 +155,11 @@ SourcePicture SourcePicture::decode(std::span<const std::uint8_t> png_bytes, Ext
         return picture;
     }
     // The pixels outlive the mapper, whose helper reads them.
-    PaletteMapper mapper(info, picture._transparent, palette);
+    PaletteMapper mapper(info, picture._transparent, palette, extras == Extras::PaletteIndices);
     decode_png_rows(
         png_bytes, picture._transparent, picture._pixels,
         [&mapper](const std::uint8_t* pixels, int rows) { mapper.rows_done(pixels, rows); });
-    picture._palette_indices = mapper.finish(picture._pixels.data());
+    std::tie(picture._palette_indices, picture._census) = mapper.finish(picture._pixels.data());
     picture._indices_colours = palette.colours();
     return picture;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/test_support.h"
@@ -100,6 +101,41 @@ TEST(ConversionSet, OptimisingChoosesOneSetForAllPicturesWithLessError) {
     }
     for (const tessel::CharacterOrigin& origin : optimised.origins)
         ASSERT_LT(origin.block, optimised.pictures.at(origin.picture).blocks());
+}
+
+TEST(ConversionSet, WithoutPicturesTheDataAreTheSameAndThePicturesEmpty) {
+    TempDir dir;
+    const std::vector<fs::path> paths = noisy_pictures(dir);
+    for (const tessel::ScreenMode mode :
+         {tessel::ScreenMode::MC, tessel::ScreenMode::HI, tessel::ScreenMode::ECM}) {
+        for (const bool optimise : {false, true}) {
+            SCOPED_TRACE(std::string(tessel::screen_mode_name(mode)) +
+                         (optimise ? " optimised" : ""));
+            ConversionSettings settings;
+            settings.mode = mode;
+            settings.max_chars = 24;
+            settings.optimise = optimise;
+            const ConversionSet drawn = Converter::build_set(paths, settings);
+            settings.draw_pictures = false;
+            const ConversionSet data = Converter::build_set(paths, settings);
+            EXPECT_EQ(data.origins, drawn.origins);
+            EXPECT_EQ(data.sheet, RgbImage());
+            EXPECT_NE(drawn.sheet, RgbImage());
+            ASSERT_EQ(data.pictures.size(), drawn.pictures.size());
+            for (std::size_t k = 0; k < data.pictures.size(); ++k) {
+                const tessel::ConversionResult &a = data.pictures[k], &b = drawn.pictures[k];
+                EXPECT_EQ(a.charset, b.charset);
+                EXPECT_EQ(a.n_chars, b.n_chars);
+                EXPECT_EQ(a.char_map, b.char_map);
+                EXPECT_EQ(a.d800_map, b.d800_map);
+                EXPECT_EQ(a.block_ci, b.block_ci);
+                EXPECT_EQ(a.first_block, b.first_block);
+                EXPECT_EQ(a.output_img, RgbImage());
+                // What was left out can still be drawn from the data.
+                EXPECT_EQ(a.render_output(), b.output_img);
+            }
+        }
+    }
 }
 
 TEST(ConversionSet, TheColourGuessCountsTheBlocksOfEveryPicture) {

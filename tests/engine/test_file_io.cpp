@@ -3,11 +3,15 @@
 // Whole-or-nothing file writes and file reads.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -68,6 +72,52 @@ TEST(FileIo, ReadReturnsTheBytesAsWritten) {
         bytes[i] = static_cast<std::uint8_t>(i * 31);
     tessel::write_file_atomic(dir / "big.bin", bytes);
     EXPECT_EQ(tessel::read_file(dir / "big.bin"), bytes);
+}
+
+// Files read whole or up to a limit, the size known beforehand (a regular file) or not (a
+// pipe, read while it is written), around the reading step of 64 KiB.
+TEST(FileIo, ReadTakesEveryByteUpToTheLimitWhateverTheSource) {
+    struct Case {
+        std::size_t size;
+        std::size_t max_bytes;
+    };
+    // A writer whose reader stopped at its limit gets an error, not the signal that ends it.
+    struct IgnoreBrokenPipes {
+        void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+        ~IgnoreBrokenPipes() { signal(SIGPIPE, before); }
+    } ignore_broken_pipes;
+    const Case cases[] = {{0, SIZE_MAX},     {1, SIZE_MAX},      {65535, SIZE_MAX},
+                          {65536, SIZE_MAX}, {200001, SIZE_MAX}, {200001, 65536},
+                          {200001, 200001},  {200000, 200001},   {10, 0}};
+    for (const bool pipe : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((pipe ? "pipe of " : "file of ") + std::to_string(c.size) +
+                         " bytes, limit " + std::to_string(c.max_bytes));
+            TempDir dir;
+            const fs::path path = dir / "in.bin";
+            Bytes bytes(c.size);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            const Bytes expected(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                    std::min(c.size, c.max_bytes)));
+            if (!pipe) {
+                tessel::write_file_atomic(path, bytes);
+                EXPECT_EQ(tessel::read_file(path, c.max_bytes), expected);
+                continue;
+            }
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            std::thread writer([&] {
+                std::FILE* out = std::fopen(path.c_str(), "wb");
+                if (!out) return;
+                std::fwrite(bytes.data(), 1, bytes.size(), out);  // may stop at the limit
+                std::fclose(out);
+            });
+            const Bytes read = tessel::read_file(path, c.max_bytes);
+            // A reader that stops at its limit closes the pipe, which ends the writer.
+            writer.join();
+            EXPECT_EQ(read, expected);
+        }
+    }
 }
 
 // Writes to a target that cannot be written and checks that the error names it and that the

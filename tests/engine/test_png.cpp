@@ -726,6 +726,46 @@ TEST_P(ThreadCounts, PaletteColoursFoundWhileDecodingAreEveryPixelsNearest) {
     }
 }
 
+// The census found while decoding counts the nearest colours of every pixel and the colours
+// of every whole block, whether the nearest colours are kept or let go band by band.
+TEST_P(ThreadCounts, PaletteCensusFoundWhileDecodingCountsTheNearestColours) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"tall RGB", encode_png(tall_noise())},
+        {"tall RGBA", build(with_alpha(tall_noise(), 7))},
+        {"tall RGBA interlaced", build(with_alpha(tall_noise(), 7), true)},
+        {"small", noisy_png()},
+    };
+    const Palette palettes[] = {Palette(), *named_palette("colodore")};
+    for (const auto& [what, bytes] : cases) {
+        for (const Palette& palette : palettes) {
+            SCOPED_TRACE(std::string(what) + " " + palette.name());
+            const SourcePicture kept =
+                SourcePicture::decode(bytes, SourcePicture::Extras::PaletteIndices, palette);
+            const auto indices = kept.palette_indices(palette);
+            const int width = kept.width(), blocks_x = width / 8, blocks_y = kept.height() / 8;
+            PaletteCensus expected;
+            expected.block_sets.assign(static_cast<std::size_t>(blocks_x) * blocks_y, 0);
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                ++expected.pixels[indices[i]];
+                const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+                if (x < blocks_x * 8 && y < blocks_y * 8)
+                    expected.block_sets[(y / 8) * blocks_x + x / 8] |=
+                        static_cast<std::uint16_t>(1u << indices[i]);
+            }
+            for (const auto extras :
+                 {SourcePicture::Extras::PaletteIndices, SourcePicture::Extras::PaletteCensus}) {
+                const SourcePicture picture = SourcePicture::decode(bytes, extras, palette);
+                const PaletteCensus* census = picture.palette_census(palette);
+                ASSERT_NE(census, nullptr);
+                EXPECT_EQ(census->pixels, expected.pixels);
+                EXPECT_EQ(census->block_sets, expected.block_sets);
+                EXPECT_EQ(picture.palette_indices(palette).empty(),
+                          extras == SourcePicture::Extras::PaletteCensus);
+            }
+        }
+    }
+}
+
 TEST_P(ThreadCounts, DamagedDataFailsAsItDoesWithoutPaletteColours) {
     const Bytes good = encode_png(tall_noise());
     // An image data chunk three quarters through the file, after a few bands.
