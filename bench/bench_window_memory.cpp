@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
             const std::unique_ptr<QTimer> answering = answer_open_dialog(file);
             open->click();  // returns once the dialog has been answered and the picture loaded
         }
-        if (tessel::gui::to_qstring(app.state().image) != file) {
+        if (tessel::gui::to_qstring(app.state().image()) != file) {
             std::fprintf(stderr, "cycle %d: the picture was not opened\n", cycle);
             return 1;
         }

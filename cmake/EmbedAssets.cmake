@@ -19,6 +19,9 @@ set(TESSEL_ASSET_FILES
     icons/refresh.png
     icons/crop.png
     icons/copy.png
+    icons/remove.png
+    icons/up.png
+    icons/down.png
 )
 
 function(tessel_embed_assets output)

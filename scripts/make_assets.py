@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 
-"""Regenerates every file under assets/: the window icon, the About banner, the nine
+"""Regenerates every file under assets/: the window icon, the About banner, the thirteen
 button icons and the C64 viewer template (.prg).
 
 Standard library only, and deterministic: running it twice writes the same bytes.
@@ -418,6 +418,24 @@ def icon_copy(c):
         c.paint(rect(8.2, y, 14.4, y + 0.9), FOCUS)
 
 
+def icon_remove(c):
+    c.paint(rounded_rect(2.6, 7.4, 15.4, 10.6, 1.2), RED)
+
+
+def arrow_points(tip_y, base_y, stem_end_y):
+    """An arrow pointing up (tip above base) or down, centred on x = 9."""
+    return [(9.0, tip_y), (15.4, base_y), (11.2, base_y), (11.2, stem_end_y),
+            (6.8, stem_end_y), (6.8, base_y), (2.6, base_y)]
+
+
+def icon_up(c):
+    c.paint(polygon(arrow_points(1.8, 8.6, 16.2)), FOCUS)
+
+
+def icon_down(c):
+    c.paint(polygon(arrow_points(16.2, 9.4, 1.8)), FOCUS)
+
+
 ICONS = {
     "play": icon_play,
     "bulb": icon_bulb,
@@ -429,6 +447,9 @@ ICONS = {
     "refresh": icon_refresh,
     "crop": icon_crop,
     "copy": icon_copy,
+    "remove": icon_remove,
+    "up": icon_up,
+    "down": icon_down,
 }
 
 

@@ -38,6 +38,9 @@ struct ConversionSet {
     RgbImage sheet;
 
     int n_chars() const { return static_cast<int>(origins.size()); }
+    // The sheet drawn again, SHEET_COLS characters to a row or, inline, in one row: what
+    // sheet is when the conversion was asked for that shape.
+    RgbImage render_sheet(bool inline_sheet) const;
 };
 
 }  // namespace tessel

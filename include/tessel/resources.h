@@ -23,7 +23,8 @@ class Resources {
 
     // The button icon names, in table order.
     static constexpr std::string_view BUTTON_ICON_NAMES[] = {
-        "play", "bulb", "gear", "info", "joystick", "save", "folder", "refresh", "crop", "copy",
+        "play",    "bulb", "gear", "info",   "joystick", "save", "folder",
+        "refresh", "crop", "copy", "remove", "up",       "down",
     };
 };
 

@@ -15,6 +15,7 @@
 #include "tessel/image.h"
 #include "tessel/image_file.h"
 #include "tessel/palette_file.h"
+#include "tessel/picture_files.h"
 #include "tessel/scaling.h"
 #include "tessel/text.h"
 
@@ -234,10 +235,7 @@ std::vector<std::string> Arguments::notes() const {
 }
 
 std::string RunSettings::picture_prefix(std::size_t index) const {
-    if (!several()) return prefix;
-    const std::size_t digits = std::max<std::size_t>(2, std::to_string(inputs.size() - 1).size());
-    const std::string number = std::to_string(index);
-    return prefix + "_" + std::string(digits - std::min(digits, number.size()), '0') + number;
+    return several() ? prefix + "_" + picture_number(index, inputs.size()) : prefix;
 }
 
 std::string petmate_refusal_message(PetmateRefusal refusal, int n_chars) {

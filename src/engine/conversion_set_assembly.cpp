@@ -46,6 +46,10 @@ RgbImage shared_sheet(const ConversionSet& set, bool inline_sheet) {
     return draw_character_sheet(any.mode, any.palette, any.charset, colours, inline_sheet);
 }
 
+RgbImage ConversionSet::render_sheet(bool inline_sheet) const {
+    return shared_sheet(*this, inline_sheet);
+}
+
 ConversionResult only_picture(ConversionSet&& set) {
     ConversionResult r = std::move(set.pictures.front());
     r.charset_img = std::move(set.sheet);

@@ -20,6 +20,7 @@
 #include "about_dialog.h"
 #include "crop_bar.h"
 #include "picture_canvas.h"
+#include "picture_list.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
 #include "status_text.h"
@@ -34,11 +35,12 @@ namespace {
 
 constexpr int PANEL_PADDING = 10;
 
-// The first local file of a drop, or nothing.
-std::optional<QString> first_local_file(const QList<QUrl>& urls) {
+// The local files of a drop, in the order given.
+std::vector<std::filesystem::path> local_files(const QList<QUrl>& urls) {
+    std::vector<std::filesystem::path> files;
     for (const QUrl& url : urls)
-        if (url.isLocalFile()) return url.toLocalFile();
-    return std::nullopt;
+        if (url.isLocalFile()) files.push_back(to_path(url.toLocalFile()));
+    return files;
 }
 
 QWidget* padded(QWidget* content) {
@@ -50,6 +52,11 @@ QWidget* padded(QWidget* content) {
 }
 
 }  // namespace
+
+const std::filesystem::path& WindowState::image() const {
+    static const std::filesystem::path none;
+    return images.empty() ? none : images[static_cast<std::size_t>(selected)];
+}
 
 App::Services App::default_services() {
     return {std::make_unique<QtDialogs>(), &Resources::button_icon_bytes};
@@ -100,6 +107,7 @@ Converter App::converter() const {
 void App::_build_ui() {
     const IconSource icon = [this](std::string_view name) { return _icon_cache.icon(name); };
     _settings = new SettingsPanel(icon);
+    _pictures = _settings->pictures();
     _preview = new PreviewNotebook(icon);
 
     // The left column keeps its width; the right one takes all extra space. The left column
@@ -139,6 +147,18 @@ void App::_connect_panels() {
     connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);
     connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_show_grid_choice);
     connect(_settings, &SettingsPanel::settings_changed, this, &App::_on_settings_changed);
+
+    connect(_pictures, &PictureList::add_requested, this, &App::_add_pictures);
+    connect(_pictures, &PictureList::remove_requested, this, &App::_remove_picture);
+    connect(_pictures, &PictureList::move_requested, this, &App::_move_picture);
+    connect(_pictures, &PictureList::picture_selected, this, &App::_select_picture);
+    // Playing shows the output tab, where the pictures take turns.
+    connect(_pictures, &PictureList::play_toggled, this, [this](bool on) {
+        _player.set_playing(on);
+        if (on) _preview->setCurrentIndex(0);
+    });
+    connect(_pictures, &PictureList::delay_changed, &_player, &PicturePlayer::set_delay);
+    connect(&_player, &PicturePlayer::step, this, &App::_play_step);
 
     connect(_preview, &PreviewNotebook::save_requested, this, &App::_on_save);
     connect(_preview, &PreviewNotebook::show_grid_toggled, this, &App::_show_grid_choice);
@@ -183,7 +203,9 @@ void App::_set_border_colour(int colour) {
 void App::_set_palette(const Palette& palette) {
     _state.preferences.palette = palette;
     _settings->set_palette(palette);
-    if (!_state.image.empty()) _show_thumbnail(_state.image);
+    _thumbnails.clear();  // the pictures' colours are the palette's nearest
+    for (const std::filesystem::path& image : _state.images)
+        _show_thumbnail(image);
     if (shows_result() && _state.result->palette != palette)
         _settings->set_status(palette_changed_status(palette));
     _on_settings_changed();
@@ -252,6 +274,7 @@ QImage App::_about_banner() const {
 // Closing ends the program at once: a running conversion is stopped, not waited for, and no
 // window of ours stays on screen.
 void App::closeEvent(QCloseEvent* event) {
+    _player.set_playing(false);
     _cancel_conversion();
     _hide_tooltip();
     QWidget::closeEvent(event);
@@ -259,12 +282,14 @@ void App::closeEvent(QCloseEvent* event) {
 }
 
 void App::_on_drop(const QList<QUrl>& urls) {
-    if (const std::optional<QString> file = first_local_file(urls))
-        _load_image_path(to_path(*file));
+    const std::vector<std::filesystem::path> files = local_files(urls);
+    if (files.size() == 1) return _load_image_path(files.front());
+    if (files.empty()) return;
+    if (_check_pictures(files)) _open_pictures(files);
 }
 
 void App::dragEnterEvent(QDragEnterEvent* event) {
-    if (first_local_file(event->mimeData()->urls())) event->acceptProposedAction();
+    if (!local_files(event->mimeData()->urls()).empty()) event->acceptProposedAction();
 }
 
 void App::dropEvent(QDropEvent* event) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +26,12 @@
 #include "dialogs.h"
 #include "file_watch.h"
 #include "icon_cache.h"
+#include "picture_player.h"
 #include "preferences_dialog.h"
 #include "preview_notebook.h"
 #include "save_actions.h"
 #include "tessel/conversion_result.h"
+#include "tessel/conversion_set.h"
 #include "tessel/converter.h"
 #include "tessel/crop.h"
 #include "tessel/resources.h"
@@ -35,22 +39,33 @@
 
 namespace tessel::gui {
 
+class PictureList;
 class SettingsPanel;
 
 // What the window holds. Everything it shows of a picture follows from this value and the
 // settings in the panels.
 struct WindowState {
-    std::filesystem::path image;  // the source image; empty before the first one
-    // The last conversion of image while it is shown; null before the first, while a
-    // conversion runs, after one failed and once another image is loaded.
+    // The source pictures in conversion order: the one opened, or several converted into one
+    // character set; none before the first.
+    std::vector<std::filesystem::path> images;
+    int selected = 0;  // the picture shown, of images
+    // The last conversion of images while it is shown; null before the first, while a
+    // conversion runs, after one failed and once the pictures change.
+    std::shared_ptr<const ConversionSet> set;
+    // The selected picture's result in set, sharing set's memory; null without set.
     std::shared_ptr<const ConversionResult> result;
-    // The crop bounds, in blocks inside the result's grid, while a crop is in force; the
-    // sheet, the map tabs and the exports follow them unless they cover the whole grid.
+    // The crop bounds, in blocks inside the shown result's grid, while a crop is in force;
+    // the sheet, the map tabs and the exports follow them unless they cover the whole grid.
+    // It is one for every picture, each taking what lies inside its own grid.
     std::optional<CropRect> crop;
     Preferences preferences;
     std::filesystem::path last_save_dir;  // the folder of the last file saved; empty at first
     std::optional<SaveTarget> last_save;  // what was saved last; nothing at first
     ConversionSettings result_settings;   // those the result was converted with
+
+    // The selected picture's file; empty before the first.
+    const std::filesystem::path& image() const;
+    bool several() const { return images.size() > 1; }
 };
 
 // The main window. It holds the window's state and the operations on it; the widgets belong
@@ -94,13 +109,31 @@ class App : public QWidget {
     Converter converter() const;
 
     // ---- Source image (app_source.cpp) ----
-    // Makes the file the source image, or shows why it cannot be one and changes nothing.
+    // Makes the file the only source picture, or shows why it cannot be one and changes
+    // nothing.
     void _load_image_path(const std::filesystem::path& path);
-    // The first local file of a drop; further files are ignored.
+    // The local files of a drop: one is opened as by "Open PNG…", several become the
+    // picture list in the order given.
     void _on_drop(const QList<QUrl>& urls);
+    // Guesses the mode's shared colours over every picture.
     void _guess_colours(ScreenMode mode);
-    // Watches the source image's file for other programs' saves.
+    // Watches the pictures' files for other programs' saves.
     const FileWatch& file_watch() const { return _file_watch; }
+
+    // ---- The picture list (app_pictures.cpp) ----
+    // "Add pictures…": the files chosen are checked, and appended to the list in the order
+    // given (the first of them shown), or the box says why not and nothing changes.
+    void _add_pictures();
+    // "Remove picture" on a row; the picture below, else above, is shown next.
+    void _remove_picture(int row);
+    // "Move up" (step -1) or "Move down" (step 1): the picture swaps places with its
+    // neighbour and stays shown.
+    void _move_picture(int row, int step);
+    // Shows picture row: its thumbnail and name, and its part of the result.
+    void _select_picture(int row);
+    // "Play" moves on to the next picture, after the last to the first.
+    void _play_step();
+    const PicturePlayer& player() const { return _player; }
 
     // ---- Conversion (app_convert.cpp) ----
     void _convert();
@@ -117,7 +150,10 @@ class App : public QWidget {
     bool _auto_convert_pending() const { return _auto_timer.isActive(); }
 
     // ---- Previews (app_preview.cpp) ----
+    // The picture shown fits the C64 screen: it can have the border.
     bool _fits_c64_screen() const;
+    bool _all_fit_c64_screen() const;
+    // Every picture fits the screen and the set one character set: the C64 program takes them.
     bool _prg_allowed() const;
     // The C64 executable's button enabled while the result shown can be one, the Petmate
     // workspace's unless the result shown is one Petmate cannot take.
@@ -185,21 +221,46 @@ class App : public QWidget {
 
     // ---- Source image ----
     void _open_image();
-    // Draws the thumbnail; a picture that cannot be read leaves the old one.
+    // Reads the picture's thumbnail again and shows it where the picture is listed; a picture
+    // that cannot be read keeps the old one.
     void _show_thumbnail(const std::filesystem::path& path);
+    // The picture's thumbnail as last read, read now if it never was.
+    QImage _thumbnail_of(const std::filesystem::path& path);
     // Warns "No image" with text and returns false while no source image is loaded.
     bool _need_image(const QString& text);
     void _refresh_source();
-    // The picture read again after it was checked: thumbnail, status line, and a conversion
-    // when one is shown, running or wanted automatically.
-    void _reread_source();
-    // The file changed on disk (with "Reload when the file changes"): reloaded as Refresh
-    // does, an unreadable file only warned of on the status line.
-    void _on_file_changed();
-    // The file is gone: a warning on the status line; the picture stays as loaded.
-    void _on_file_gone();
+    // The pictures read again after they were checked: thumbnails, status line, and a
+    // conversion when one is shown, running or wanted automatically.
+    void _reread_source(const QStringList& files);
+    // Files of the pictures changed on disk (with "Reload when the file changes"): reloaded
+    // as Refresh does, an unreadable one only warned of on the status line.
+    void _on_file_changed(const QStringList& files);
+    // Files are gone: a warning on the status line; the pictures stay as loaded.
+    void _on_file_gone(const QStringList& files);
+
+    // ---- The picture list ----
+    // True when every file can be a source picture; else the "Invalid image" box says why
+    // (naming each file with its path when there are several) and returns false.
+    bool _check_pictures(const std::vector<std::filesystem::path>& paths);
+    // Makes the files the pictures, in order, the first shown, as a new start: no result, no
+    // crop. The files are known to be readable.
+    void _open_pictures(const std::vector<std::filesystem::path>& paths);
+    // The pictures changed, the one at selected now shown: a running conversion stops, the
+    // result goes, the list, the watch and the thumbnail follow; the status line says status,
+    // or cancelled when a conversion was stopped; converting automatically, a new conversion
+    // starts.
+    void _pictures_changed(int selected, const QString& status, const QString& cancelled);
+    // The list shows the pictures, the selected one selected.
+    void _show_picture_list();
+    // The Image box shows the selected picture: its file name and thumbnail.
+    void _show_selected_picture();
+    // The picture whose name the saves and the command's files take: the first.
+    const std::filesystem::path& _naming_picture() const { return _state.images.front(); }
 
     // ---- Conversion ----
+    // The selected picture's result of the set.
+    static std::shared_ptr<const ConversionResult> picture_of(
+        const std::shared_ptr<const ConversionSet>& set, int index);
     // The settings a conversion starts with, read now; throws std::invalid_argument when the
     // max chars field holds no whole number.
     ConversionSettings _start_settings() const;
@@ -236,12 +297,16 @@ class App : public QWidget {
     // character is there.
     bool _inspect_block(int block, QPoint global);
     bool _inspect_sheet_cell(int cell, QPoint global);
-    void _show_tooltip(QPoint global, const QString& title, int block, int char_idx);
+    void _show_tooltip(QPoint global, const QString& title, const ConversionResult& result,
+                       int block, int char_idx);
 
     // ---- Crop ----
-    // The bounds the crop bar shows: the crop; the whole grid without one; all 0 without a
-    // result.
+    // The bounds the crop bar shows: the crop pulled into the shown result's grid; the whole
+    // grid without one; all 0 without a result.
     CropRect _crop_bounds() const;
+    // The crop every picture's exports and the command follow: the crop as it stands while it
+    // is in force on any picture, else nothing.
+    std::optional<CropRect> _export_crop() const;
     // The crop bar and the output canvas's shading show the crop.
     void _show_crop();
     // "Reset crop": no crop, bounds over the whole grid, every view whole again.
@@ -266,6 +331,9 @@ class App : public QWidget {
 
     WindowState _state;
     std::vector<int> _sheet_chars;  // the characters on the sheet canvas, in display order
+    // The pictures' thumbnails as last read, by file.
+    std::map<std::filesystem::path, QImage> _thumbnails;
+    PicturePlayer _player;
 
     // ---- Conversion slots ----
     std::unique_ptr<ConversionWorker> _worker;  // while a worker exists
@@ -275,6 +343,7 @@ class App : public QWidget {
     std::optional<MapTexts> _prepared_texts;  // the last result's, made by its worker
 
     SettingsPanel* _settings = nullptr;
+    PictureList* _pictures = nullptr;  // in the settings panel
     PreviewNotebook* _preview = nullptr;
     QPointer<FramedDialog> _dialog;  // the Preferences or About dialog while one is open
     BlockTooltip* _tip = nullptr;    // a window of its own, built once, shown while hovering

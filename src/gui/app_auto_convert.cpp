@@ -13,13 +13,13 @@
 namespace tessel::gui {
 
 void App::_on_settings_changed() {
-    if (!_settings->auto_convert() || _state.image.empty()) return;
+    if (!_settings->auto_convert() || _state.images.empty()) return;
     if (_cancel_conversion()) _settings->set_status(QStringLiteral("⏳  Converting…"));
     _auto_timer.start();
 }
 
 void App::_auto_convert() {
-    if (!_settings->auto_convert() || _state.image.empty()) return;
+    if (!_settings->auto_convert() || _state.images.empty()) return;
     try {
         (void)_settings->character_budget();
     } catch (const std::invalid_argument&) {

@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "command_line.h"
+#include "picture_list.h"
 #include "settings_panel.h"
 #include "tessel/editor_exports.h"
 
@@ -32,23 +33,26 @@ EditorProject App::_last_saved_project() const {
 void App::_copy_command_line() {
     if (!_need_conversion()) return;
     const Preferences& preferences = _state.preferences;
-    CommandLineInput input{.image = _state.image,
+    CommandLineInput input{.images = _state.images,
                            .settings = _state.result_settings,
-                           .crop = _crop_rule(),
+                           .crop = _export_crop(),
                            .compress_d800 = preferences.compress_d800,
                            .syntax = preferences.source_syntax,
                            .project = _last_saved_project(),
                            .prg = _prg_allowed(),
                            .prg_border = std::nullopt,
+                           .delay = _pictures->delay(),
                            .output = {}};
     if (const int border = _resolve_border_colour(); border != _state.result->background())
         input.prg_border = border;
-    // The files go where the window saves them: the folder last saved to, else the picture's.
+    // The files go where the window saves them: the folder last saved to, else the first
+    // picture's.
     std::error_code error;
     const std::filesystem::path& folder = _state.last_save_dir;
-    if (!folder.empty() && folder != _state.image.parent_path() &&
+    const std::filesystem::path& picture = _naming_picture();
+    if (!folder.empty() && folder != picture.parent_path() &&
         std::filesystem::is_directory(folder, error))
-        input.output = folder / _state.image.filename();
+        input.output = folder / picture.filename();
     const QString command = QString::fromStdString(command_line(input));
     QGuiApplication::clipboard()->setText(command);
     _settings->set_status(QStringLiteral("📋  Copied: %1").arg(command));

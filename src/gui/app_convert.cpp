@@ -26,6 +26,12 @@ const QString CONVERSION_FAILED = QStringLiteral("✘  Error during conversion."
 
 }  // namespace
 
+std::shared_ptr<const ConversionResult> App::picture_of(
+    const std::shared_ptr<const ConversionSet>& set, int index) {
+    if (!set || index < 0 || index >= static_cast<int>(set->pictures.size())) return nullptr;
+    return {set, &set->pictures[static_cast<std::size_t>(index)]};
+}
+
 ConversionSettings App::_start_settings() const {
     ConversionSettings settings;
     settings.mode = _settings->mode();
@@ -58,6 +64,7 @@ void App::_convert() {
     }
     // The previous result is out of reach from now on; its memory goes back at once (the
     // pictures still on screen keep their own hold on it).
+    _state.set.reset();
     _state.result.reset();
     _prepared_texts.reset();
     _show_conversion_running(true);
@@ -65,8 +72,9 @@ void App::_convert() {
     // The poll also runs the moment the worker ends, so a result is shown without waiting for
     // the next tick (a poll that finds a newer worker still running only shows its progress).
     _worker = std::make_unique<ConversionWorker>(
-        _state.image, std::move(settings), _export_options(), _conversion_progress_hook,
-        [this] { QMetaObject::invokeMethod(this, &App::_poll_convert, Qt::QueuedConnection); });
+        _state.images, std::move(settings), _export_options(), _conversion_progress_hook,
+        [this] { QMetaObject::invokeMethod(this, &App::_poll_convert, Qt::QueuedConnection); },
+        _state.selected);
     _poll_timer.start();
 }
 
@@ -103,20 +111,22 @@ void App::_poll_convert() {
     }
     // Only _cancel_conversion cancels, and it drops the worker unpolled: a cancelled outcome
     // never arrives here, and would show nothing if it did.
-    if (!outcome.result) return;
-    _state.result = std::move(outcome.result);
+    if (!outcome.set) return;
+    _state.set = std::move(outcome.set);
+    _state.result = picture_of(_state.set, _state.selected);
     _state.result_settings = worker->settings();
     _prepared_texts = std::move(outcome.texts);
     _sync_export_buttons();
     _refresh_display();
-    _settings->set_status(done_status(
-        *_state.result, {worker->settings().mode, worker->settings().max_chars,
-                         _settings->unrestricted(), _fits_c64_screen(), _prg_allowed()}));
+    const ConversionSet& set = *_state.set;
+    _settings->set_status(
+        done_status(set, {worker->settings().mode, worker->settings().max_chars,
+                          _settings->unrestricted(), _all_fit_c64_screen(), _prg_allowed()}));
 }
 
 void App::_report_conversion_error(const ConversionWorker& worker, std::exception_ptr error,
                                    const std::string& where) {
-    std::cerr << error_trace(error, where, worker.img_path(), worker.settings()) << std::flush;
+    std::cerr << error_trace(error, where, worker.img_paths(), worker.settings()) << std::flush;
     _sync_export_buttons();
     _dialogs->error(this, CONVERSION_ERROR, QString::fromStdString(error_message(error)));
     _settings->set_status(CONVERSION_FAILED);

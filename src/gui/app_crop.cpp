@@ -2,7 +2,9 @@
 
 // The crop: four bounds in blocks, edited in the crop bar, shaded on the output canvas, and
 // one rule that the sheet, the map tabs and the exports follow. The conversion is never run
-// again for a crop; every cut is made from the result by the engine's crop operations.
+// again for a crop; every cut is made from the result by the engine's crop operations. Of
+// several pictures, each takes the part of the one crop inside its own grid, as the command
+// line's -crop does; the bounds are pulled into the grid of the picture shown when edited.
 
 #include "app.h"
 #include "crop_bar.h"
@@ -13,17 +15,27 @@ namespace tessel::gui {
 
 CropRect App::_crop_bounds() const {
     if (!shows_result()) return {};
-    return _state.crop.value_or(whole_grid(_state.result->chars_x, _state.result->chars_y));
+    const ConversionResult& result = *_state.result;
+    return _state.crop ? clamp_crop(*_state.crop, result.chars_x, result.chars_y)
+                       : whole_grid(result.chars_x, result.chars_y);
 }
 
 std::optional<CropRect> App::_crop_rule() const {
-    if (!shows_result()) return std::nullopt;
-    return crop_in_force(_state.crop, _state.result->chars_x, _state.result->chars_y);
+    if (!shows_result() || !_state.crop) return std::nullopt;
+    return crop_in_force(_crop_bounds(), _state.result->chars_x, _state.result->chars_y);
+}
+
+std::optional<CropRect> App::_export_crop() const {
+    if (!_state.set || !_state.crop) return std::nullopt;
+    for (const ConversionResult& picture : _state.set->pictures)
+        if (crop_in_force(_state.crop, picture.chars_x, picture.chars_y)) return _state.crop;
+    return std::nullopt;
 }
 
 void App::_show_crop() {
     _preview->crop_bar()->set_bounds(_crop_bounds());
-    _preview->output_canvas()->set_crop(_state.crop);
+    _preview->output_canvas()->set_crop(shows_result() && _state.crop ? _crop_bounds()
+                                                                      : _state.crop);
 }
 
 // The boxes have already turned unreadable text into their fallbacks (0 for left and top,

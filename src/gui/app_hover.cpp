@@ -20,22 +20,30 @@ bool App::_inspect_block(int block, QPoint global) {
                       .arg(block % result.chars_x)
                       .arg(block / result.chars_x)
                       .arg(char_idx),
-                  block, char_idx);
+                  result, block, char_idx);
     return true;
 }
 
-// The sheet's cells after its last character are empty.
+// The sheet's cells after its last character are empty. A character shows in the colours
+// the sheet draws it in: of several pictures, those of the block that made it.
 bool App::_inspect_sheet_cell(int cell, QPoint global) {
     if (!shows_result() || cell >= static_cast<int>(_sheet_chars.size())) return false;
     const int char_idx = _sheet_chars[cell];
-    _show_tooltip(global, QStringLiteral("Char #%1").arg(char_idx),
-                  _state.result->first_block_of(char_idx), char_idx);
+    const QString title = QStringLiteral("Char #%1").arg(char_idx);
+    if (_state.several()) {
+        const CharacterOrigin origin = _state.set->origins[static_cast<std::size_t>(char_idx)];
+        _show_tooltip(global, title, _state.set->pictures[static_cast<std::size_t>(origin.picture)],
+                      origin.block, char_idx);
+    } else {
+        _show_tooltip(global, title, *_state.result, _state.result->first_block_of(char_idx),
+                      char_idx);
+    }
     return true;
 }
 
-// The character in the colours of the block, and the colours the result's mode gives it.
-void App::_show_tooltip(QPoint global, const QString& title, int block, int char_idx) {
-    const ConversionResult& result = *_state.result;
+// The character in the colours of the block of picture, and the colours its mode gives it.
+void App::_show_tooltip(QPoint global, const QString& title, const ConversionResult& result,
+                        int block, int char_idx) {
     const ColourInfo& ci = result.block_ci[block];
     _tip->show_block(global, title, colour_rows(result.mode, ci),
                      result.palette.block_to_rgb(result.decode_char(result.charset[char_idx], ci)),

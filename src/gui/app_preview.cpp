@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <numeric>
 
 #include "app.h"
@@ -18,17 +19,32 @@
 #include "picture_canvas.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
+#include "sheet_marks.h"
 #include "tessel/editor_exports.h"
 #include "tessel/palette.h"
 
 namespace tessel::gui {
 
+namespace {
+
+// Every picture of the set passes the check.
+bool every_picture(const ConversionSet& set, bool (ConversionResult::*check)() const) {
+    return std::all_of(set.pictures.begin(), set.pictures.end(),
+                       [check](const ConversionResult& picture) { return (picture.*check)(); });
+}
+
+}  // namespace
+
 bool App::_fits_c64_screen() const {
     return shows_result() && _state.result->fits_c64_screen();
 }
 
+bool App::_all_fit_c64_screen() const {
+    return _state.set && every_picture(*_state.set, &ConversionResult::fits_c64_screen);
+}
+
 bool App::_prg_allowed() const {
-    return shows_result() && _state.result->fits_prg();
+    return _state.set && every_picture(*_state.set, &ConversionResult::fits_prg);
 }
 
 void App::_sync_export_buttons() {
@@ -81,21 +97,34 @@ void App::_refresh_output_canvas() {
 
 void App::_refresh_tabs() {
     if (!shows_result()) return;
+    const ConversionResult& result = *_state.result;
     const Converter view = converter();
-    const std::optional<std::set<int>> only = view.cropped_char_indices(_crop_rule());
-    if (only) {
-        _sheet_chars.assign(only->begin(), only->end());
-    } else {
-        _sheet_chars.resize(_state.result->n_chars);
-        std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
-    }
+    const std::optional<CropRect> crop = _crop_rule();
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
-    _preview->sheet_canvas()->set_picture(to_qimage(_state.result->render_sheet(false, only)));
-    // The worker has formatted the whole result's texts; others are made here.
-    const ExportOptions options = _export_options();
-    const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)
-                               ? std::move(*_prepared_texts)
-                               : MapTexts::of(view, options);
+    if (_state.several()) {
+        // The shared set whole, the characters of the picture shown (inside the crop) marked.
+        _sheet_chars.resize(result.n_chars);
+        std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
+        const std::optional<std::set<int>> used =
+            view.cropped_char_indices(crop.value_or(whole_grid(result.chars_x, result.chars_y)));
+        _preview->sheet_canvas()->set_picture(
+            marked_sheet(*_state.set, used.value_or(std::set<int>{})));
+    } else {
+        const std::optional<std::set<int>> only = view.cropped_char_indices(crop);
+        if (only) {
+            _sheet_chars.assign(only->begin(), only->end());
+        } else {
+            _sheet_chars.resize(result.n_chars);
+            std::iota(_sheet_chars.begin(), _sheet_chars.end(), 0);
+        }
+        _preview->sheet_canvas()->set_picture(to_qimage(result.render_sheet(false, only)));
+    }
+    // The worker has formatted the texts of the picture shown, whole; others are made here.
+    ExportOptions options = _export_options();
+    options.crop = crop;
+    const bool prepared = _prepared_texts && _prepared_texts->written_as(options) &&
+                          _prepared_texts->picture == _state.selected;
+    const MapTexts texts = prepared ? std::move(*_prepared_texts) : MapTexts::of(view, options);
     _prepared_texts.reset();
     _preview->char_map_text()->setPlainText(QString::fromStdString(texts.char_map));
     _preview->d800_text()->setPlainText(QString::fromStdString(texts.d800_map));

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 
-// The window's source image: opening, checking, the thumbnail, reloading, and the colour
-// guesses made from it.
+// The window's source pictures: opening, checking, the thumbnails, reloading, and the colour
+// guesses made from them.
 
 #include <QCoreApplication>
 #include <exception>
 
 #include "app.h"
+#include "picture_list.h"
 #include "qt_bridge.h"
 #include "settings_panel.h"
 #include "source_image.h"
@@ -25,6 +26,21 @@ QString base_name(const std::filesystem::path& path) {
     return to_qstring(path.filename());
 }
 
+std::vector<std::filesystem::path> paths_of(const QStringList& files) {
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files)
+        paths.push_back(to_path(file));
+    return paths;
+}
+
+// "a.png, b.png": the files' names.
+QString base_names(const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files)
+        names << base_name(to_path(file));
+    return names.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 void App::_open_image() {
@@ -36,81 +52,95 @@ void App::_open_image() {
 }
 
 void App::_load_image_path(const std::filesystem::path& path) {
-    if (const std::optional<QString> error = validate_image(path)) {
-        _dialogs->error(this, INVALID_IMAGE, *error);
-        return;
+    if (_check_pictures({path})) _open_pictures({path});
+}
+
+bool App::_check_pictures(const std::vector<std::filesystem::path>& paths) {
+    QStringList reasons;
+    for (const std::filesystem::path& path : paths) {
+        const std::optional<QString> error = validate_image(path);
+        if (!error) continue;
+        reasons << (paths.size() == 1 ? *error
+                                      : QStringLiteral("%1\n%2").arg(to_qstring(path), *error));
     }
-    // A conversion still running belongs to the previous picture: it is stopped, and its
-    // result is never shown for this one.
-    const bool cancelled = _cancel_conversion();
-    _state.image = path;
-    _file_watch.watch(path);
-    _state.result.reset();
-    _state.crop.reset();
-    _settings->set_file_name(base_name(path));
-    _settings->set_status(cancelled
-                              ? QStringLiteral("ℹ  Conversion cancelled — a new image was loaded.")
-                              : QString());
-    _clear_output_preview();
-    _show_crop();
-    _sync_export_buttons();
-    _show_thumbnail(path);
-    if (_settings->auto_convert()) _convert_again();
+    if (reasons.isEmpty()) return true;
+    _dialogs->error(this, INVALID_IMAGE, reasons.join(QStringLiteral("\n\n")));
+    return false;
 }
 
 void App::_show_thumbnail(const std::filesystem::path& path) {
     try {
         const RgbImage picture = Converter::load_rgb(
             path, _settings->colour(ColourSetting::Background), _state.preferences.palette);
-        _settings->thumbnail()->set_picture(thumbnail_picture(picture));
+        _thumbnails[path] = thumbnail_picture(picture);
     } catch (const std::exception&) {
-        // The thumbnail keeps what it showed; the conversion will report what is wrong.
+        return;  // the thumbnail keeps what it showed; the conversion will report what is wrong
     }
+    const QImage& thumbnail = _thumbnails[path];
+    for (std::size_t k = 0; k < _state.images.size(); ++k)
+        if (_state.images[k] == path) _pictures->show_thumbnail(static_cast<int>(k), thumbnail);
+    if (path == _state.image()) _settings->thumbnail()->set_picture(thumbnail);
+}
+
+QImage App::_thumbnail_of(const std::filesystem::path& path) {
+    if (_thumbnails.count(path) == 0) _show_thumbnail(path);
+    const auto found = _thumbnails.find(path);
+    return found != _thumbnails.end() ? found->second : QImage();
 }
 
 bool App::_need_image(const QString& text) {
-    if (!_state.image.empty()) return true;
+    if (!_state.images.empty()) return true;
     _dialogs->warning(this, QStringLiteral("No image"), text);
     return false;
 }
 
-// A reload re-reads a file that may have changed on disk since it was opened; with a
+// A reload re-reads files that may have changed on disk since they were opened; with a
 // result, it converts again at once.
 void App::_refresh_source() {
     if (!_need_image(QStringLiteral("No image loaded yet. Use Open PNG… first."))) return;
-    if (const std::optional<QString> error = validate_image(_state.image)) {
-        _dialogs->error(this, INVALID_IMAGE, *error);
-        return;
-    }
-    _reread_source();
+    if (!_check_pictures(_state.images)) return;
+    QStringList files;
+    for (const std::filesystem::path& image : _state.images)
+        if (!files.contains(to_qstring(image))) files << to_qstring(image);
+    _reread_source(files);
 }
 
-void App::_reread_source() {
+void App::_reread_source(const QStringList& files) {
     _file_watch.take_as_loaded();
-    _show_thumbnail(_state.image);
-    _settings->set_status(QStringLiteral("↺  Reloaded: %1").arg(base_name(_state.image)));
+    for (const QString& file : files)
+        _show_thumbnail(to_path(file));
+    _settings->set_status(files.size() == 1
+                              ? QStringLiteral("↺  Reloaded: %1").arg(base_names(files))
+                              : QStringLiteral("↺  Reloaded %1 pictures.").arg(files.size()));
     if (shows_result() || _converting() || _settings->auto_convert()) _convert_again();
 }
 
-void App::_on_file_changed() {
+void App::_on_file_changed(const QStringList& files) {
     if (!_state.preferences.reload_on_change) return;
-    if (const std::optional<QString> error = validate_image(_state.image)) {
-        _settings->set_status(QStringLiteral("⚠  %1 changed and cannot be read: %2")
-                                  .arg(base_name(_state.image), error->section('\n', 0, 0)));
-        return;
+    for (const std::filesystem::path& path : paths_of(files)) {
+        if (const std::optional<QString> error = validate_image(path)) {
+            _settings->set_status(QStringLiteral("⚠  %1 changed and cannot be read: %2")
+                                      .arg(base_name(path), error->section('\n', 0, 0)));
+            return;
+        }
     }
-    _reread_source();
+    _reread_source(files);
 }
 
-void App::_on_file_gone() {
+void App::_on_file_gone(const QStringList& files) {
     if (!_state.preferences.reload_on_change) return;
-    _settings->set_status(QStringLiteral("⚠  %1 is no longer on disk; the picture stays as loaded.")
-                              .arg(base_name(_state.image)));
+    _settings->set_status(
+        files.size() == 1
+            ? QStringLiteral("⚠  %1 is no longer on disk; the picture stays as loaded.")
+                  .arg(base_names(files))
+            : QStringLiteral("⚠  %1 are no longer on disk; the pictures stay as loaded.")
+                  .arg(base_names(files)));
 }
 
 // ---- Colour guesses ----
-// They run on the UI thread, also while a conversion runs: the guessers read only the file.
-// They look at the picture as the conversion will take it: scaled, without the bands.
+// They run on the UI thread, also while a conversion runs: the guessers read only the files.
+// They look at the pictures as the conversion will take them: scaled, without the bands, all
+// of them together.
 
 void App::_guess_colours(ScreenMode mode) {
     if (!_need_image(QStringLiteral("Please open an image first."))) return;
@@ -120,9 +150,9 @@ void App::_guess_colours(ScreenMode mode) {
     QString message;
     try {
         const Palette& palette = _state.preferences.palette;
-        const ScaledPicture scaled = load_scaled_picture(_state.image, _scaling(), mode, palette);
         ColourCensus census;
-        census.add(scaled.content, palette);
+        for (const std::filesystem::path& image : _state.images)
+            census.add(load_scaled_picture(image, _scaling(), mode, palette).content, palette);
         ConversionSettings guessed;
         guessed.mode = mode;
         const ColourGuess guess = Converter::guess_colours(guessed, census);

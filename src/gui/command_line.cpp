@@ -138,7 +138,8 @@ std::string command_line(const CommandLineInput& input) {
     const ConversionSettings& s = input.settings;
     Words words;
     words.add("tesselrun");
-    words.add("-i", file_word(input.image));
+    for (const std::filesystem::path& image : input.images)
+        words.add("-i", file_word(image));
     if (s.mode != ScreenMode::MC) words.add("-s", std::string(screen_mode_name(s.mode)));
     add_colours(words, s);
     add_budget(words, s);
@@ -158,6 +159,7 @@ std::string command_line(const CommandLineInput& input) {
     words.add_if(input.prg, "-c64");
     const bool bordered = input.prg || input.project == EditorProject::Petmate;
     if (bordered && input.prg_border) words.add("-c64-border", *input.prg_border);
+    if (input.images.size() > 1 && input.delay != 0) words.add("-delay", input.delay);
     if (!input.output.empty()) words.add("-o", file_word(input.output));
     return words.joined();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessel/crop.h"
 #include "tessel/settings.h"
@@ -22,7 +23,8 @@ enum class EditorProject { None, CharPad, Petmate };
 
 // What the command reproduces.
 struct CommandLineInput {
-    std::filesystem::path image;
+    // The pictures in conversion order: one, or several converted into one character set.
+    std::vector<std::filesystem::path> images;
     ConversionSettings settings;   // those the result was converted with
     std::optional<CropRect> crop;  // in force on the exports
     bool compress_d800 = false;
@@ -35,6 +37,7 @@ struct CommandLineInput {
     // The border of the executable and of a Petmate screen when it is not the result's
     // background.
     std::optional<int> prg_border;
+    int delay = 0;  // of the executable of several pictures, in fiftieths of a second
     // Where the files go: a path whose name, without its extension, begins their names (as
     // the command line reads -o); empty: beside the picture.
     std::filesystem::path output;

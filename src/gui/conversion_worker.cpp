@@ -2,6 +2,7 @@
 
 #include "conversion_worker.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -27,9 +28,13 @@ std::uint64_t pack(int done, int total) {
            static_cast<std::uint32_t>(total);
 }
 
-// Where in the conversion an error arose, from the progress published before it.
-std::string stage(bool picture_read, ConversionWorker::Progress progress) {
-    if (!picture_read) return "while reading the picture";
+// Where in the conversion an error arose, from the pictures read and the progress published
+// before it; reading is the picture after those read.
+std::string stage(int read, int count, bool reading, ConversionWorker::Progress progress) {
+    if (reading)
+        return count == 1 ? "while reading the picture"
+                          : "while reading picture " + std::to_string(read + 1) + " of " +
+                                std::to_string(count);
     if (progress.done == 0) return "before the first block";
     if (progress.done >= progress.total) return "while rendering the pictures";
     return "at block " + std::to_string(progress.done + 1) + " of " +
@@ -69,7 +74,8 @@ std::string error_message(const std::exception_ptr& error) {
 }
 
 std::string error_trace(const std::exception_ptr& error, const std::string& where,
-                        const std::filesystem::path& img_path, const ConversionSettings& settings) {
+                        const std::vector<std::filesystem::path>& img_paths,
+                        const ConversionSettings& settings) {
     std::string kind = "an exception of unknown type";
     try {
         std::rethrow_exception(error);
@@ -80,19 +86,24 @@ std::string error_trace(const std::exception_ptr& error, const std::string& wher
     std::ostringstream trace;
     trace << "Conversion error: " << error_message(error) << '\n'
           << "  raised as " << kind << " in the conversion worker, " << where << '\n'
-          << "  converting " << img_path.string() << " (" << screen_mode_name(settings.mode)
-          << ", max chars " << settings.max_chars << ", dithering "
-          << dither_method_name(settings.dither) << (settings.one_to_one ? ", 1:1" : "") << ")\n";
+          << "  converting ";
+    for (std::size_t k = 0; k < img_paths.size(); ++k)
+        trace << (k > 0 ? ", " : "") << img_paths[k].string();
+    trace << " (" << screen_mode_name(settings.mode) << ", max chars " << settings.max_chars
+          << ", dithering " << dither_method_name(settings.dither)
+          << (settings.one_to_one ? ", 1:1" : "") << ")\n";
     return trace.str();
 }
 
-ConversionWorker::ConversionWorker(std::filesystem::path img_path, ConversionSettings settings,
-                                   ExportOptions text_options, ProgressHook hook, EndHook ended)
-    : _img_path(std::move(img_path)),
+ConversionWorker::ConversionWorker(std::vector<std::filesystem::path> img_paths,
+                                   ConversionSettings settings, ExportOptions text_options,
+                                   ProgressHook hook, EndHook ended, int shown)
+    : _img_paths(std::move(img_paths)),
       _settings(std::move(settings)),
       _text_options{.crop = std::nullopt,
                     .compress_d800 = text_options.compress_d800,
                     .syntax = text_options.syntax},
+      _shown(shown),
       _hook(std::move(hook)),
       _ended(std::move(ended)),
       _progress(pack(0, 1)),
@@ -119,24 +130,43 @@ void ConversionWorker::publish(int done, int total) {
     if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
 }
 
+// The pictures are read one at a time as the conversion comes to them, so that a cancel is
+// seen between any two; a picture that cannot be read names itself in its message.
 void ConversionWorker::run() noexcept {
-    bool picture_read = false;
+    const int count = static_cast<int>(_img_paths.size());
+    int read = 0;
+    bool reading = false;
     try {
-        // Scaled as it is decoded, when the settings ask for it.
-        ScaledPicture picture =
-            load_scaled_picture(_img_path, _settings.scaling, _settings.mode, _settings.palette);
-        picture_read = true;
-        if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
+        // Several pictures are named in messages by their paths, as the command line's are.
+        std::vector<std::string> names;
+        if (count > 1)
+            for (const std::filesystem::path& path : _img_paths)
+                names.push_back(path.string());
+        const PictureSupplier supply = [this, &read, &reading](int k) {
+            if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
+            reading = true;
+            // Scaled as it is decoded, when the settings ask for it.
+            ScaledPicture picture = load_scaled_picture(_img_paths[k], _settings.scaling,
+                                                        _settings.mode, _settings.palette);
+            reading = false;
+            read = k + 1;
+            if (_stop.load(std::memory_order_relaxed)) throw Cancelled();
+            return picture;
+        };
+        const auto set = std::make_shared<const ConversionSet>(Converter::build_set(
+            count, supply, _settings, [this](int done, int total) { publish(done, total); },
+            names));
+        const int shown = std::clamp(_shown, 0, count - 1);
         Converter view;
-        view.adopt(Converter::build(std::move(picture), _settings,
-                                    [this](int done, int total) { publish(done, total); }));
+        view.adopt(std::shared_ptr<const ConversionResult>(set, &set->pictures[shown]));
         _outcome.texts = MapTexts::of(view, _text_options);
-        _outcome.result = view.shared_result();
+        _outcome.texts.picture = shown;
+        _outcome.set = set;
     } catch (const Cancelled&) {
         _outcome.cancelled = true;
     } catch (...) {
         _outcome.error = std::current_exception();
-        _outcome.where = stage(picture_read, progress());
+        _outcome.where = stage(read, count, reading, progress());
     }
     _finished.store(true, std::memory_order_release);
     if (_ended) _ended();

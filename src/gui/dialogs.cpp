@@ -23,13 +23,14 @@ QStringList name_filters(const QList<FileType>& types) {
     return filters;
 }
 
-QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
-                        const QString& default_suffix, const QList<FileType>& types,
-                        const QString& proposed = {}) {
+// The files chosen, none when cancelled; one at most unless the mode is ExistingFiles.
+QStringList run_file_dialog(QWidget* parent, const QString& title, QFileDialog::FileMode mode,
+                            const QString& default_suffix, const QList<FileType>& types,
+                            const QString& proposed = {}) {
     QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave
+                                                      : QFileDialog::AcceptOpen);
+    dialog.setFileMode(mode);
     dialog.setNameFilters(name_filters(types));
     dialog.setDefaultSuffix(default_suffix);
     if (!proposed.isEmpty()) {
@@ -38,19 +39,28 @@ QString run_file_dialog(QWidget* parent, const QString& title, QFileDialog::Acce
         dialog.selectFile(file.fileName());
     }
     if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList chosen = dialog.selectedFiles();
+    return dialog.selectedFiles();
+}
+
+QString first_of(const QStringList& chosen) {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 }  // namespace
 
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QList<FileType>& types) {
-    return run_file_dialog(parent, title, QFileDialog::AcceptOpen, {}, types);
+    return first_of(run_file_dialog(parent, title, QFileDialog::ExistingFile, {}, types));
+}
+
+QStringList QtDialogs::open_files(QWidget* parent, const QString& title,
+                                  const QList<FileType>& types) {
+    return run_file_dialog(parent, title, QFileDialog::ExistingFiles, {}, types);
 }
 
 QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& default_suffix,
                              const QList<FileType>& types, const QString& proposed) {
-    return run_file_dialog(parent, title, QFileDialog::AcceptSave, default_suffix, types, proposed);
+    return first_of(
+        run_file_dialog(parent, title, QFileDialog::AnyFile, default_suffix, types, proposed));
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {

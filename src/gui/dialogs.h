@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,6 +26,10 @@ class Dialogs {
     // when the dialog opens.
     virtual QString open_file(QWidget* parent, const QString& title,
                               const QList<FileType>& types) = 0;
+    // As open_file for any number of files: the chosen paths in the order the dialog gives
+    // them, none when the user cancels.
+    virtual QStringList open_files(QWidget* parent, const QString& title,
+                                   const QList<FileType>& types) = 0;
     // As open_file; default_suffix (without its dot) is added to a name typed without one.
     // The dialog opens in the folder of proposed with its file name filled in.
     virtual QString save_file(QWidget* parent, const QString& title, const QString& default_suffix,
@@ -38,6 +43,8 @@ class Dialogs {
 class QtDialogs : public Dialogs {
   public:
     QString open_file(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QStringList open_files(QWidget* parent, const QString& title,
+                           const QList<FileType>& types) override;
     QString save_file(QWidget* parent, const QString& title, const QString& default_suffix,
                       const QList<FileType>& types, const QString& proposed) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;

@@ -16,20 +16,26 @@ FileWatch::FileWatch(QObject* parent) : QObject(parent) {
     connect(&_watcher, &QFileSystemWatcher::directoryChanged, this, &FileWatch::_on_event);
 }
 
-void FileWatch::watch(const std::filesystem::path& file) {
+void FileWatch::watch(const std::vector<std::filesystem::path>& files) {
     _settle.stop();
     if (const QStringList watched = _watcher.files() + _watcher.directories(); !watched.isEmpty())
         _watcher.removePaths(watched);
-    _file = file;
-    _known = file.empty() ? std::nullopt : stamp_of(file);
-    if (file.empty()) return;
+    _files.clear();
+    QStringList folders;
+    for (const std::filesystem::path& file : files) {
+        if (file.empty()) continue;
+        _files.push_back({file, stamp_of(file)});
+        const std::filesystem::path folder = file.parent_path();
+        const QString name = to_qstring(folder.empty() ? std::filesystem::path(".") : folder);
+        if (!folders.contains(name)) folders << name;
+    }
     _rewatch();
-    const std::filesystem::path folder = file.parent_path();
-    _watcher.addPath(to_qstring(folder.empty() ? std::filesystem::path(".") : folder));
+    if (!folders.isEmpty()) _watcher.addPaths(folders);
 }
 
 void FileWatch::take_as_loaded() {
-    _known = stamp_of(_file);
+    for (Watched& watched : _files)
+        watched.known = stamp_of(watched.file);
 }
 
 std::optional<FileWatch::Stamp> FileWatch::stamp_of(const std::filesystem::path& file) {
@@ -46,22 +52,30 @@ void FileWatch::_on_event() {
     _settle.start();
 }
 
+// A file listed twice is reported once.
 void FileWatch::_settled() {
     _rewatch();
-    const std::optional<Stamp> now = stamp_of(_file);
-    if (now == _known) return;  // another file of the folder, or the same bytes' time
-    const bool gone = !now;
-    _known = now;
-    if (gone)
-        emit disappeared();
-    else
-        emit changed();
+    QStringList written;
+    QStringList gone;
+    for (Watched& watched : _files) {
+        const std::optional<Stamp> now = stamp_of(watched.file);
+        if (now == watched.known) continue;  // another file of the folder, or the same bytes' time
+        watched.known = now;
+        QStringList& list = now ? written : gone;
+        if (const QString file = to_qstring(watched.file); !list.contains(file)) list << file;
+    }
+    if (!gone.isEmpty()) emit disappeared(gone);
+    if (!written.isEmpty()) emit changed(written);
 }
 
 void FileWatch::_rewatch() {
-    const QString file = to_qstring(_file);
-    if (!_file.empty() && !_watcher.files().contains(file) && stamp_of(_file))
-        _watcher.addPath(file);
+    const QStringList watched = _watcher.files();
+    QStringList missing;
+    for (const Watched& w : _files) {
+        const QString file = to_qstring(w.file);
+        if (!watched.contains(file) && !missing.contains(file) && stamp_of(w.file)) missing << file;
+    }
+    if (!missing.isEmpty()) _watcher.addPaths(missing);
 }
 
 }  // namespace tessel::gui

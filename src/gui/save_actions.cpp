@@ -6,6 +6,7 @@
 #include <span>
 
 #include "qt_bridge.h"
+#include "tessel/c64_program.h"
 #include "tessel/editor_exports.h"
 
 namespace tessel::gui {
@@ -69,33 +70,52 @@ QString save_charpad_project(const SaveContext& c, const fs::path& path) {
                          : QString();
 }
 
-// The workspace and its font beside it, as -f petmate writes them.
+// The workspace and its font beside it, as -f petmate writes them: a screen of every
+// picture, named after its file.
 QString save_petmate_workspace(const SaveContext& c, const fs::path& path) {
-    const std::string names[] = {c.picture_name};
-    tessel::save_petmate_workspace(path, std::span(&c.converter.result(), 1), c.options.crop, names,
+    tessel::save_petmate_workspace(path, c.set->pictures, c.options.crop, c.picture_names,
                                    c.prg_border);
     return QStringLiteral(" and %1").arg(to_qstring(c64_font_path(path).filename()));
 }
 
+// The sheet of the shared set, every character whatever the crop, as -img writes it.
+QString save_shared_sheet(const SaveContext& c, const fs::path& path) {
+    Converter::save_sheet_png(*c.set, path);
+    return {};
+}
+
+// The player of the pictures, as -c64 writes it.
+QString save_player(const SaveContext& c, const fs::path& path) {
+    PrgOptions options;
+    options.border_colour = c.prg_border;
+    options.delay = c.delay;
+    options.crop = c.options.crop;
+    save_c64_program(path, c.set->pictures, options, c.picture_paths);
+    return {};
+}
+
+using enum SeveralPictures;
 constexpr SaveAction SAVE_ACTIONS[] = {
-    {SaveTarget::OutputPng, "Save PNG", SaveKind::Png, "_output", &save_output_png},
-    {SaveTarget::SheetPng, "Save PNG", SaveKind::Png, "_sheet", &save_sheet_png},
+    {SaveTarget::OutputPng, "Save PNG", SaveKind::Png, "_output", &save_output_png, EachNumbered},
+    {SaveTarget::SheetPng, "Save PNG", SaveKind::Png, "_sheet", &save_sheet_png, OneOfAll,
+     &save_shared_sheet},
     {SaveTarget::CharsetAsm, "Save Charset Data", SaveKind::Source, "_charset",
-     &save_charset<ExportFormat::Source>},
+     &save_charset<ExportFormat::Source>, OneOfAny},
     {SaveTarget::CharsetBin, "Save Binary", SaveKind::Binary, "_charset",
-     &save_charset<ExportFormat::Binary>},
-    {SaveTarget::MapAsm, "Save Character Map", SaveKind::Source, "_charmap", &save_map_source},
+     &save_charset<ExportFormat::Binary>, OneOfAny},
+    {SaveTarget::MapAsm, "Save Character Map", SaveKind::Source, "_charmap", &save_map_source,
+     EachNumbered},
     {SaveTarget::MapBin, "Save Character Map (.bin)", SaveKind::Binary, "_charmap",
-     &save_map_binary},
+     &save_map_binary, EachNumbered},
     {SaveTarget::D800Asm, "Save D800 Map", SaveKind::Source, "_d800",
-     &save_d800_map<ExportFormat::Source>},
+     &save_d800_map<ExportFormat::Source>, EachNumbered},
     {SaveTarget::D800Bin, "Save D800 Map (.bin)", SaveKind::Binary, "_d800",
-     &save_d800_map<ExportFormat::Binary>},
-    {SaveTarget::Prg, "Save C64 .prg", SaveKind::Prg, "", &save_prg},
+     &save_d800_map<ExportFormat::Binary>, EachNumbered},
+    {SaveTarget::Prg, "Save C64 .prg", SaveKind::Prg, "", &save_prg, OneOfAll, &save_player},
     {SaveTarget::CharPadProject, "Save CharPad project", SaveKind::CharPad, "",
-     &save_charpad_project},
+     &save_charpad_project, EachNumbered},
     {SaveTarget::PetmateWorkspace, "Save Petmate workspace", SaveKind::Petmate, "",
-     &save_petmate_workspace},
+     &save_petmate_workspace, OneOfAll, &save_petmate_workspace},
 };
 
 // A target's row is found by its number.

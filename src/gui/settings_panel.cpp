@@ -21,6 +21,7 @@
 #include "canvas_overlays.h"
 #include "choice_row.h"
 #include "image_box.h"
+#include "picture_list.h"
 #include "qt_bridge.h"
 #include "scaling_choices.h"
 #include "shortcuts.h"
@@ -124,6 +125,9 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     connect(_image_box, &ImageBox::open_requested, this, &SettingsPanel::open_requested);
     connect(_image_box, &ImageBox::refresh_requested, this, &SettingsPanel::refresh_requested);
     column->addWidget(_image_box);
+    column->addSpacing(8);
+    _pictures = new PictureList(icon);
+    column->addWidget(_pictures);
     column->addSpacing(8);
     column->addWidget(_build_settings_box());
     column->addSpacing(8);

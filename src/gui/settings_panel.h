@@ -26,15 +26,16 @@ class QSpinBox;
 namespace tessel::gui {
 
 class ImageBox;
+class PictureList;
 class Swatch;
 class Thumbnail;
 
 // The six colour settings of the panel, each a combo box of the sixteen palette colours.
 enum class ColourSetting { Background, Bg1, Bg2, Bg3, Mc0, Mc1 };
 
-// The left panel: the source image box, the conversion settings, the action buttons, the
-// progress bar and the status line. It holds the settings; the window reads them when an
-// action starts and learns of the buttons through the signals below.
+// The left panel: the source image box, the picture list, the conversion settings, the action
+// buttons, the progress bar and the status line. It holds the settings; the window reads them when
+// an action starts and learns of the buttons through the signals below.
 class SettingsPanel : public QWidget {
     Q_OBJECT
   public:
@@ -79,6 +80,8 @@ class SettingsPanel : public QWidget {
     void show_petmate_refusal(std::optional<PetmateRefusal> refusal, int n_chars);
     QProgressBar* progress() const { return _progress; }
     Thumbnail* thumbnail() const;
+    // The pictures converted together, under the Image box.
+    PictureList* pictures() const { return _pictures; }
     Swatch* swatch(ColourSetting setting) const {
         return _colour_rows[static_cast<int>(setting)].swatch;
     }
@@ -135,6 +138,7 @@ class SettingsPanel : public QWidget {
     IconSource _icon;
     Palette _palette;  // the swatches' colours
     ImageBox* _image_box = nullptr;
+    PictureList* _pictures = nullptr;
     QButtonGroup* _mode_group = nullptr;
     QButtonGroup* _size_group = nullptr;
     QLabel* _lbl_bg = nullptr;

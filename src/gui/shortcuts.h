@@ -11,6 +11,7 @@ class QAbstractButton;
 namespace tessel::gui::shortcuts {
 
 inline const QKeySequence OPEN{Qt::CTRL | Qt::Key_O};
+inline const QKeySequence ADD_PICTURES{Qt::CTRL | Qt::SHIFT | Qt::Key_O};
 inline const QKeySequence REFRESH{Qt::Key_F5};
 inline const QKeySequence CONVERT{Qt::CTRL | Qt::Key_Return};
 inline const QKeySequence COPY_COMMAND_LINE{Qt::CTRL | Qt::SHIFT | Qt::Key_C};

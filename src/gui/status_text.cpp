@@ -65,7 +65,10 @@ QString palette_changed_status(const Palette& palette) {
         .arg(QString::fromStdString(palette.name()));
 }
 
-QString done_status(const ConversionResult& result, const DoneFacts& facts) {
+namespace {
+
+// " ({max} max{cap_note}).{prg_note}", the end of every done status.
+QString budget_and_program(const DoneFacts& facts) {
     const bool ecm = facts.mode == ScreenMode::ECM;
     const int applied_max = applied_budget(facts.mode, facts.max_chars);
     QString cap_note = ecm ? QStringLiteral(" — ECM cap") : QString();
@@ -81,14 +84,31 @@ QString done_status(const ConversionResult& result, const DoneFacts& facts) {
                              "(other exports are fine).")
                              .arg(c64::CHARS_PER_SET);
     }
-    return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4 (%5 max%6).%7")
-        .arg(result.img_w)
-        .arg(result.img_h)
-        .arg(result.n_chars)
-        .arg(result.n_chars == 1 ? QString() : QStringLiteral("s"))
-        .arg(applied_max)
-        .arg(cap_note)
-        .arg(prg_note);
+    return QStringLiteral(" (%1 max%2).%3").arg(applied_max).arg(cap_note, prg_note);
+}
+
+QString plural_s(int count) {
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+
+}  // namespace
+
+QString done_status(const ConversionResult& result, const DoneFacts& facts) {
+    return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4")
+               .arg(result.img_w)
+               .arg(result.img_h)
+               .arg(result.n_chars)
+               .arg(plural_s(result.n_chars)) +
+           budget_and_program(facts);
+}
+
+QString done_status(const ConversionSet& set, const DoneFacts& facts) {
+    if (set.pictures.size() == 1) return done_status(set.pictures.front(), facts);
+    return QStringLiteral("✔  Done — %1 pictures — %2 unique char%3 shared")
+               .arg(set.pictures.size())
+               .arg(set.n_chars())
+               .arg(plural_s(set.n_chars())) +
+           budget_and_program(facts);
 }
 
 }  // namespace tessel::gui

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "tessel/conversion_result.h"
+#include "tessel/conversion_set.h"
 #include "tessel/converter.h"
 #include "tessel/settings.h"
 
@@ -33,5 +34,8 @@ struct DoneFacts {
 
 // "✔  Done — {w}×{h} — {n} unique char{s} ({max} max{cap_note}).{prg_note}"
 QString done_status(const ConversionResult& result, const DoneFacts& facts);
+// Of one picture the same; of several, whose facts are all pictures' together,
+// "✔  Done — {count} pictures — {n} unique char{s} shared ({max} max{cap_note}).{prg_note}".
+QString done_status(const ConversionSet& set, const DoneFacts& facts);
 
 }  // namespace tessel::gui

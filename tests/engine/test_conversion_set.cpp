@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
+#include "tessel/picture_files.h"
 
 namespace {
 
@@ -162,6 +163,44 @@ TEST(ConversionSet, TheColourGuessCountsTheBlocksOfEveryPicture) {
                ecm_one = Converter::guess_ecm_colours(stacked, tessel::test::DEFAULT_PALETTE);
     EXPECT_EQ(std::tie(ecm.bg0, ecm.bg1, ecm.bg2, ecm.bg3, ecm.score),
               std::tie(ecm_one.bg0, ecm_one.bg1, ecm_one.bg2, ecm_one.bg3, ecm_one.score));
+}
+
+TEST(ConversionSet, TheSheetDrawsAgainInEitherShape) {
+    TempDir dir;
+    const std::vector<fs::path> paths = noisy_pictures(dir);
+    ConversionSettings settings;
+    settings.max_chars = 60;
+    const ConversionSet rows = Converter::build_set(paths, settings);
+    settings.inline_sheet = true;
+    const ConversionSet inline_set = Converter::build_set(paths, settings);
+    EXPECT_EQ(rows.render_sheet(false).pixels, rows.sheet.pixels);
+    EXPECT_EQ(inline_set.render_sheet(true).pixels, inline_set.sheet.pixels);
+    // The same characters in the same colours, only laid out otherwise.
+    EXPECT_EQ(inline_set.render_sheet(false).pixels, rows.sheet.pixels);
+    EXPECT_EQ(inline_set.render_sheet(false).width, rows.sheet.width);
+}
+
+// Both front ends name one picture's files of several by this number.
+TEST(PictureFiles, NumberedAsTheCommandLineNumbers) {
+    struct Case {
+        std::size_t index, count;
+        const char* chosen;
+        const char* number;
+        const char* file;
+    };
+    const Case cases[] = {
+        {0, 2, "out/title.bin", "00", "out/title_00.bin"},
+        {1, 3, "title.bin", "01", "title_01.bin"},
+        {9, 10, "a.b/title.asm", "09", "a.b/title_09.asm"},
+        {99, 100, "frames.v2.png", "99", "frames.v2_99.png"},
+        {100, 101, "frames.png", "100", "frames_100.png"},
+        {7, 101, "title", "007", "title_007"},
+        {1000, 1001, "t.ctm", "1000", "t_1000.ctm"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tessel::picture_number(c.index, c.count), c.number) << c.chosen;
+        EXPECT_EQ(tessel::numbered_file(c.chosen, c.index, c.count), fs::path(c.file));
+    }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 // text or their accessible description.
 
 #include <QAbstractButton>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QList>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+#include <QtTest>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -32,15 +36,22 @@ struct DialogCall {
     QString proposed;        // save dialogs: the path filled in
 };
 
-// Records every question and answers file dialogs with `file` (empty: cancelled).
+// Records every question and answers file dialogs with `file` (empty: cancelled); a dialog
+// that takes several files answers with `files`, or with `file` alone while `files` is empty.
 class ScriptedDialogs : public Dialogs {
   public:
     QList<DialogCall> calls;
     QString file;
+    QStringList files;
 
     QString open_file(QWidget*, const QString& title, const QList<FileType>& types) override {
         calls.append({QStringLiteral("open"), title, {}, types, {}, {}});
         return file;
+    }
+    QStringList open_files(QWidget*, const QString& title, const QList<FileType>& types) override {
+        calls.append({QStringLiteral("open files"), title, {}, types, {}, {}});
+        if (!files.isEmpty()) return files;
+        return file.isEmpty() ? QStringList() : QStringList{file};
     }
     QString save_file(QWidget*, const QString& title, const QString& default_suffix,
                       const QList<FileType>& types, const QString& proposed) override {
@@ -119,6 +130,19 @@ inline void quiet_offscreen_warnings() {
                 return;
             if (next != nullptr) next(type, context, text);
         });
+}
+
+// Drops the files onto the window: the drop event as Qt's drag and drop hands it to the
+// window (the application lets no drop through without a drag in progress, so the event goes
+// to the window's event handler directly).
+inline void drop(App& app, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(app).event(&enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(app).event(&event);
 }
 
 // The colour of one pixel of a widget as painted.

@@ -66,7 +66,7 @@ const Change CHANGES[] = {
      [](ConversionSettings& s) { s.mc1 = 3; }},
     {"max chars typed",
      [](App& app) {
-         auto* field = app.settings()->findChild<QSpinBox*>();
+         auto* field = by_description<QSpinBox>(app.settings(), "Max chars");
          field->selectAll();
          QTest::keyClicks(field, "9");
      },
@@ -202,7 +202,7 @@ void AutoConvertTest::aBurstOfChangesGivesOneConversion() {
     QTRY_VERIFY(at_rest(app));
     QCOMPARE(counted.starts.load(), 1);
 
-    auto* field = app.settings()->findChild<QSpinBox*>();
+    auto* field = by_description<QSpinBox>(app.settings(), "Max chars");
     field->setFocus();
     field->selectAll();
     for (const char* key : {"1", "2", "8"}) {

@@ -97,9 +97,11 @@ qint64 ms_to_end(App& app, const std::function<void(std::function<void()>)>& arm
     return code == 0 ? since_request.elapsed() : -1;
 }
 
-// Calls then once condition holds, looking every millisecond while the event loop runs.
+// Calls then once condition holds: at once when it holds already (a conversion can end
+// before the first look), else looking every millisecond while the event loop runs.
 void when(QObject* context, const std::function<bool()>& condition,
           const std::function<void()>& then) {
+    if (condition()) return then();
     auto* poll = new QTimer(context);
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, [poll, condition, then] {
@@ -323,7 +325,7 @@ void ClosingTest::closeRequestEndsTheProgramAfterTheRoad() {
 
     answer_file_dialog(&app, small);
     press(by_text(panel, "Open PNG…"));
-    QTRY_COMPARE(to_qstring(app.state().image), small);
+    QTRY_COMPARE(to_qstring(app.state().image()), small);
     press(by_text(panel, "Guess MC colours"));
     press(panel->convert_button());
     QVERIFY(conversion_ended(app));
@@ -333,10 +335,10 @@ void ClosingTest::closeRequestEndsTheProgramAfterTheRoad() {
     dismiss_message_box(&app);
     press(by_text(panel, "Open PNG…"));
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(to_qstring(app.state().image), small);  // refused
+    QCOMPARE(to_qstring(app.state().image()), small);  // refused
     answer_file_dialog(&app, photo);
     press(by_text(panel, "Open PNG…"));
-    QTRY_COMPARE(to_qstring(app.state().image), photo);
+    QTRY_COMPARE(to_qstring(app.state().image()), photo);
     act(by_text(panel, "unrestricted"), QAccessibleActionInterface::toggleAction());
     QVERIFY(!blocks.blocked);
 

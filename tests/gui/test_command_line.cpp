@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "command_runs.h"
 #include "gui/command_line.h"
 #include "gui/crop_bar.h"
 #include "gui/settings_panel.h"
@@ -113,7 +114,7 @@ const Case CASES[] = {
      [](App& app) {
          by_text(app.settings(), "Hi Res")->click();
          combo(app.settings(), "Background")->setCurrentIndex(6);
-         app.settings()->findChild<QSpinBox*>()->setValue(40);
+         by_description<QSpinBox>(app.settings(), "Max chars")->setValue(40);
          combo(app.settings(), "Dithering")->setCurrentIndex(1);
          by_text(app.settings(), "Optimise character set (slower)")->click();
      },
@@ -200,27 +201,6 @@ QList<Export> exports_of(bool source, const QString& extension, bool prg) {
                    {SaveTarget::D800Bin, "_d800.bin"}};
     if (prg) exports << Export{SaveTarget::Prg, ".prg"};
     return exports;
-}
-
-QByteArray bytes_of(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-// Runs the command as a user pasting it into a shell would, with the tesselrun of this build
-// found on the path; returns what it printed, or an empty string on success.
-QString run_in_shell(const QString& command, const QString& folder) {
-    QProcess shell;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH",
-                       QFileInfo(TESSELRUN_PATH).absolutePath() + ":" + environment.value("PATH"));
-    shell.setProcessEnvironment(environment);
-    shell.setWorkingDirectory(folder);
-    shell.setProcessChannelMode(QProcess::MergedChannels);
-    shell.start("/bin/sh", {"-c", command});
-    if (!shell.waitForFinished(60000)) return "did not finish";
-    const QString output = QString::fromUtf8(shell.readAll());
-    return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? QString() : output;
 }
 
 // A save of an editor's project: the command names its format and writes the same files.

@@ -37,26 +37,11 @@
 #include "gui_fixtures.h"
 #include "gui_test_support.h"
 #include "result_window.h"
+#include "worked_controls.h"
 
 namespace tessel::gui::test {
 
 namespace {
-
-// Code needs no way of its own: the accessibility "Toggle" is setChecked(!isChecked()), and
-// its "Press" ends in click().
-enum class Way { Mouse, Keyboard, Accessibility };
-
-const char* name_of(Way way) {
-    switch (way) {
-        case Way::Mouse:
-            return "mouse";
-        case Way::Keyboard:
-            return "keyboard";
-        case Way::Accessibility:
-            return "accessibility action";
-    }
-    return "";
-}
 
 // The picture every scene shows, and the one each window's file dialogs answer with (a copy
 // of its own, which a save then overwrites).
@@ -226,7 +211,7 @@ Effect effect_of(SceneWindow& opened) {
     QStringList& state = effect.state;
     const Preferences preferences = app.state().preferences;
     state << QStringLiteral("picture %1, converted %2")
-                 .arg(to_qstring(app.state().image.filename()))
+                 .arg(to_qstring(app.state().image().filename()))
                  .arg(app.shows_result());
     state << QStringLiteral("preferences %1 %2 %3 %4 %5 %6 %7")
                  .arg(preferences.compress_d800)
@@ -254,39 +239,6 @@ Effect effect_of(SceneWindow& opened) {
     for (QWidget* widget : picture_widgets(app))
         effect.pictures << on_screen(widget);
     return effect;
-}
-
-// Works the control one way; false when that way cannot reach it.
-bool work(QAbstractButton* button, Way way) {
-    switch (way) {
-        case Way::Mouse: {
-            // Check boxes and radio buttons react on their indicator, at their left end.
-            const bool indicator = qobject_cast<QCheckBox*>(button) != nullptr ||
-                                   qobject_cast<QRadioButton*>(button) != nullptr;
-            const int half = button->height() / 2;
-            QTest::mouseClick(button, Qt::LeftButton, {},
-                              indicator ? QPoint(half, half) : button->rect().center());
-            return true;
-        }
-        case Way::Keyboard:
-            button->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(button, Qt::Key_Space);
-            return true;
-        case Way::Accessibility: {
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
-            QAccessibleActionInterface* actions =
-                accessible ? accessible->actionInterface() : nullptr;
-            if (actions == nullptr) return false;
-            const QString action = button->isCheckable()
-                                       ? QAccessibleActionInterface::toggleAction()
-                                       : QAccessibleActionInterface::pressAction();
-            // A disabled control offers no action, and doing it changes nothing.
-            if (button->isEnabled() && !actions->actionNames().contains(action)) return false;
-            actions->doAction(action);
-            return true;
-        }
-    }
-    return false;
 }
 
 // The first difference of two effects, or nothing.

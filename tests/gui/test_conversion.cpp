@@ -287,14 +287,14 @@ void ConversionTest::workerStopsAtItsNextBlockWhenCancelled() {
     settings.max_chars = 2048;
     settings.dither = DitherMethod::FloydSteinberg;
     BlockGate gate(1);
-    ConversionWorker worker(to_path(file), settings, {}, gate.hook());
+    ConversionWorker worker({to_path(file)}, settings, {}, gate.hook());
     const GateOpener opener(gate);
     QVERIFY(gate.wait_until_reached());
     worker.cancel();
     gate.open();
     const ConversionWorker::Outcome outcome = worker.take();
     QVERIFY(outcome.cancelled);
-    QVERIFY(!outcome.result);
+    QVERIFY(!outcome.set);
     QVERIFY(!outcome.error);
     QVERIFY(worker.finished());
     const ConversionWorker::Progress progress = worker.progress();
@@ -340,7 +340,7 @@ void ConversionTest::anotherImageDuringAConversionCancelsIt() {
              QString("ℹ  Conversion cancelled — a new image was loaded."));
     QVERIFY(!app.settings()->progress()->isVisible());
     QVERIFY(app.settings()->convert_button()->isEnabled());
-    QCOMPARE(to_qstring(app.state().image), small);
+    QCOMPARE(to_qstring(app.state().image()), small);
 
     // The next result is the new picture's, never the old one's.
     app._convert();

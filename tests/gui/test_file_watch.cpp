@@ -155,7 +155,7 @@ void FileWatchTest::aFileThatDisappearsIsWarnedOf() {
     QTRY_COMPARE(app.settings()->status(),
                  QString("⚠  picture.png is no longer on disk; the picture stays as loaded."));
     QVERIFY(app.shows_result());
-    QCOMPARE(to_qstring(app.state().image), scene.file);
+    QCOMPARE(to_qstring(app.state().image()), scene.file);
     QVERIFY(same_pixels(rendered(app.preview()->output_canvas()), shown, "watch_gone"));
     QVERIFY(scene.window.dialogs->calls.isEmpty());
 

@@ -5,8 +5,6 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -27,19 +25,6 @@ QString file_label(const App& app) {
     return by_description<QLabel>(app.settings(), "File")->text();
 }
 
-// Drops the files onto the window: the drop event as Qt's drag and drop hands it to the
-// window (the application lets no drop through without a drag in progress, so the event goes
-// to the window's event handler directly).
-void drop(App& app, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    static_cast<QObject&>(app).event(&event);
-}
-
 QString colour_text(const App& app, const QString& description) {
     return by_description<QComboBox>(app.settings(), description)->currentText();
 }
@@ -54,7 +39,7 @@ class LoadingTest : public QObject {
     void refusedFilesKeepThePreviousImage_data();
     void refusedFilesKeepThePreviousImage();
     void aNewImageResetsWhatBelongsToTheOldOne();
-    void dropLoadsTheFirstLocalFile();
+    void dropOfOneLocalFileOpensIt();
     void thumbnailSize_data();
     void thumbnailSize();
     void thumbnailShowsTransparencyOverTheBackground();
@@ -101,7 +86,7 @@ void LoadingTest::refusedFilesKeepThePreviousImage() {
     const DialogCall& box = window.dialogs->calls[1];
     QCOMPARE(box.kind + ": " + box.title, QString("error: Invalid image"));
     QCOMPARE(box.text, message);
-    QCOMPARE(to_qstring(app.state().image), good);
+    QCOMPARE(to_qstring(app.state().image()), good);
     QCOMPARE(file_label(app), QString("good.png"));
     QCOMPARE(app.settings()->thumbnail()->picture(), thumbnail);
 }
@@ -131,16 +116,15 @@ void LoadingTest::aNewImageResetsWhatBelongsToTheOldOne() {
     QCOMPARE(window.dialogs->calls.last().title, QString("Not converted"));
 }
 
-void LoadingTest::dropLoadsTheFirstLocalFile() {
+void LoadingTest::dropOfOneLocalFileOpensIt() {
     const Pictures pictures;
     const QString first = pictures.write("my pictures/ein Bild ä ø.png", solid({8, 8}, WHITE));
-    const QString second = pictures.write("second.png", solid({8, 8}, RED));
     const Window window = open_window();
     App& app = *window.app;
-    drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first),
-               QUrl::fromLocalFile(second), QUrl::fromLocalFile(pictures.path("third.png"))});
+    // Anything but a local file is no picture (several files: see the picture list's tests).
+    drop(app, {QUrl("https://example.org/remote.png"), QUrl::fromLocalFile(first)});
     QVERIFY(window.dialogs->calls.isEmpty());
-    QCOMPARE(to_qstring(app.state().image), first);
+    QCOMPARE(to_qstring(app.state().image()), first);
     QCOMPARE(file_label(app), QString("ein Bild ä ø.png"));
     QVERIFY(!app.settings()->thumbnail()->picture().isNull());
     // The file name reaches the engine intact: the picture converts.
@@ -152,7 +136,7 @@ void LoadingTest::dropLoadsTheFirstLocalFile() {
     drop(app, {QUrl::fromLocalFile(pictures.write_bytes("notes.png", "text"))});
     QCOMPARE(window.dialogs->calls.size(), 1);
     QCOMPARE(window.dialogs->calls[0].text, QString("Please upload a PNG image."));
-    QCOMPARE(to_qstring(app.state().image), first);
+    QCOMPARE(to_qstring(app.state().image()), first);
 }
 
 void LoadingTest::thumbnailSize_data() {
@@ -239,7 +223,7 @@ void LoadingTest::refreshReadsTheFileAgain() {
     QCOMPARE(window.dialogs->calls[0].title, QString("Invalid image"));
     QCOMPARE(window.dialogs->calls[0].text,
              QString("Could not open image:\nNo such file or directory"));
-    QCOMPARE(to_qstring(app.state().image), file);
+    QCOMPARE(to_qstring(app.state().image()), file);
     QCOMPARE(app.settings()->status(), QString("↺  Reloaded: picture.png"));
 }
 

@@ -90,8 +90,9 @@ void ShortcutsTest::keysWorkTheirButtons() {
         QVERIFY(conversion_ended(app) && app.shows_result());
         app.settings()->set_status({});
     }
-    for (QWidget* focus : {static_cast<QWidget*>(by_text(app.settings(), "Hi Res")),
-                           static_cast<QWidget*>(app.settings()->findChild<QSpinBox*>())}) {
+    for (QWidget* focus :
+         {static_cast<QWidget*>(by_text(app.settings(), "Hi Res")),
+          static_cast<QWidget*>(by_description<QSpinBox>(app.settings(), "Max chars"))}) {
         focus->setFocus(Qt::TabFocusReason);
         window.dialogs->calls.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
@@ -100,7 +101,7 @@ void ShortcutsTest::keysWorkTheirButtons() {
         if (!asked.isEmpty()) QCOMPARE(window.dialogs->calls[0].kind, asked);
         QTRY_VERIFY(!app._converting());
         QTRY_COMPARE(app.settings()->status().left(status.size()), status);
-        QCOMPARE(to_qstring(app.state().image.filename()), picture);
+        QCOMPARE(to_qstring(app.state().image().filename()), picture);
         QCOMPARE(app.shows_result(), with_result);
     }
 }
@@ -113,7 +114,7 @@ void ShortcutsTest::convertKeyTakesTheNumberBeingTyped() {
     QVERIFY(QTest::qWaitForWindowActive(&app));
     load(app, pictures.write("picture.png", distinct_blocks({32, 16})));
     by_text(app.settings(), "Hi Res")->click();
-    auto* field = app.settings()->findChild<QSpinBox*>();
+    auto* field = by_description<QSpinBox>(app.settings(), "Max chars");
     field->setFocus(Qt::TabFocusReason);
     field->selectAll();
     QTest::keyClicks(field, "3");
