@@ -88,16 +88,15 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    earlier one. The image's block count must fit in -nchars.
   -optimise        Better picture under -nchars: optimise the charset (slower)
   -charset-in <file[@slot]>
-                   Fixed characters: a raw file of 8-byte characters or a
-                   .64c file, loaded as they are at slot (default: 0) on;
-                   blocks equal to one use it. -nchars is the set's size in
-                   slots; when fixed and reserved slots fill it, the picture
-                   is mapped onto the fixed characters alone
+                   Fixed characters, loaded as they are from slot on
+                   (default: 0): a raw file of 8-byte characters or a .64c
+                   file. Blocks equal to one use it; -optimise leaves them
+                   alone. -nchars is the set's size in slots; when fixed and
+                   reserved slots fill it, the picture is only mapped
   -reserve <A-B[,C-D...]>
-                   Keep these slots empty (e.g. 0-63 or 0-63,128-191)
+                   Keep these slots empty, e.g. 0-63 or 0-63,128-191
   -char-colour     One colour per character (HI, MC): every block shows its
-                   character's colour-RAM colour; also writes
-                   <prefix>_charcolours.bin, one colour per slot
+                   character's colour; also writes <prefix>_charcolours.*
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -113,7 +112,7 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
-  <prefix>_charcolours.bin/.asm  Colour per character  (if -char-colour)
+  <prefix>_charcolours.*     Colour of each character  (if -char-colour)
   <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
   <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
