@@ -157,6 +157,12 @@ class App : public QWidget {
     // status line; without a result, warns "Not converted".
     void _copy_command_line();
 
+    // ---- Fixed characters (app_charset.cpp) ----
+    // Asks for a file of characters and loads it as fixed.
+    void _load_fixed_characters();
+    // Makes the file's characters the fixed ones, or shows why it cannot and changes nothing.
+    void _load_fixed_characters_path(const std::filesystem::path& path);
+
     // ---- Preferences and About ----
     void _show_prefs();
     void _show_about();
@@ -198,6 +204,10 @@ class App : public QWidget {
     void _on_file_changed();
     // The file is gone: a warning on the status line; the picture stays as loaded.
     void _on_file_gone();
+    // The same for the file of the fixed characters: read again and converted again as the
+    // picture is, or a warning on the status line.
+    void _on_fixed_file_changed();
+    void _on_fixed_file_gone();
 
     // ---- Conversion ----
     // The settings a conversion starts with, read now; throws std::invalid_argument when the

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app.h"
+#include "charset_group.h"
 #include "command_line.h"
 #include "settings_panel.h"
 #include "tessel/editor_exports.h"
@@ -40,6 +41,7 @@ void App::_copy_command_line() {
                            .project = _last_saved_project(),
                            .prg = _prg_allowed(),
                            .prg_border = std::nullopt,
+                           .charset_file = _settings->charset_group()->file(),
                            .output = {}};
     if (const int border = _resolve_border_colour(); border != _state.result->background())
         input.prg_border = border;

@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "app.h"
+#include "charset_group.h"
 #include "crop_bar.h"
 #include "output_layers.h"
 #include "picture_canvas.h"
@@ -91,6 +92,8 @@ void App::_refresh_tabs() {
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
     _preview->sheet_canvas()->set_picture(to_qimage(_state.result->render_sheet(false, only)));
+    _preview->sheet_canvas()->set_cell_marks(
+        sheet_marks(_state.result->charset_slots, _sheet_chars));
     // The worker has formatted the whole result's texts; others are made here.
     const ExportOptions options = _export_options();
     const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)

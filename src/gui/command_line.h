@@ -35,6 +35,8 @@ struct CommandLineInput {
     // The border of the executable and of a Petmate screen when it is not the result's
     // background.
     std::optional<int> prg_border;
+    // The file the fixed characters were loaded from (settings.fixed); empty without them.
+    std::filesystem::path charset_file;
     // Where the files go: a path whose name, without its extension, begins their names (as
     // the command line reads -o); empty: beside the picture.
     std::filesystem::path output;

@@ -148,9 +148,11 @@ void WindowTest::startState_data() {
     row("MC1", " 2: red");
     row("swatches", "#000000 #ffffff #68372b #70a4b2 #ffffff #68372b");
     row("labels shown",
-        "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
+        "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|"
+        "at slot|No fixed characters|Reserved slots:|");
     row("buttons shown",
-        "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|"
+        "Open PNG…|Refresh|Load fixed characters…|Clear|Guess MC colours|Convert|"
+        "Export C64 executable|"
         "Save CharPad project (.ctm)…|Save Petmate workspace (.petmate)…|Copy command line|"
         "Preferences|About");
     row("max chars", "256");
@@ -316,7 +318,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 22);  // 12 in the panel, 8 save buttons, 2 in the crop bar
+    QCOMPARE(buttons.size(), 24);  // 14 in the panel, 8 save buttons, 2 in the crop bar
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
@@ -332,9 +334,9 @@ void WindowTest::missingIconsLeaveTextOnlyButtonsAndAreNotRetried() {
         QVERIFY2(button->icon().isNull(), qPrintable(button->text()));
         QVERIFY(!button->text().isEmpty());
     }
-    const std::map<std::string, int> once = {{"bulb", 1}, {"copy", 1},    {"crop", 1},
-                                             {"gear", 1}, {"info", 1},    {"joystick", 1},
-                                             {"play", 1}, {"refresh", 1}, {"save", 1}};
+    const std::map<std::string, int> once = {
+        {"bulb", 1}, {"copy", 1},     {"crop", 1}, {"folder", 1},  {"gear", 1},
+        {"info", 1}, {"joystick", 1}, {"play", 1}, {"refresh", 1}, {"save", 1}};
     QCOMPARE(asked, once);
     // A text-only button still works.
     by_text(window.app.get(), "Convert")->click();
