@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 
 # Bash completion of tesselrun: its options, the words of the options with fixed choices, PNG
-# pictures after -i and palette names or files after -palette. Installed as
+# pictures after -i, palette names or files after -palette, any file after -o and -charset-in
+# (fonts come as .64c, .bin, .chr, ...). Installed as
 # share/bash-completion/completions/tesselrun. The options are those of "tesselrun -h" and the
 # words those the program accepts: the tests "docs" (scripts/check-docs.sh) and
 # "CliCompletion.*" fail when they differ.
 
 _tesselrun_options="-i -s -g -bg -mc0 -mc1 -bg1 -bg2 -bg3 -palette -nchars -unrestricted -d -f
     -asm -o -crop -fit -size -aspect -filter -1to1 -optimise -inline -compress -c64 -c64-border
-    -delay -img -h -version --version"
+    -delay -img -h -version --version -charset-in -reserve -char-colour"
 
 # Offers the words that start as the current word does, in the letter case it started in
 # (the program takes them in any case).
@@ -57,12 +58,12 @@ _tesselrun() {
     -bg | -mc0 | -mc1 | -bg1 | -bg2 | -bg3 | -c64-border)
         _tesselrun_words "$cur" "$(echo {0..15})"
         ;;
-    -o)
+    -o | -charset-in)
         local IFS=$'\n'
         COMPREPLY=($(compgen -f -- "$cur"))
         compopt -o filenames 2>/dev/null
         ;;
-    -nchars | -crop | -delay) ;; # a number or numbers: nothing to offer
+    -nchars | -crop | -delay | -reserve) ;; # a number or numbers: nothing to offer
     *) _tesselrun_words "$cur" "$_tesselrun_options" ;;
     esac
 }

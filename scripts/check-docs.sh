@@ -5,8 +5,9 @@
 # "tesselrun --version" and "-version" print the version the page shows; the page renders
 # without a warning and names every option of "tesselrun -h"; the completion, sourced into
 # bash and asked as bash asks it, offers exactly those options, after -d the methods that
-# the program names when it refuses one, after -i the PNG pictures and folders, and after
-# -palette the palette files. Reports every difference before failing.
+# the program names when it refuses one, after -i the PNG pictures and folders, after
+# -palette the palette files, and after -charset-in every file. Reports every difference
+# before failing.
 # Usage: scripts/check-docs.sh TESSELRUN MANUAL_PAGE BASH_COMPLETION
 set -eu
 if [ $# -ne 3 ]; then
@@ -105,6 +106,10 @@ compare "tesselrun -i" "$tmp/expected" "$tmp/offered"
 echo mine.vpl >"$tmp/expected"
 (cd "$tmp/pictures" && offers -palette mi) >"$tmp/offered"
 compare "tesselrun -palette mi" "$tmp/expected" "$tmp/offered"
+# A font has no one extension: every file, and the folders.
+printf '%s\n' mine.vpl notes.md pic.png sub >"$tmp/expected"
+(cd "$tmp/pictures" && offers -charset-in "") >"$tmp/offered"
+compare "tesselrun -charset-in" "$tmp/expected" "$tmp/offered"
 
 if [ "$failures" -ne 0 ]; then
     exit 1

@@ -9,6 +9,7 @@
 
 #include "tessel/blocks.h"
 #include "tessel/c64.h"
+#include "tessel/charset_slots.h"
 #include "tessel/image.h"
 #include "tessel/palette.h"
 #include "tessel/settings.h"
@@ -36,13 +37,21 @@ struct ConversionResult {
     int img_h = 0;
     int chars_x = 0;
     int chars_y = 0;
-    int n_chars = 0;  // the size of charset
+    // The slots the character set file holds: 0 up to the highest fixed or new slot.
+    int n_chars = 0;
 
-    std::vector<Pattern> charset;      // in order of creation: a character's number
-    std::vector<int> char_map;         // per block: its character number
+    // A character's number is its slot. Without fixed characters and reserved slots the
+    // characters fill the slots in order of creation.
+    std::vector<Pattern> charset;      // per slot below n_chars; reserved and free ones zero
+    std::vector<int> char_map;         // per block: its character's slot
     std::vector<ColourInfo> block_ci;  // per block
-    std::vector<int> first_block;      // per character: the block whose pattern created it
+    std::vector<int> first_block;      // per slot: the block whose pattern created it
     std::vector<int> d800_map;         // per block: fg in HI and ECM, d800 in MC
+    CharsetSlots charset_slots;        // what each of the set's max_chars slots holds
+    // One colour per character: char_colours holds, per slot below n_chars, the colour of
+    // every block that draws it (fg in HI, d800 in MC; -1 where no block draws it).
+    bool char_colour = false;
+    std::vector<int> char_colours;
 
     RgbImage output_img;   // the picture as the C64 shows the result
     RgbImage charset_img;  // the character sheet, inline as asked, unfiltered
@@ -79,6 +88,9 @@ struct ConversionResult {
     std::vector<int> encoded_char_map() const;
     // The colour-RAM value of every block: d800_map, with the multicolour flag in MC.
     std::vector<int> exported_d800_map() const;
+    // With one colour per character, the colour-RAM value of every slot below n_chars, as
+    // exported_d800_map gives it for the blocks that draw it; 0 for a slot no block draws.
+    std::vector<int> exported_char_colours() const;
 };
 
 // ---- The colour-RAM rule ----

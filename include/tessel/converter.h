@@ -200,6 +200,8 @@ class Converter {
     // without the final line end.
     std::string char_map_text(const ExportOptions& options = {}) const;
     std::string d800_map_text(const ExportOptions& options = {}) const;
+    // With one colour per character, the text of the character colours file.
+    std::string char_colours_text(const ExportOptions& options = {}) const;
 
     // ---- Exports: every file written whole or not at all; all refuse without a result ----
 
@@ -213,6 +215,11 @@ class Converter {
     // The exported D800 map of the crop, packed when options.compress_d800 is set.
     void save_d800_map(const std::filesystem::path& path, ExportFormat format,
                        const ExportOptions& options = {}) const;
+    // With one colour per character: the colour-RAM value of every slot of the character set
+    // (0 where no block draws one), never cropped. Throws ConversionError for a result
+    // without one colour per character.
+    void save_char_colours(const std::filesystem::path& path, ExportFormat format,
+                           const ExportOptions& options = {}) const;
     // With a border colour (a palette index, clamped), the picture is framed by the C64
     // border (ScreenSpec::BORDER pixels on every side) in that colour.
     void save_output_png(const std::filesystem::path& path,

@@ -11,6 +11,7 @@
 
 #include "tessel/blocks.h"
 #include "tessel/c64.h"
+#include "tessel/charset_slots.h"
 #include "tessel/crop.h"
 #include "tessel/settings.h"
 
@@ -22,6 +23,9 @@ struct PrgDisplay {
     // $D021-$D024: HI {bg, 0, 0, 0}, MC {bg, mc0, mc1, 0}, ECM its four backgrounds.
     std::array<int, c64::ECM_BACKGROUNDS> backgrounds{};
     std::vector<Pattern> charset;  // in screen-code order
+    // What its slots hold; reserved slots stay untouched by the program's filler. Empty:
+    // every character of charset is in use.
+    CharsetSlots charset_slots;
 
     friend bool operator==(const PrgDisplay&, const PrgDisplay&) = default;
 };

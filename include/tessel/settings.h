@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessel/c64.h"
+#include "tessel/charset_slots.h"
 #include "tessel/palette.h"
 #include "tessel/scaling.h"
 
@@ -120,6 +122,22 @@ struct ConversionSettings {
     // holds the same data, with those pictures left empty; a front end that only writes
     // data saves their drawing.
     bool draw_pictures = true;
+    // Characters loaded as they are, at their slots of the set (max_chars slots): never
+    // changed, drawing every block of their pattern, substitutes like any other once the set
+    // is full. New characters take the lowest free slots.
+    FixedCharacters fixed{};
+    // Slots kept empty: no character is put there and no block points there.
+    std::vector<SlotRange> reserved{};
+    // HI and MC: every character has one colour-RAM colour, shown by every block that draws
+    // it; a block of the same pattern in another colour takes a copy of it while there is
+    // room.
+    bool char_colour = false;
 };
+
+// Whether a mode can give every character one colour: colour RAM carries it in HI and MC;
+// ECM's characters are few and its colours ride on the background selector.
+constexpr bool char_colour_possible(ScreenMode mode) {
+    return mode != ScreenMode::ECM;
+}
 
 }  // namespace tessel

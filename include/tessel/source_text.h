@@ -32,6 +32,7 @@ struct SourceData {
 inline constexpr std::string_view CHARSET_LABEL = "charset_data";
 inline constexpr std::string_view CHARACTER_MAP_LABEL = "character_map";
 inline constexpr std::string_view D800_MAP_LABEL = "d800_map";
+inline constexpr std::string_view CHAR_COLOURS_LABEL = "char_colours";
 
 // The three blocks of an export. The maps are the lists as they are exported: the encoded
 // character map and the exported D800 map of the kept columns x rows blocks, the D800 map
@@ -39,6 +40,8 @@ inline constexpr std::string_view D800_MAP_LABEL = "d800_map";
 SourceData charset_source(std::span<const Pattern> charset);
 SourceData character_map_source(std::span<const int> encoded_map, int columns, int rows);
 SourceData d800_map_source(std::span<const int> exported_d800, int columns, int rows, bool packed);
+// With one colour per character: the colour-RAM value of every slot of the character set.
+SourceData char_colours_source(std::span<const int> exported_colours);
 
 // The header lines in the syntax's comment form, the last one empty. The header always
 // describes the whole conversion, also when the data below it are cropped.

@@ -22,6 +22,7 @@
 #include "cli_arguments.h"
 #include "project_files.h"
 #include "tessel/c64_program.h"
+#include "tessel/charset_slots.h"
 #include "tessel/converter.h"
 #include "tessel/errors.h"
 #include "tessel/file_io.h"
@@ -86,6 +87,16 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    its own charset slot, even if its pattern duplicates an
                    earlier one. The image's block count must fit in -nchars.
   -optimise        Better picture under -nchars: optimise the charset (slower)
+  -charset-in <file[@slot]>
+                   Fixed characters, loaded as they are from slot on
+                   (default: 0): a raw file of 8-byte characters or a .64c
+                   file. Blocks equal to one use it; -optimise leaves them
+                   alone. -nchars is the set's size in slots; when fixed and
+                   reserved slots fill it, the picture is only mapped
+  -reserve <A-B[,C-D...]>
+                   Keep these slots empty, e.g. 0-63 or 0-63,128-191
+  -char-colour     One colour per character (HI, MC): every block shows its
+                   character's colour; also writes <prefix>_charcolours.*
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -101,6 +112,7 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charset.bin/.asm   Charset data
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
+  <prefix>_charcolours.*     Colour of each character  (if -char-colour)
   <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
   <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
@@ -207,13 +219,26 @@ std::optional<std::string> make_output_folder(const RunSettings& s) {
     return "Could not create the output folder " + folder.string() + ": " + error.message();
 }
 
+// ", 64 fixed from slot 0, reserved 200-255, 1 colour per character" for the options that
+// fit the set into a game's; nothing without them.
+std::string charset_plan_text(const ConversionSettings& conversion) {
+    std::string text;
+    if (!conversion.fixed.empty())
+        text += ", " + std::to_string(conversion.fixed.patterns.size()) + " fixed from slot " +
+                std::to_string(conversion.fixed.slot);
+    if (!conversion.reserved.empty()) text += ", reserved " + slot_ranges_text(conversion.reserved);
+    if (conversion.char_colour) text += ", 1 colour per character";
+    return text;
+}
+
 // "Converting {what}(MC, dither=None, max_chars=256)…", said before the work starts.
 void say_converting(const std::string& what, const ConversionSettings& conversion) {
     say("Converting " + what + "(" + mode_name(conversion) +
         ", dither=" + std::string(dither_method_name(conversion.dither)) + ", max_chars=" +
         std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
         (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
-        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) + ")…");
+        (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) +
+        charset_plan_text(conversion) + ")…");
     std::cout << std::flush;
 }
 
@@ -232,6 +257,16 @@ CensusedPictures read_pictures(const RunSettings& s) {
 // The converted pictures and the summary of the conversion: one picture's size, or the
 // pictures' number.
 std::string summary_line(const ConversionSet& set) {
+    const ConversionResult& first = set.pictures.front();
+    // A set shared with fixed characters or reserved slots, or coloured per character, is
+    // told slot by slot.
+    if (first.charset_slots.planned() || first.char_colour) {
+        const std::string what =
+            set.pictures.size() > 1
+                ? std::to_string(set.pictures.size()) + " pictures"
+                : std::to_string(first.img_w) + "×" + std::to_string(first.img_h);
+        return "  " + what + ": " + slots_summary(first.charset_slots, first.char_colour);
+    }
     if (set.pictures.size() > 1)
         return "  " + std::to_string(set.pictures.size()) + " pictures, " +
                std::to_string(set.n_chars()) + " unique chars shared";
@@ -285,6 +320,10 @@ void write_files(ConversionSet&& set, const RunSettings& s,
     if (!s.project) {
         converter.save_charset(s.prefix + "_charset" + ext, s.format, s.exports);
         saved.add(s.prefix + "_charset" + ext);
+        if (s.conversion.char_colour) {
+            converter.save_char_colours(s.prefix + "_charcolours" + ext, s.format, s.exports);
+            saved.add(s.prefix + "_charcolours" + ext);
+        }
         if (several) saved.say_line();
     }
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {

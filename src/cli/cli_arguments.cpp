@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "tessel/character_file.h"
+#include "tessel/charset_slots.h"
 #include "tessel/choice_table.h"
 #include "tessel/errors.h"
 #include "tessel/image.h"
@@ -176,6 +178,88 @@ bool looks_like_option(std::string_view arg) {
     return arg.size() > 1 && arg.front() == '-' && (arg[1] < '0' || arg[1] > '9');
 }
 
+// -charset-in FILE[@SLOT]: a word that names a file as it stands is the file, else the text
+// after its last '@' is the slot.
+struct CharsetIn {
+    std::string file;
+    std::optional<std::string> slot;
+};
+
+CharsetIn split_charset_in(const std::string& word) {
+    std::error_code error;
+    const std::size_t at = word.rfind('@');
+    if (at == std::string::npos || std::filesystem::exists(word, error)) return {word, {}};
+    return {word.substr(0, at), word.substr(at + 1)};
+}
+
+// The wording of a character file that cannot be loaded, after "-charset-in: ".
+std::string character_file_message(const CharacterFileError& e) {
+    if (e.kind == CharacterFileError::Kind::Unreadable)
+        return "cannot read '" + e.path + "': " + e.reason;
+    return "'" + e.path + "' holds " + std::to_string(e.bytes) +
+           " bytes, not a whole number of 8-byte characters";
+}
+
+// The wording of a plan of slots that cannot be.
+std::string slot_plan_message(const SlotPlanError& e, std::string_view reserve_typed) {
+    switch (e.kind) {
+        case SlotPlanError::Kind::FixedOutside:
+            return "-charset-in: " + std::to_string(e.count) + " characters from slot " +
+                   std::to_string(e.slot) + " do not fit in a set of " + std::to_string(e.size) +
+                   " slots";
+        case SlotPlanError::Kind::ReservedOutside:
+            break;
+        case SlotPlanError::Kind::Overlap:
+            return "-reserve and -charset-in overlap at slot " + std::to_string(e.slot);
+        case SlotPlanError::Kind::NoRoom:
+            return "-reserve leaves no slot for the picture";
+    }
+    return "-reserve must be slot ranges such as 0-63 or 0-63,128-191 within 0-" +
+           std::to_string(e.size - 1) + " (got '" + std::string(reserve_typed) + "')";
+}
+
+// -charset-in, -reserve and -char-colour, for a set of conversion.max_chars slots; the error
+// text of the first that is refused.
+std::optional<std::string> read_charset_plan(const Arguments& args, RunSettings& s) {
+    ConversionSettings& conversion = s.conversion;
+    const int size = conversion.max_chars;
+    const std::string last_slot = std::to_string(size - 1);
+    if (const auto word = args.value("-charset-in")) {
+        const CharsetIn in = split_charset_in(*word);
+        if (in.slot) {
+            const auto slot = parse_integer(*in.slot);
+            if (!slot || slot->value < 0 || slot->value >= size ||
+                in.slot->find_first_not_of("0123456789") != std::string::npos)
+                return "-charset-in slot must be a whole number from 0 to " + last_slot +
+                       " (got '" + *in.slot + "')";
+            conversion.fixed.slot = static_cast<int>(slot->value);
+        }
+        try {
+            conversion.fixed.patterns = read_character_file(in.file);
+        } catch (const CharacterFileError& e) {
+            return "-charset-in: " + character_file_message(e);
+        }
+        s.charset_in = in.file;
+    }
+    const std::string reserve = args.value_or("-reserve", "");
+    if (!reserve.empty()) {
+        const auto ranges = parse_slot_ranges(reserve);
+        if (!ranges)
+            return "-reserve must be slot ranges such as 0-63 or 0-63,128-191 within 0-" +
+                   last_slot + " (got '" + reserve + "')";
+        conversion.reserved = *ranges;
+    }
+    try {
+        plan_slots(size, conversion.fixed, conversion.reserved);
+    } catch (const SlotPlanError& e) {
+        return slot_plan_message(e, reserve);
+    }
+    conversion.char_colour = args.has("-char-colour");
+    if (conversion.char_colour && !char_colour_possible(conversion.mode))
+        return "-char-colour works in HI and MC modes only";
+    return std::nullopt;
+}
+
 ReadSettings failed(ReadSettings read, std::string error) {
     read.error = std::move(error);
     return read;
@@ -308,6 +392,7 @@ ReadSettings read_settings(const Arguments& args) {
         conversion.max_chars = c64::MAX_CHARS;
     }
     conversion.max_chars = applied_budget(conversion.mode, conversion.max_chars);
+    if (auto problem = read_charset_plan(args, s)) return failed(std::move(read), *problem);
 
     const auto* format = find_word(FORMAT_WORDS, args.value_or("-f", "b"));
     if (!format)
@@ -384,6 +469,8 @@ ReadSettings read_settings(const Arguments& args) {
     conversion.optimise = args.has("-optimise");
     if (conversion.optimise && conversion.one_to_one)
         read.notes.push_back("  note: -optimise has no effect with -1to1");
+    else if (conversion.optimise && conversion.char_colour)
+        read.notes.push_back("  note: -optimise has no effect with -char-colour");
     conversion.inline_sheet = args.has("-inline");
     s.exports.compress_d800 = args.has("-compress");
     s.c64 = args.has("-c64");

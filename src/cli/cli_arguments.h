@@ -27,14 +27,41 @@ struct OptionInfo {
 // Every option the command line knows. Reading the settings names options only through
 // ValueOption and Switch, which accept the words of this table alone.
 inline constexpr OptionInfo OPTIONS[] = {
-    {"-i", true},         {"-s", true},       {"-g", true},          {"-bg", true},
-    {"-mc0", true},       {"-mc1", true},     {"-bg1", true},        {"-bg2", true},
-    {"-bg3", true},       {"-palette", true}, {"-nchars", true},     {"-unrestricted", false},
-    {"-d", true},         {"-f", true},       {"-asm", true},        {"-o", true},
-    {"-crop", true},      {"-fit", true},     {"-size", true},       {"-aspect", true},
-    {"-filter", true},    {"-1to1", false},   {"-optimise", false},  {"-inline", false},
-    {"-compress", false}, {"-c64", false},    {"-c64-border", true}, {"-delay", true},
-    {"-img", false},      {"-h", false},      {"-version", false},   {"--version", false},
+    {"-i", true},
+    {"-s", true},
+    {"-g", true},
+    {"-bg", true},
+    {"-mc0", true},
+    {"-mc1", true},
+    {"-bg1", true},
+    {"-bg2", true},
+    {"-bg3", true},
+    {"-palette", true},
+    {"-nchars", true},
+    {"-unrestricted", false},
+    {"-d", true},
+    {"-f", true},
+    {"-asm", true},
+    {"-o", true},
+    {"-crop", true},
+    {"-fit", true},
+    {"-size", true},
+    {"-aspect", true},
+    {"-filter", true},
+    {"-1to1", false},
+    {"-optimise", false},
+    {"-inline", false},
+    {"-compress", false},
+    {"-c64", false},
+    {"-c64-border", true},
+    {"-delay", true},
+    {"-img", false},
+    {"-h", false},
+    {"-version", false},
+    {"--version", false},
+    {"-charset-in", true},
+    {"-reserve", true},
+    {"-char-colour", false},
 };
 
 // The index of a word in OPTIONS; -1 for a word that is no option. An index, not a pointer:
@@ -113,7 +140,8 @@ struct RunSettings {
     int c64_border = -1;  // below 0: the background
     bool c64 = false;
     bool img = false;
-    int delay = 0;  // fiftieths of a second per picture in the player; 0: until a key
+    int delay = 0;           // fiftieths of a second per picture in the player; 0: until a key
+    std::string charset_in;  // the file of the fixed characters, as given; empty for none
 
     bool several() const { return inputs.size() > 1; }
     // What the names of picture index's own files start with: the prefix, and with several

@@ -45,7 +45,7 @@ IndexBlock index_block_at(std::span<const std::uint8_t> indices, int width, int 
 // The blocks in chunks: any thread processes a chunk, the calling thread takes the chunks
 // over in order. While the set grows, chunks are processed at most WINDOW_PER_THREAD chunks
 // per thread ahead of the one taken over, so that few blocks processed before the set was
-// full are left for the calling thread to substitute.
+// settled are left for the calling thread to substitute.
 class BlockPass {
   public:
     BlockPass(ConversionResult& r, const RgbImage& image, std::span<const std::uint8_t> nearest,
@@ -58,8 +58,8 @@ class BlockPass {
           _chunk_size(std::clamp(_total / (threads * CHUNKS_PER_THREAD), MIN_CHUNK, MAX_CHUNK)),
           _chunks((_total + _chunk_size - 1) / _chunk_size),
           _window(threads * WINDOW_PER_THREAD),
-          _window_end(characters.full() ? _chunks : _window),
-          _frozen_after(characters.full() ? -1 : NOT_FROZEN),
+          _window_end(characters.settled() ? _chunks : _window),
+          _frozen_after(characters.settled() ? -1 : NOT_FROZEN),
           _done(static_cast<std::size_t>(_chunks), 0),
           _patterns(static_cast<std::size_t>(_total)),
           _characters(static_cast<std::size_t>(_total), UNCHOSEN),
@@ -181,12 +181,12 @@ class BlockPass {
     }
 
     void _choose(int i) {
-        const ColourInfo& ci = _r.block_ci[i];
+        ColourInfo& ci = _r.block_ci[i];
         int character = _characters[i];
         if (character == UNCHOSEN) {
-            const bool was_full = _table.full();
+            const bool was_settled = _table.settled();
             character = _table.choose(_patterns[i], ci, {_picture, i}, _scratch);
-            if (!was_full && _table.full()) {
+            if (!was_settled && _table.settled()) {
                 std::lock_guard lock(_mutex);
                 _frozen_after = i;
                 _window_end = _chunks;
@@ -220,7 +220,7 @@ class BlockPass {
     std::condition_variable _finished;   // a chunk is done, or a worker failed
     int _next = 0;                       // the next chunk to claim
     int _window_end;                     // chunks below it may be claimed
-    int _frozen_after;  // the block that filled the set; -1 when it was full before
+    int _frozen_after;  // the block that settled the set; -1 when it was settled before
     bool _stop = false;
     std::exception_ptr _error;
     std::vector<char> _done;  // per chunk

@@ -22,9 +22,9 @@ namespace tessel {
 //
 // Blocks are processed on the engine's threads as well as the calling thread, but characters
 // are chosen in block order on the calling thread, which also reports progress after every
-// block; so the result is the same on any number of threads. Once the budget is full the
-// character set no longer changes, and the other threads also choose the substitutes of the
-// blocks they process. A progress callback that throws stops them; the exception passes on
+// block; so the result is the same on any number of threads. Once the collection is settled
+// the character set no longer changes, and the other threads also choose the substitutes of
+// the blocks they process. A progress callback that throws stops them; the exception passes on
 // once they have all finished.
 //
 // nearest, when not empty, holds the nearest palette colour of every pixel of image, which

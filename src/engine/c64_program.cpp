@@ -19,6 +19,7 @@ PrgDisplay prg_display_of(const ConversionResult& result) {
     display.mode = result.mode;
     display.backgrounds = result.vic_backgrounds();
     display.charset = result.charset;
+    if (result.charset_slots.planned()) display.charset_slots = result.charset_slots;
     return display;
 }
 

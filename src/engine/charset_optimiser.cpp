@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -284,6 +285,8 @@ void check(const CharsetProblem& p) {
     if (p.pictures.empty()) fail("no pictures");
     if (p.budget < 1) fail("budget below 1");
     if (p.charset.empty()) fail("no characters");
+    if (p.fixed < 0 || p.fixed > static_cast<int>(p.charset.size()))
+        fail("fixed characters out of range");
     for (const CharsetPicture& picture : p.pictures) {
         if (picture.chars_x < 1 || picture.chars_y < 1) fail("empty grid");
         const std::size_t blocks = static_cast<std::size_t>(picture.chars_x) * picture.chars_y;
@@ -315,13 +318,21 @@ int neighbour_grid_width(std::span<const CharsetPicture> pictures) {
                : 1;
 }
 
-int distinct_patterns(std::span<const Pattern> patterns) {
-    std::vector<std::uint64_t> keys;
+// The number of distinct patterns that are none of the fixed ones.
+int distinct_patterns(std::span<const Pattern> patterns, std::span<const Pattern> fixed) {
+    std::vector<std::uint64_t> keys, fixed_keys;
     keys.reserve(patterns.size());
     for (const Pattern& pattern : patterns)
         keys.push_back(pattern_key(pattern));
+    for (const Pattern& pattern : fixed)
+        fixed_keys.push_back(pattern_key(pattern));
     std::sort(keys.begin(), keys.end());
-    return static_cast<int>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::sort(fixed_keys.begin(), fixed_keys.end());
+    std::vector<std::uint64_t> own;
+    std::set_difference(keys.begin(), keys.end(), fixed_keys.begin(), fixed_keys.end(),
+                        std::back_inserter(own));
+    return static_cast<int>(own.size());
 }
 
 class Optimiser {
@@ -588,9 +599,10 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
     std::vector<char> kept(_char.size(), 0);
     const auto eligible = [&](int c) {
         const auto members = _members(c);
-        return !kept[c] && c != _blank && std::none_of(members.begin(), members.end(), [&](int m) {
-            return _choice[m].second < 0 || recycled[_choice[m].second];
-        });
+        return !kept[c] && c != _blank && c >= _p.fixed &&
+               std::none_of(members.begin(), members.end(), [&](int m) {
+                   return _choice[m].second < 0 || recycled[_choice[m].second];
+               });
     };
     int count = 0;
     std::size_t next_char = 0;
@@ -621,7 +633,8 @@ int Optimiser::_recycle(std::vector<char>& recycled) {
 int Optimiser::_rebuild(const std::vector<char>& recycled) {
     int count = 0;
     for (int c = 0; c < _chars(); ++c) {
-        if (recycled[c] || c == _blank || _member_start[c] == _member_start[c + 1]) continue;
+        if (recycled[c] || c == _blank || c < _p.fixed || _member_start[c] == _member_start[c + 1])
+            continue;
         const SumTable& sum = _sum[c];
         Nibbles best = _char[c];
         if (_p.shapes == CharacterShapes::Free) {
@@ -649,7 +662,9 @@ int Optimiser::_rebuild(const std::vector<char>& recycled) {
 }
 
 std::optional<OptimisedCharset> Optimiser::run() {
-    if (distinct_patterns(_own) <= applied_budget(_p.mode, _p.budget)) return std::nullopt;
+    const std::span<const Pattern> fixed = _p.charset.first(static_cast<std::size_t>(_p.fixed));
+    if (distinct_patterns(_own, fixed) <= applied_budget(_p.mode, _p.budget) - _p.fixed)
+        return std::nullopt;
     _init_colours();
     for (const Pattern& pattern : _p.charset)
         _char.push_back(nibbles_of(pattern));
@@ -703,16 +718,28 @@ OptimisedCharset Optimiser::_result(const Snapshot& best, std::int64_t error_bef
             origin_of.push_back({k, i});
     }
     std::unordered_map<std::uint64_t, int> number;
+    for (int c = 0; c < _p.fixed; ++c) {
+        number.emplace(pattern_key(_p.charset[c]), c);
+        out.charset.push_back(_p.charset[c]);
+        out.first_use.push_back({-1, 0});
+    }
     for (int b = 0; b < _blocks; ++b) {
         const auto [picture, block] = origin_of[b];
-        const Pattern pattern = pattern_of(best.chars[best.char_map[b]]);
+        // A fixed character draws its blocks as it is, even when a new one has its pattern.
+        const int drawn = best.char_map[b];
+        const Pattern pattern =
+            drawn < _p.fixed ? _p.charset[drawn] : pattern_of(best.chars[drawn]);
         const auto [found, added] =
-            number.emplace(pattern_key(pattern), static_cast<int>(out.charset.size()));
+            drawn < _p.fixed
+                ? std::pair{number.end(), false}
+                : number.emplace(pattern_key(pattern), static_cast<int>(out.charset.size()));
+        const int character = drawn < _p.fixed ? drawn : found->second;
         if (added) {
             out.charset.push_back(pattern);
             out.first_use.push_back(origin_of[b]);
         }
-        out.char_maps[picture][block] = found->second;
+        if (out.first_use[character].picture < 0) out.first_use[character] = origin_of[b];
+        out.char_maps[picture][block] = character;
         if (_p.mode == ScreenMode::MC)
             out.block_ci[picture][block].d800 = recorded_d800(pattern, _colours[b][3]);
     }

@@ -73,13 +73,17 @@ struct CharsetProblem {
     std::span<const Pattern> charset;
     // The character budget (ECM: at most c64::ECM_MAX_CHARS, lowered to it if larger).
     int budget = 0;
+    // The first `fixed` characters are fixed: they stay as they are, keep their numbers and
+    // are never given away, though blocks may move to and from them.
+    int fixed = 0;
     CharacterShapes shapes = CharacterShapes::Free;
     // The colours the errors are measured in: the conversion's palette.
     Palette palette;
 };
 
 struct OptimisedCharset {
-    // At most budget characters, numbered in order of first use, no two alike. The blank
+    // At most budget characters: the fixed ones first, as given (first_use {-1, 0} for one no
+    // block draws), then the others in order of first use, none like an earlier one. The blank
     // character (eight zero bytes) of a full set (64 in ECM, 256 otherwise) is kept, last if
     // no block draws it any more, so that a result the .prg export could fill around stays
     // one it can.

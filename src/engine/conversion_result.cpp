@@ -96,6 +96,14 @@ std::vector<int> ConversionResult::exported_d800_map() const {
     return exported;
 }
 
+std::vector<int> ConversionResult::exported_char_colours() const {
+    std::vector<int> exported;
+    exported.reserve(char_colours.size());
+    for (int colour : char_colours)
+        exported.push_back(colour < 0 ? 0 : colour_ram_value(mode, colour));
+    return exported;
+}
+
 int colour_ram_colour(ScreenMode mode, const ColourInfo& ci) {
     return mode == ScreenMode::MC ? ci.d800 : ci.fg;
 }

@@ -26,13 +26,36 @@ std::vector<int> first_blocks_in(const ConversionResult& r,
     return first;
 }
 
+// Slots no block made a character in (fixed ones, and those left empty) take the first block
+// that draws them, else block 0 of the first picture.
+void fill_origins(ConversionSet& set) {
+    std::vector<CharacterOrigin>& origins = set.origins;
+    for (int k = 0; k < static_cast<int>(set.pictures.size()); ++k) {
+        const ConversionResult& r = set.pictures[k];
+        for (int i = 0; i < r.blocks(); ++i) {
+            CharacterOrigin& origin = origins[static_cast<std::size_t>(r.char_map[i])];
+            if (origin.picture < 0) origin = {k, i};
+        }
+    }
+    for (CharacterOrigin& origin : origins)
+        if (origin.picture < 0) origin = {0, 0};
+}
+
 }  // namespace
 
-void finish_set(ConversionSet& set, const std::vector<Pattern>& charset) {
+void finish_set(ConversionSet& set, FinishedCharset finished) {
+    const std::size_t span = static_cast<std::size_t>(finished.slots.span());
+    finished.charset.resize(span);
+    set.origins.resize(span);
+    fill_origins(set);
+    const bool char_colour = set.pictures.front().char_colour;
+    if (char_colour) finished.colours.resize(span);
     for (int k = 0; k < static_cast<int>(set.pictures.size()); ++k) {
         ConversionResult& r = set.pictures[k];
-        r.charset = charset;
-        r.n_chars = static_cast<int>(charset.size());
+        r.charset = finished.charset;
+        r.n_chars = static_cast<int>(span);
+        r.charset_slots = finished.slots;
+        if (char_colour) r.char_colours = finished.colours;
         r.first_block = first_blocks_in(r, set.origins, k);
     }
 }

@@ -50,6 +50,10 @@ ConversionResult start_result(const ConversionSettings& settings) {
     for (int colour : r.ecm_bgs)
         Palette::check_index("An ECM background", colour);
     check_scaling(settings.scaling);
+    if (settings.char_colour && !char_colour_possible(r.mode))
+        throw ConversionError("One colour per character works in HI and MC modes only.");
+    r.char_colour = settings.char_colour;
+    r.charset_slots = plan_slots(r.max_chars, settings.fixed, settings.reserved);
     return r;
 }
 
@@ -106,10 +110,39 @@ RgbImage padded_picture(ScaledPicture& picture, ConversionResult& r) {
     return padded;
 }
 
+// "1:1 conversion needs one character per block — " and what does not fit.
+ConversionError one_to_one_error(const std::string& what) {
+    return ConversionError("1:1 conversion needs one character per block — " + what + ".");
+}
+
+// " but only F of the N slots are free": what a set with fixed or reserved slots has left.
+std::string free_slots_text(const ConversionResult& r) {
+    const int free = r.charset_slots.count(SlotUse::Free);
+    return " but only " + std::to_string(free) + " of the " + std::to_string(r.max_chars) +
+           " slots are free";
+}
+
+// 1:1 mode, new characters past the free slots: this picture needs `own` of them, and
+// with the pictures before it `total`.
+ConversionError one_to_one_shortfall(const ConversionResult& r, int own, int total) {
+    if (own == total || own > r.charset_slots.count(SlotUse::Free))
+        return one_to_one_error("this image needs " + std::to_string(own) + " new characters" +
+                                free_slots_text(r));
+    return one_to_one_error("with the pictures before it this one makes " + std::to_string(total) +
+                            " new characters" + free_slots_text(r));
+}
+
 // In 1:1 mode every block has a character of its own: blocks_before blocks of the earlier
-// pictures already hold theirs.
+// pictures already hold theirs. With fixed characters, which may draw some of the blocks,
+// it is known only once the blocks are processed (see one_to_one_shortfall).
 void check_one_to_one(const ConversionResult& r, int blocks_before) {
-    if (!r.one_to_one) return;
+    if (!r.one_to_one || r.charset_slots.count(SlotUse::Fixed) > 0) return;
+    if (r.charset_slots.planned()) {
+        const int free = r.charset_slots.count(SlotUse::Free);
+        if (blocks_before + r.blocks() > free)
+            throw one_to_one_shortfall(r, r.blocks(), blocks_before + r.blocks());
+        return;
+    }
     if (r.blocks() > r.max_chars)
         throw ConversionError("1:1 conversion needs one character per block — this image has " +
                               std::to_string(r.blocks()) + " blocks (" + std::to_string(r.chars_x) +
@@ -174,32 +207,82 @@ struct KeptPicture {
     std::vector<Pattern> block_patterns;
 };
 
+// The characters the optimiser may work with, numbered from 0: the fixed ones first, in slot
+// order (it leaves them as they are), then the new ones. Reserved slots take no part.
+struct CompactCharacters {
+    std::vector<int> slot_of;    // per number: its slot
+    std::vector<int> number_of;  // per slot: its number, or -1
+    int fixed = 0;
+};
+
+CompactCharacters compact_characters(const CharsetSlots& slots) {
+    CompactCharacters compact;
+    compact.number_of.assign(static_cast<std::size_t>(slots.size()), -1);
+    for (const SlotUse use : {SlotUse::Fixed, SlotUse::New})
+        for (int slot = 0; slot < slots.size(); ++slot)
+            if (slots.is(slot, use)) {
+                compact.number_of[static_cast<std::size_t>(slot)] =
+                    static_cast<int>(compact.slot_of.size());
+                compact.slot_of.push_back(slot);
+            }
+    compact.fixed = slots.count(SlotUse::Fixed);
+    return compact;
+}
+
 // Over the budget, a character set chosen for the least error over all pictures replaces
 // the first-come one (see charset_optimiser.h), and the maps, block colours and origins
-// follow it. Otherwise everything stays as it is.
+// follow it: its new characters take the lowest slots that are neither fixed nor reserved.
+// Otherwise everything stays as it is.
 void optimise_characters(ConversionSet& set, std::span<const KeptPicture> kept,
-                         std::vector<Pattern>& charset, const ProgressCallback& progress) {
+                         std::vector<Pattern>& charset, CharsetSlots& slots,
+                         std::vector<CharacterOrigin>& origins, const ProgressCallback& progress) {
     const ConversionResult& any = set.pictures.front();
+    const CompactCharacters compact = compact_characters(slots);
+    const bool renumbered = slots.planned();
+    std::vector<Pattern> characters;
+    for (int slot : compact.slot_of)
+        characters.push_back(charset[static_cast<std::size_t>(slot)]);
+    std::vector<std::vector<int>> maps(kept.size());
     std::vector<CharsetPicture> pictures;
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const ConversionResult& r = set.pictures[k];
+        if (renumbered)
+            for (int slot : r.char_map)
+                maps[k].push_back(compact.number_of[static_cast<std::size_t>(slot)]);
         pictures.push_back({kept[k].image.pixels, r.chars_x, r.chars_y, r.block_ci,
-                            kept[k].block_patterns, r.char_map});
+                            kept[k].block_patterns, renumbered ? maps[k] : r.char_map});
     }
     CharsetProblem problem;
     problem.mode = any.mode;
     problem.pictures = pictures;
-    problem.charset = charset;
-    problem.budget = any.max_chars;
+    problem.charset = characters;
+    problem.budget = any.max_chars - slots.count(SlotUse::Reserved);
+    problem.fixed = compact.fixed;
     problem.shapes = shapes_for(any.dither);
     problem.palette = any.palette;
     std::optional<OptimisedCharset> better = optimise_charset(problem, progress);
     if (!better) return;
-    charset = std::move(better->charset);
-    set.origins = std::move(better->first_use);
+    // The fixed characters keep their slots; the new ones are placed afresh.
+    std::vector<int> slot_of(better->charset.size());
+    for (int slot = 0; slot < slots.size(); ++slot)
+        if (slots.is(slot, SlotUse::New)) {
+            slots.set(slot, SlotUse::Free);
+            charset[static_cast<std::size_t>(slot)] = Pattern{};
+            origins[static_cast<std::size_t>(slot)] = CharacterOrigin{-1, 0};
+        }
+    for (std::size_t number = 0; number < better->charset.size(); ++number) {
+        const bool fixed = static_cast<int>(number) < compact.fixed;
+        const int slot = fixed ? compact.slot_of[number] : slots.next_free();
+        slot_of[number] = slot;
+        if (!fixed) slots.set(slot, SlotUse::New);
+        charset[static_cast<std::size_t>(slot)] = better->charset[number];
+        origins[static_cast<std::size_t>(slot)] = better->first_use[number];
+    }
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
         ConversionResult& r = set.pictures[k];
         r.char_map = std::move(better->char_maps[k]);
+        for (int& character : r.char_map)
+            character = slot_of[static_cast<std::size_t>(character)];
         r.block_ci = std::move(better->block_ci[k]);
         for (int i = 0; i < r.blocks(); ++i)
             r.d800_map[i] = colour_ram_colour(r.mode, r.block_ci[i]);
@@ -211,11 +294,13 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
                       const ProgressCallback& progress, std::span<const std::string> names) {
     const ConversionResult start = start_result(settings);
     if (count < 1) throw ConversionError("No pictures to convert.");
-    // In 1:1 mode every block has its own character: nothing to optimise.
-    const bool optimising = settings.optimise && !start.one_to_one;
+    // In 1:1 mode every block has its own character: nothing to optimise. With one colour
+    // per character the optimiser, which keeps every block's colours, has nothing to work on.
+    const bool optimising = settings.optimise && !start.one_to_one && !start.char_colour;
     ProgressPlan plan(count, optimising, progress);
-    CharacterCollection characters(start.mode, start.max_chars, start.one_to_one, start.dither,
-                                   start.palette);
+    CharacterCollection characters(
+        start.mode, {start.charset_slots, settings.fixed, start.one_to_one, start.char_colour},
+        start.dither, start.palette);
     ConversionSet set;
     set.pictures.reserve(static_cast<std::size_t>(count));
     std::vector<KeptPicture> kept;
@@ -239,8 +324,15 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
             throw ConversionError(named(name, e.what()));
         }
         blocks_before += r.blocks();
+        const int free_before = characters.free_slots();
         std::vector<Pattern> patterns =
             process_picture_blocks(r, image, nearest, characters, k, plan.picture(k, r.blocks()));
+        if (const int missing = characters.shortfall()) {
+            const int own = free_before - characters.free_slots() + missing;
+            const int total =
+                start.charset_slots.count(SlotUse::Free) - characters.free_slots() + missing;
+            throw ConversionError(named(name, one_to_one_shortfall(r, own, total).what()));
+        }
         if (optimising) {
             kept.push_back({std::move(image), std::move(patterns)});
         } else if (settings.draw_pictures) {
@@ -252,9 +344,10 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
         set.pictures.push_back(std::move(r));
     }
     std::vector<Pattern> charset = characters.charset();
+    CharsetSlots slots = characters.slots();
     set.origins = characters.origins();
     if (optimising) {
-        optimise_characters(set, kept, charset, plan.optimiser());
+        optimise_characters(set, kept, charset, slots, set.origins, plan.optimiser());
         kept.clear();
         if (settings.draw_pictures) {
             for (ConversionResult& r : set.pictures) {
@@ -263,7 +356,7 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
             }
         }
     }
-    finish_set(set, charset);
+    finish_set(set, {std::move(charset), std::move(slots), characters.colours()});
     if (settings.draw_pictures) set.sheet = shared_sheet(set, start.inline_sheet);
     plan.finished();
     return set;

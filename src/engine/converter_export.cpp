@@ -9,6 +9,7 @@
 #include "png.h"
 #include "tessel/c64_program.h"
 #include "tessel/converter.h"
+#include "tessel/errors.h"
 #include "tessel/file_io.h"
 #include "tessel/map_bytes.h"
 #include "tessel/palette.h"
@@ -83,6 +84,11 @@ std::string Converter::d800_map_text(const ExportOptions& options) const {
                                        kept.width(), kept.height(), options.compress_d800));
 }
 
+std::string Converter::char_colours_text(const ExportOptions& options) const {
+    const ConversionResult& r = result();
+    return source_text(options.syntax, r, char_colours_source(r.exported_char_colours()));
+}
+
 // ---- Files ----
 
 void Converter::save_charset(const fs::path& path, ExportFormat format,
@@ -109,6 +115,16 @@ void Converter::save_d800_map(const fs::path& path, ExportFormat format,
         write_file_atomic(path, as_text_file(d800_map_text(options)));
     else
         write_file_atomic(path, as_bytes(cropped_d800_map(options.crop, options.compress_d800)));
+}
+
+void Converter::save_char_colours(const fs::path& path, ExportFormat format,
+                                  const ExportOptions& options) const {
+    const ConversionResult& r = result();
+    if (!r.char_colour) throw ConversionError("The result has no colour per character.");
+    if (format == ExportFormat::Source)
+        write_file_atomic(path, as_text_file(char_colours_text(options)));
+    else
+        write_file_atomic(path, as_bytes(r.exported_char_colours()));
 }
 
 void Converter::save_output_png(const fs::path& path, const std::optional<CropRect>& crop,

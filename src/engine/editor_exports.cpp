@@ -26,10 +26,16 @@ int most_common_colour(std::span<const int> colours) {
     return static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
-// Per image, the colour RAM value of the block that created its character: how the sheet
-// shows the characters no cell of the map shows.
+// Per image, the colour RAM value of the block that created its character (with one colour
+// per character, the character's): how the sheet shows the characters no cell of the map
+// shows.
 std::vector<int> creation_colours(const ConversionResult& r, std::size_t images) {
     std::vector<int> colours(images, 0);
+    if (r.char_colour) {  // every character has its colour already
+        const std::vector<int> own = r.exported_char_colours();
+        std::copy_n(own.begin(), std::min(own.size(), images), colours.begin());
+        return colours;
+    }
     const int set = r.mode == ScreenMode::ECM ? c64::ECM_MAX_CHARS : c64::MAX_CHARS;
     for (std::size_t image = 0; image < images; ++image) {
         const int character = static_cast<int>(image) % set;

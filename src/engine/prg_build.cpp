@@ -74,10 +74,20 @@ bool needs_filler(const PrgPicture& picture, const std::optional<CropRect>& crop
 
 int filler_character(const PrgDisplay& display, const std::string& name) {
     const bool ecm = display.mode == ScreenMode::ECM;
-    const std::size_t capacity = ecm ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
+    const int capacity = ecm ? c64::ECM_MAX_CHARS : c64::CHARS_PER_SET;
     const std::vector<Pattern>& charset = display.charset;
-    if (charset.size() < capacity) return static_cast<int>(charset.size());
-    const auto blank = std::find_if(charset.begin(), charset.end(), is_empty_pattern);
+    const int held = static_cast<int>(charset.size());
+    const CharsetSlots& slots = display.charset_slots;
+    // A slot no character is in (a free one, or past the set) is left zero; a reserved
+    // slot is the user's, and no screen code points there.
+    for (int slot = 0; slot < capacity; ++slot)
+        if (!slots.is(slot, SlotUse::Reserved) &&
+            (slot >= held || (slot < slots.size() && slots.is(slot, SlotUse::Free))))
+            return slot;
+    const auto blank = std::find_if(charset.begin(), charset.end(), [&](const Pattern& pattern) {
+        return !slots.is(static_cast<int>(&pattern - charset.data()), SlotUse::Reserved) &&
+               is_empty_pattern(pattern);
+    });
     if (blank == charset.end()) {
         throw ConversionError(named(
             name, std::string("PRG export: the image needs padding or crop masking but the ") +

@@ -33,9 +33,9 @@ bool is_empty(const CropRect& blocks);
 // Some cell of the screen is not one of the picture's shown blocks (so, conservatively, any
 // crop that applies).
 bool needs_filler(const PrgPicture& picture, const std::optional<CropRect>& crop);
-// The screen code shown where no shown block is, with colour 0: the first free slot of the
-// set, left all zero, or an all-zero character of a full set. Throws when a full set has
-// none; the message starts with `name`.
+// The screen code shown where no shown block is, with colour 0: the first slot that holds no
+// character and is not reserved, left all zero, or else an all-zero character of the set.
+// Throws when there is none; the message starts with `name`.
 int filler_character(const PrgDisplay& display, const std::string& name);
 
 // The fixed viewer of one picture; options.delay has no part in it.

@@ -241,6 +241,16 @@ SourceData d800_map_source(std::span<const int> exported_d800, int columns, int 
     return data;
 }
 
+SourceData char_colours_source(std::span<const int> exported_colours) {
+    SourceData data{std::string(CHAR_COLOURS_LABEL), {}, 1, ""};
+    data.bytes.reserve(exported_colours.size());
+    for (int value : exported_colours)
+        data.bytes.push_back(static_cast<std::uint8_t>(value));
+    data.note = bytes_text(data.bytes.size()) +
+                "the colour-RAM value of each character, in character set order";
+    return data;
+}
+
 // ---- Files ----
 
 std::vector<std::string> source_header_lines(SourceSyntax syntax, const ConversionResult& r) {
@@ -267,6 +277,10 @@ std::vector<std::string> source_header_lines(SourceSyntax syntax, const Conversi
     if (!r.palette.is_default())
         lines.push_back(field(form, "Palette", palette_name(form, r.palette.name())));
     lines.push_back(field(form, "Unique chars", std::to_string(r.n_chars)));
+    // A set shared with fixed characters or reserved slots, or coloured per character, says
+    // what each part holds; other files stay as they always were.
+    if (r.charset_slots.planned() || r.char_colour)
+        lines.push_back(field(form, "Slots", slots_summary(r.charset_slots, r.char_colour)));
     lines.push_back(rule(form, form.close, form.close_end));
     lines.push_back("");
     return lines;

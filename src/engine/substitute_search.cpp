@@ -343,7 +343,8 @@ std::uint64_t at_least(const std::uint8_t* counts, int least) {
 
 }  // namespace
 
-SubstituteSearch::SubstituteSearch(ScreenMode mode, const Palette& palette) : _mode(mode) {
+ColourDistances colour_distances(const Palette& palette) {
+    ColourDistances distance;
     for (int a = 0; a < c64::COLOURS; ++a)
         for (int b = 0; b < c64::COLOURS; ++b) {
             int sum = 0;
@@ -351,9 +352,13 @@ SubstituteSearch::SubstituteSearch(ScreenMode mode, const Palette& palette) : _m
                 const int d = palette.rgb8(a)[ch] - palette.rgb8(b)[ch];
                 sum += d * d;
             }
-            _distance[a][b] = sum;
+            distance[a][b] = sum;
         }
+    return distance;
 }
+
+SubstituteSearch::SubstituteSearch(ScreenMode mode, const Palette& palette)
+    : _mode(mode), _distance(colour_distances(palette)) {}
 
 void SubstituteSearch::add(const Pattern& pattern) {
     const auto character = static_cast<std::uint16_t>(_patterns.size());

@@ -16,6 +16,7 @@ namespace tessel {
 
 // Squared RGB distances between the colours of a palette, [a][b], whole numbers.
 using ColourDistances = std::array<std::array<int, c64::COLOURS>, c64::COLOURS>;
+ColourDistances colour_distances(const Palette& palette);
 
 // Chooses a substitute among the existing characters once the budget is full. Gives exactly
 // the character that comparing the pattern with every candidate in full would give (the

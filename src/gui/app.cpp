@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "about_dialog.h"
+#include "charset_group.h"
 #include "crop_bar.h"
 #include "picture_canvas.h"
 #include "picture_list.h"
@@ -147,6 +148,10 @@ void App::_connect_panels() {
     connect(_settings, &SettingsPanel::about_requested, this, &App::_show_about);
     connect(_settings, &SettingsPanel::grid_colour_changed, this, &App::_show_grid_choice);
     connect(_settings, &SettingsPanel::settings_changed, this, &App::_on_settings_changed);
+    CharsetGroup* charset = _settings->charset_group();
+    connect(charset, &CharsetGroup::load_requested, this, &App::_load_fixed_characters);
+    connect(&charset->file_watch(), &FileWatch::changed, this, &App::_on_fixed_file_changed);
+    connect(&charset->file_watch(), &FileWatch::disappeared, this, &App::_on_fixed_file_gone);
 
     connect(_pictures, &PictureList::add_requested, this, &App::_add_pictures);
     connect(_pictures, &PictureList::remove_requested, this, &App::_remove_picture);

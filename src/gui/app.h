@@ -193,6 +193,12 @@ class App : public QWidget {
     // status line; without a result, warns "Not converted".
     void _copy_command_line();
 
+    // ---- Fixed characters (app_charset.cpp) ----
+    // Asks for a file of characters and loads it as fixed.
+    void _load_fixed_characters();
+    // Makes the file's characters the fixed ones, or shows why it cannot and changes nothing.
+    void _load_fixed_characters_path(const std::filesystem::path& path);
+
     // ---- Preferences and About ----
     void _show_prefs();
     void _show_about();
@@ -256,6 +262,10 @@ class App : public QWidget {
     void _show_selected_picture();
     // The picture whose name the saves and the command's files take: the first.
     const std::filesystem::path& _naming_picture() const { return _state.images.front(); }
+    // The file of the fixed characters changed or went: read again and converted again as
+    // the pictures are, or a warning on the status line.
+    void _on_fixed_file_changed();
+    void _on_fixed_file_gone();
 
     // ---- Conversion ----
     // The selected picture's result of the set.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app.h"
+#include "charset_group.h"
 #include "settings_panel.h"
 
 namespace tessel::gui {
@@ -25,6 +26,7 @@ void App::_auto_convert() {
     } catch (const std::invalid_argument&) {
         return;
     }
+    if (!_settings->charset_group()->reserved()) return;  // ranges half typed
     _convert_again();
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app.h"
+#include "charset_group.h"
 #include "command_line.h"
 #include "picture_list.h"
 #include "settings_panel.h"
@@ -42,6 +43,7 @@ void App::_copy_command_line() {
                            .prg = _prg_allowed(),
                            .prg_border = std::nullopt,
                            .delay = _pictures->delay(),
+                           .charset_file = _settings->charset_group()->file(),
                            .output = {}};
     if (const int border = _resolve_border_colour(); border != _state.result->background())
         input.prg_border = border;

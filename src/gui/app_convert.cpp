@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app.h"
+#include "charset_group.h"
 #include "conversion_worker.h"
 #include "scaling_choices.h"
 #include "settings_panel.h"
@@ -43,6 +44,7 @@ ConversionSettings App::_start_settings() const {
     settings.optimise = _settings->optimise();
     settings.scaling = _scaling();
     settings.palette = _state.preferences.palette;
+    _settings->charset_group()->apply(settings);
     return settings;
 }
 

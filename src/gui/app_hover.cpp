@@ -4,6 +4,7 @@
 // shown in the tooltip with its colours. It reads the result only while one is shown.
 
 #include "app.h"
+#include "charset_group.h"
 #include "picture_canvas.h"
 #include "tessel/palette.h"
 
@@ -16,10 +17,11 @@ bool App::_inspect_block(int block, QPoint global) {
     const ConversionResult& result = *_state.result;
     const int char_idx = result.char_map[block];
     _show_tooltip(global,
-                  QStringLiteral("Block (%1,%2)  →  char #%3")
+                  QStringLiteral("Block (%1,%2)  →  char #%3%4")
                       .arg(block % result.chars_x)
                       .arg(block / result.chars_x)
-                      .arg(char_idx),
+                      .arg(char_idx)
+                      .arg(slot_note(result.charset_slots, char_idx)),
                   result, block, char_idx);
     return true;
 }
@@ -29,7 +31,9 @@ bool App::_inspect_block(int block, QPoint global) {
 bool App::_inspect_sheet_cell(int cell, QPoint global) {
     if (!shows_result() || cell >= static_cast<int>(_sheet_chars.size())) return false;
     const int char_idx = _sheet_chars[cell];
-    const QString title = QStringLiteral("Char #%1").arg(char_idx);
+    const QString title = QStringLiteral("Char #%1%2")
+                              .arg(char_idx)
+                              .arg(slot_note(_state.result->charset_slots, char_idx));
     if (_state.several()) {
         const CharacterOrigin origin = _state.set->origins[static_cast<std::size_t>(char_idx)];
         _show_tooltip(global, title, _state.set->pictures[static_cast<std::size_t>(origin.picture)],

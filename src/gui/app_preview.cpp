@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include "app.h"
+#include "charset_group.h"
 #include "crop_bar.h"
 #include "output_layers.h"
 #include "picture_canvas.h"
@@ -119,6 +120,7 @@ void App::_refresh_tabs() {
         }
         _preview->sheet_canvas()->set_picture(to_qimage(result.render_sheet(false, only)));
     }
+    _preview->sheet_canvas()->set_cell_marks(sheet_marks(result.charset_slots, _sheet_chars));
     // The worker has formatted the texts of the picture shown, whole; others are made here.
     ExportOptions options = _export_options();
     options.crop = crop;

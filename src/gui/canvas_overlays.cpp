@@ -80,6 +80,28 @@ void paint_crop_shading(QPainter& painter, const CellGrid& grid, const CropRect&
     painter.fillRect(QRect(outer.right() - 1, outer.top(), OUTLINE_WIDTH, outer.height()), white);
 }
 
+void paint_cell_marks(QPainter& painter, const QRect& exposed, const CellGrid& grid,
+                      std::span<const CellMark> marks) {
+    constexpr int HATCH_STEP = 4;
+    const int cells = std::min(static_cast<int>(marks.size()), grid.cols * grid.rows);
+    for (int n = 0; n < cells; ++n) {
+        if (marks[n] == CellMark::None) continue;
+        const QRect cell = grid.cell_rect({n % grid.cols, n / grid.cols});
+        if (!cell.intersects(exposed)) continue;
+        painter.save();
+        if (marks[n] == CellMark::Frame) {
+            painter.setPen(QColor(FRAME_COLOUR));
+            painter.drawRect(cell.adjusted(1, 1, -2, -2));
+        } else {
+            painter.setClipRect(cell);
+            painter.setPen(QColor(HATCH_COLOUR));
+            for (int d = 0; d < 2 * CellGrid::CELL; d += HATCH_STEP)
+                painter.drawLine(cell.left() + d, cell.top(), cell.left(), cell.top() + d);
+        }
+        painter.restore();
+    }
+}
+
 void paint_hover(QPainter& painter, const QRect& cell, const QColor& colour) {
     fill_half(painter, cell, colour);
 }

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
+#include <span>
 
 #include "tessel/c64.h"
 #include "tessel/crop.h"
@@ -64,6 +66,17 @@ void paint_grid(QPainter& painter, const QRect& exposed, const CellGrid& grid,
 // Black through a 50 % checkerboard over the cells outside crop (clamped into the grid), and
 // a white 2-pixel outline around it; nothing when crop keeps the whole grid.
 void paint_crop_shading(QPainter& painter, const CellGrid& grid, const CropRect& crop);
+
+// What marks a cell of the character sheet: a thin frame (a fixed character), a hatch (a
+// reserved slot), or nothing. The frame lies one pixel inside the cell, clear of the grid.
+enum class CellMark : std::uint8_t { None, Frame, Hatch };
+inline constexpr QRgb FRAME_COLOUR = 0xffffd700;  // gold: not a C64 colour
+inline constexpr QRgb HATCH_COLOUR = 0xff9a9a9a;
+
+// The marks of the cells that cross the exposed part, cell n by marks[n] (row by row): a
+// 1-pixel frame just inside the cell, or diagonal lines every 4 pixels across it.
+void paint_cell_marks(QPainter& painter, const QRect& exposed, const CellGrid& grid,
+                      std::span<const CellMark> marks);
 
 // One cell under colour through a 50 % checkerboard.
 void paint_hover(QPainter& painter, const QRect& cell, const QColor& colour);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessel/c64.h"
+#include "tessel/charset_slots.h"
 
 namespace tessel::gui {
 
@@ -99,6 +100,18 @@ void add_scaling(Words& words, const Scaling& scaling) {
         words.add("-filter", std::string(scale_filter_info(scaling.filter).word));
 }
 
+// -charset-in FILE[@SLOT], -reserve and -char-colour, as the result was converted with them.
+void add_charset_plan(Words& words, const ConversionSettings& s,
+                      const std::filesystem::path& charset_file) {
+    if (!s.fixed.empty() && !charset_file.empty()) {
+        std::string word = file_word(charset_file);
+        if (s.fixed.slot != 0) word += '@' + std::to_string(s.fixed.slot);
+        words.add("-charset-in", std::move(word));
+    }
+    if (!s.reserved.empty()) words.add("-reserve", slot_ranges_text(s.reserved));
+    words.add_if(s.char_colour, "-char-colour");
+}
+
 // How the data files are written: binary (the default), source in another syntax than
 // KickAssembler's, or an editor's project in their place.
 void add_data_files(Words& words, const CommandLineInput& input) {
@@ -149,6 +162,7 @@ std::string command_line(const CommandLineInput& input) {
     if (!s.palette.is_default()) words.add("-palette", palette_word(s.palette));
     words.add_if(s.one_to_one, "-1to1");
     words.add_if(s.optimise && !s.one_to_one, "-optimise");  // no effect in 1:1
+    add_charset_plan(words, s, input.charset_file);
     words.add_if(s.inline_sheet, "-inline");
     if (input.crop) {
         const CropRect& c = *input.crop;

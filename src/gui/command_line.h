@@ -38,6 +38,8 @@ struct CommandLineInput {
     // background.
     std::optional<int> prg_border;
     int delay = 0;  // of the executable of several pictures, in fiftieths of a second
+    // The file the fixed characters were loaded from (settings.fixed); empty without them.
+    std::filesystem::path charset_file;
     // Where the files go: a path whose name, without its extension, begins their names (as
     // the command line reads -o); empty: beside the picture.
     std::filesystem::path output;

@@ -59,6 +59,11 @@ void PictureCanvas::set_crop(const std::optional<CropRect>& crop) {
     update();
 }
 
+void PictureCanvas::set_cell_marks(std::vector<CellMark> marks) {
+    _marks = std::move(marks);
+    update();
+}
+
 void PictureCanvas::set_cell_reader(CellReader reader) {
     _reader = std::move(reader);
 }
@@ -113,6 +118,7 @@ void PictureCanvas::paintEvent(QPaintEvent* event) {
 void PictureCanvas::_paint_overlays(QPainter& painter, const QRect& exposed) const {
     const CellGrid grid = _cells();
     if (grid.empty()) return;
+    if (!_marks.empty()) paint_cell_marks(painter, exposed, grid, _marks);
     if (_crop) paint_crop_shading(painter, grid, *_crop);
     if (_hover) paint_hover(painter, *_hover, _grid_colour);
     if (_grid_shown) paint_grid(painter, exposed, grid, _grid_colour);

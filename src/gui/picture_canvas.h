@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "canvas_overlays.h"
 #include "tessel/crop.h"
@@ -51,6 +52,9 @@ class PictureCanvas : public QWidget {
     void set_grid(bool shown, const QColor& colour);
     // The blocks outside the crop shaded, with an outline around it; nothing without a crop.
     void set_crop(const std::optional<CropRect>& crop);
+    // Marks on the cells, cell n by marks[n] (row by row); none by default, and a new picture
+    // keeps them until they are set again.
+    void set_cell_marks(std::vector<CellMark> marks);
     // How the pointer reads a block. A block read is highlighted; pointer motion over no block
     // read, and leaving the canvas, remove the highlight and report hover_ended. A new picture
     // removes it quietly.
@@ -76,7 +80,7 @@ class PictureCanvas : public QWidget {
     void _show(QSize size, int border, const QColor& border_colour);
     // The blocks of the picture shown, inside its border; none while it is empty.
     CellGrid _cells() const;
-    // Bottom to top: the crop shading, the hover highlight, the grid lines.
+    // Bottom to top: the cell marks, the crop shading, the hover highlight, the grid lines.
     void _paint_overlays(QPainter& painter, const QRect& exposed) const;
     // Moves the highlight (nothing: removes it), repainting only the cells it leaves and
     // enters.
@@ -92,6 +96,7 @@ class PictureCanvas : public QWidget {
     bool _grid_shown = false;
     QColor _grid_colour{GRID_CHOICES[0].colour};
     std::optional<CropRect> _crop;
+    std::vector<CellMark> _marks;
     CellReader _reader;
     std::optional<QRect> _hover;  // the highlighted cell, in canvas pixels
 };

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "canvas_overlays.h"
+#include "charset_group.h"
 #include "choice_row.h"
 #include "image_box.h"
 #include "picture_list.h"
@@ -130,6 +131,9 @@ SettingsPanel::SettingsPanel(const IconSource& icon, QWidget* parent)
     column->addWidget(_pictures);
     column->addSpacing(8);
     column->addWidget(_build_settings_box());
+    column->addSpacing(8);
+    _charset = new CharsetGroup(icon);
+    column->addWidget(_charset);
     column->addSpacing(8);
 
     // The guess buttons share one row; only the selected mode's is shown.
@@ -437,6 +441,7 @@ void SettingsPanel::_on_mode() {
     }
     for (int id = 0; id < static_cast<int>(std::size(MODES)); ++id)
         _guess_buttons[id]->setVisible(MODES[id].mode == selected);
+    _charset->set_mode(selected);
     if (selected == ScreenMode::ECM) {
         _lbl_bg->setText(QStringLiteral("BG0:"));
         // Lowering the bound clamps a larger value to 64; a smaller one is kept.

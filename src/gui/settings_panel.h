@@ -25,6 +25,7 @@ class QSpinBox;
 
 namespace tessel::gui {
 
+class CharsetGroup;
 class ImageBox;
 class PictureList;
 class Swatch;
@@ -69,6 +70,8 @@ class SettingsPanel : public QWidget {
     QColor grid_colour() const;  // of the grid lines and the hover highlight
     // "Convert automatically", ticked.
     bool auto_convert() const;
+    // Fixed characters, reserved slots and one colour per character.
+    CharsetGroup* charset_group() const { return _charset; }
 
     // ---- What other operations change ----
     QPushButton* convert_button() const { return _btn_convert; }
@@ -108,8 +111,8 @@ class SettingsPanel : public QWidget {
     void preferences_requested();
     void about_requested();
     void grid_colour_changed();
-    // A setting a conversion reads changed: mode, a colour, the budget, dithering, 1:1 or
-    // optimise.
+    // A setting a conversion reads changed: mode, a colour, the budget, dithering, 1:1,
+    // optimise, or the character set group's.
     void settings_changed();
 
   private:
@@ -139,6 +142,7 @@ class SettingsPanel : public QWidget {
     Palette _palette;  // the swatches' colours
     ImageBox* _image_box = nullptr;
     PictureList* _pictures = nullptr;
+    CharsetGroup* _charset = nullptr;
     QButtonGroup* _mode_group = nullptr;
     QButtonGroup* _size_group = nullptr;
     QLabel* _lbl_bg = nullptr;

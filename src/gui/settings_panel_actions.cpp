@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "charset_group.h"
 #include "settings_panel.h"
 #include "shortcuts.h"
 
@@ -41,6 +42,7 @@ void SettingsPanel::_report_setting_changes() {
     connect(_dither, &QComboBox::currentIndexChanged, this, changed);
     for (QCheckBox* box : {_unrestricted, _one_to_one, _optimise})
         connect(box, &QCheckBox::toggled, this, changed);
+    connect(_charset, &CharsetGroup::changed, this, changed);
 }
 
 QPushButton* SettingsPanel::_build_copy_command_button() {

@@ -160,7 +160,7 @@ void InspectorTest::hoverAfterScrollingReadsTheBlockUnderThePointer() {
     const Window window = open_window();
     App& app = *window.app;
     window.app->resize(900, 700);
-    QVERIFY(convert_picture(app, pictures, distinct_blocks({800, 600}), "Hi Res"));
+    QVERIFY(convert_picture(app, pictures, distinct_blocks({800, 640}), "Hi Res"));
     CanvasView* view = app.preview()->output_view();
     QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 200);
     QTRY_VERIFY(view->verticalScrollBar()->maximum() > 200);

@@ -149,10 +149,10 @@ void WindowTest::startState_data() {
     row("swatches", "#000000 #ffffff #68372b #70a4b2 #ffffff #68372b");
     row("labels shown",
         "(no file selected)|Delay:|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|"
-        "Grid colour:|");
+        "Grid colour:|at slot|No fixed characters|Reserved slots:|");
     row("buttons shown",
         "Open PNG…|Refresh|Add pictures…|Remove picture|Move up|Move down|"
-        "Guess MC colours|Convert|Export C64 executable|"
+        "Load fixed characters…|Clear|Guess MC colours|Convert|Export C64 executable|"
         "Save CharPad project (.ctm)…|Save Petmate workspace (.petmate)…|Copy command line|"
         "Preferences|About");
     row("max chars", "256");
@@ -318,8 +318,9 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    // 16 in the panel (4 of them the picture list's), 8 save buttons, 2 in the crop bar
-    QCOMPARE(buttons.size(), 26);
+    // 18 in the panel (4 of them the picture list's, 2 the character set's), 8 save
+    // buttons, 2 in the crop bar
+    QCOMPARE(buttons.size(), 28);
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));

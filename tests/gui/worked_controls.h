@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -57,8 +58,9 @@ inline bool work(QAbstractButton* button, Way way) {
                                        : QAccessibleActionInterface::pressAction();
             // A disabled control offers no action, and doing it changes nothing.
             if (button->isEnabled() && !actions->actionNames().contains(action)) return false;
+            const QPointer<QAbstractButton> pressed(button);  // a dialog's button may go with it
             actions->doAction(action);
-            return QTest::qWaitFor([button] { return !button->isDown(); });
+            return QTest::qWaitFor([&pressed] { return pressed.isNull() || !pressed->isDown(); });
         }
     }
     return false;
