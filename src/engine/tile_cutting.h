@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "conversion_set_assembly.h"
+#include "tessel/blocks.h"
+#include "tessel/conversion_set.h"
+#include "tessel/image.h"
+#include "tessel/tiles.h"
+
+namespace tessel {
+
+// What a conversion keeps of a picture beyond its result until all are converted, for the
+// character set optimiser and the tile budget: the padded source picture and every block's
+// own pattern (which its character may only approximate once the set is full).
+struct KeptPicture {
+    RgbImage image;
+    std::vector<Pattern> block_patterns;
+};
+
+// Cuts every picture's block map into tiles of `size` (see tiles.h), after the character
+// conversion and before the set is finished. The tile set and each picture's tile map go into
+// the pictures' results. A padded edge needs a blank block: the blank character of the set,
+// else one added to the lowest free slot, else the character with the fewest foreground
+// pixels.
+//
+// With max_tiles above 0, while there are more distinct tiles, the tile whose replacement by
+// another kept tile adds the least error is replaced everywhere it is placed, and the blocks
+// it covered take that tile's characters and colours. The error is the one the character
+// substitution weighs: each block's own pattern drawn in its colours against what is drawn
+// there, in squared RGB distances between the palette's colours. kept holds every picture
+// (in order) when there is a budget; its images give the PSNR the budget costs.
+void cut_tiles(ConversionSet& set, FinishedCharset& charset, TileSize size, int max_tiles,
+               std::span<const KeptPicture> kept);
+
+}  // namespace tessel
