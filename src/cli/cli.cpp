@@ -100,6 +100,11 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
   -char-colour     One colour per character (HI, MC): every block shows its
                    character's colour-RAM colour; also writes
                    <prefix>_charcolours.bin, one colour per slot
+  -tiles <WxH>     Cut the maps into tiles of W x H characters (1-8 each,
+                   e.g. 2x2): each distinct tile kept once, partial tiles
+                   at the right and bottom padded with a blank character
+  -ntiles <n>      At most n tiles, 1-65536 (default: no limit): the tiles
+                   whose replacement costs the picture least are replaced
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -116,6 +121,10 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
   <prefix>_charcolours.bin/.asm  Colour per character  (if -char-colour)
+  <prefix>_tiles.bin/.asm     Tile set: each tile's screen codes  (if -tiles)
+  <prefix>_tilecolours.bin/.asm  Each tile's colour-RAM values  (if -tiles,
+                              without -char-colour)
+  <prefix>_tilemap.bin/.asm   Tile map  (if -tiles)
   <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
   <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
@@ -124,6 +133,7 @@ Exported files (prefix = output path or input filename without extension):
 With several pictures (nn = 00, 01, ... in input order; prefix = -o or the
 first input's name) the charset, sheet and .prg are shared and each picture has
   <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png
+  (-tiles: one tile set, and <prefix>_<nn>_tilemap.* each)
   (-f ctm: <prefix>_<nn>.ctm each; -f petmate: one workspace, a screen each))";
 
 // Overwrites the progress line with blanks and returns to its start.
