@@ -16,6 +16,7 @@
 #include "substitute_search.h"
 #include "tessel/c64.h"
 #include "tessel/errors.h"
+#include "tessel/tile_sheet.h"
 
 namespace tessel {
 
@@ -413,6 +414,44 @@ void cut_tiles(ConversionSet& set, FinishedCharset& charset, TileSize size, int 
         set.pictures[k].tiles = tile_set;
         set.pictures[k].tile_map = std::move(tiles.maps[k]);
     }
+}
+
+int tile_sheet_columns(const ConversionResult& r) {
+    const int tile_width = r.tiles.size.width * BLOCK_SIZE + TILE_SHEET_GAP;
+    return std::max(1, (TILE_SHEET_WIDTH + TILE_SHEET_GAP) / tile_width);
+}
+
+RgbImage render_tile_sheet(const ConversionResult& r) {
+    const TileSet& tiles = r.tiles;
+    const int count = tiles.count();
+    const auto gap_filled = [](int w, int h) {
+        RgbImage image(w, h);
+        for (std::size_t i = 0; i < image.pixels.size(); i += 3)
+            std::copy(TILE_SHEET_GAP_COLOUR.begin(), TILE_SHEET_GAP_COLOUR.end(),
+                      image.pixels.begin() + static_cast<std::ptrdiff_t>(i));
+        return image;
+    };
+    if (count == 0) return gap_filled(1, 1);
+    const int columns = std::min(count, tile_sheet_columns(r));
+    const int rows = (count + columns - 1) / columns;
+    const int step_x = tiles.size.width * BLOCK_SIZE + TILE_SHEET_GAP;
+    const int step_y = tiles.size.height * BLOCK_SIZE + TILE_SHEET_GAP;
+    RgbImage sheet = gap_filled(columns * step_x - TILE_SHEET_GAP, rows * step_y - TILE_SHEET_GAP);
+    for (int t = 0; t < count; ++t)
+        for (int cell = 0; cell < tiles.size.cells(); ++cell) {
+            const std::size_t at = static_cast<std::size_t>(t * tiles.size.cells() + cell);
+            // The exported colour-RAM value back to its colour.
+            const int colour = r.mode == ScreenMode::MC
+                                   ? tiles.colours[at] & (c64::MC_COLOUR_RAM_FLAG - 1)
+                                   : tiles.colours[at];
+            const Cell value = cell_of(tiles.codes[at], colour);
+            draw_character(sheet, t % columns * step_x + cell % tiles.size.width * BLOCK_SIZE,
+                           t / columns * step_y + cell / tiles.size.width * BLOCK_SIZE, r.palette,
+                           r.mode,
+                           r.charset[static_cast<std::size_t>(slot_of(r.mode, tiles.codes[at]))],
+                           cell_colours(r, value));
+        }
+    return sheet;
 }
 
 }  // namespace tessel

@@ -20,6 +20,7 @@
 #include "settings_panel.h"
 #include "tessel/editor_exports.h"
 #include "tessel/palette.h"
+#include "tessel/tile_sheet.h"
 
 namespace tessel::gui {
 
@@ -91,6 +92,8 @@ void App::_refresh_tabs() {
     }
     // The on-screen sheet is 40 characters to a row, whatever the inline preference says.
     _preview->sheet_canvas()->set_picture(to_qimage(_state.result->render_sheet(false, only)));
+    _preview->tile_canvas()->set_picture(to_qimage(render_tile_sheet(*_state.result)));
+    _preview->set_tiles_available(_state.result->tiles.size.on());
     // The worker has formatted the whole result's texts; others are made here.
     const ExportOptions options = _export_options();
     const MapTexts texts = _prepared_texts && _prepared_texts->written_as(options)

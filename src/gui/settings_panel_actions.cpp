@@ -13,6 +13,7 @@
 
 #include "settings_panel.h"
 #include "shortcuts.h"
+#include "tile_settings.h"
 
 namespace tessel::gui {
 
@@ -41,6 +42,7 @@ void SettingsPanel::_report_setting_changes() {
     connect(_dither, &QComboBox::currentIndexChanged, this, changed);
     for (QCheckBox* box : {_unrestricted, _one_to_one, _optimise})
         connect(box, &QCheckBox::toggled, this, changed);
+    connect(_tiles, &TileSettings::changed, this, changed);
 }
 
 QPushButton* SettingsPanel::_build_copy_command_button() {

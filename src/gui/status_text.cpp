@@ -81,13 +81,23 @@ QString done_status(const ConversionResult& result, const DoneFacts& facts) {
                              "(other exports are fine).")
                              .arg(c64::CHARS_PER_SET);
     }
-    return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4 (%5 max%6).%7")
+    // " — 87 tiles of 2×2" with tiles.
+    const TileSet& tiles = result.tiles;
+    const QString tile_note = tiles.size.on()
+                                  ? QStringLiteral(" — %1 tile%2 of %3×%4")
+                                        .arg(tiles.count())
+                                        .arg(tiles.count() == 1 ? QString() : QStringLiteral("s"))
+                                        .arg(tiles.size.width)
+                                        .arg(tiles.size.height)
+                                  : QString();
+    return QStringLiteral("✔  Done — %1×%2 — %3 unique char%4 (%5 max%6)%7.%8")
         .arg(result.img_w)
         .arg(result.img_h)
         .arg(result.n_chars)
         .arg(result.n_chars == 1 ? QString() : QStringLiteral("s"))
         .arg(applied_max)
         .arg(cap_note)
+        .arg(tile_note)
         .arg(prg_note);
 }
 

@@ -148,7 +148,8 @@ void WindowTest::startState_data() {
     row("MC1", " 2: red");
     row("swatches", "#000000 #ffffff #68372b #70a4b2 #ffffff #68372b");
     row("labels shown",
-        "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|");
+        "(no file selected)|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|Grid colour:|"
+        "Tiles:|Max tiles:|");
     row("buttons shown",
         "Open PNG…|Refresh|Guess MC colours|Convert|Export C64 executable|"
         "Save CharPad project (.ctm)…|Save Petmate workspace (.petmate)…|Copy command line|"
@@ -163,7 +164,7 @@ void WindowTest::startState_data() {
     row("C64 executable enabled", "yes");
     row("progress shown", "no");
     row("status", "");
-    row("tabs", "  Output Image  |  Character Sheet  |  Character Map  |  D800 Map  ");
+    row("tabs", "  Output Image  |  Character Sheet  |  Character Map  |  D800 Map  |  Tile Set  ");
     row("output header", "Show grid|Save Output PNG…");
     row("crop bar shown", "no");
 }
@@ -316,7 +317,7 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 22);  // 12 in the panel, 8 save buttons, 2 in the crop bar
+    QCOMPARE(buttons.size(), 24);  // 12 in the panel, 10 save buttons, 2 in the crop bar
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
