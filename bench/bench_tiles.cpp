@@ -149,7 +149,7 @@ void photos(const std::vector<fs::path>& files) {
         TIMING_RUNS);
     std::printf("  %-16s %5s %6s %8s %6s %9s %9s %7s\n", "photo", "tiles", "budget", "distinct",
                 "kept", "PSNR none", "PSNR tile", "time");
-    double ratio_log_sum = 0, worst = 0;
+    double ratio_log_sum = 0, worst = 0, fastest_plain = 1e9;
     int timed = 0;
     for (const fs::path& png : files) {
         const tessel::SourcePicture picture = tessel::SourcePicture::load(
@@ -172,6 +172,7 @@ void photos(const std::vector<fs::path>& files) {
                                                     [&] { Converter::build(picture, tiled); }, 1));
                 }
                 const double ratio = tiled_s / plain_s;
+                fastest_plain = std::min(fastest_plain, plain_s);
                 ratio_log_sum += std::log(ratio);
                 worst = std::max(worst, ratio);
                 ++timed;
@@ -183,8 +184,10 @@ void photos(const std::vector<fs::path>& files) {
             }
     }
     if (timed > 0)
-        std::printf("\nTime with tiles / without: geometric mean %.3f×, worst %.3f× (%d runs)\n",
-                    std::exp(ratio_log_sum / timed), worst, timed);
+        std::printf(
+            "\nTime with tiles / without: geometric mean %.3f×, worst %.3f× (%d runs); "
+            "a run without tiles takes %.2f ms at the fastest\n",
+            std::exp(ratio_log_sum / timed), worst, timed, fastest_plain * 1e3);
 }
 
 }  // namespace

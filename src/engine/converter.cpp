@@ -351,7 +351,9 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
     cut_tiles(set, finished, settings.tiles, settings.max_tiles, kept);
     if (keeping) {
         kept.clear();
+        // The tile budget drew the pictures when it replaced tiles.
         for (ConversionResult& r : set.pictures) {
+            if (!r.output_img.pixels.empty()) continue;
             r.charset = finished.charset;
             r.output_img = r.render_output();
         }

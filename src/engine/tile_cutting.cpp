@@ -5,7 +5,6 @@
 #include "tile_cutting.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 
 #include "character_sheet.h"
+#include "parallel.h"
 #include "substitute_search.h"
 #include "tessel/c64.h"
 #include "tessel/errors.h"
@@ -80,10 +80,10 @@ Cell block_cell(const ConversionResult& r, int block) {
 // Pixels of a pattern that do not show the background.
 int foreground_pixels(ScreenMode mode, const Pattern& pattern) {
     const std::uint64_t bits = pattern_key(pattern);
-    if (mode != ScreenMode::MC) return std::popcount(bits);
+    if (mode != ScreenMode::MC) return bit_count(bits);
     // A pixel pair shows the background only with code 0.
     constexpr std::uint64_t LOW_BITS = 0x5555555555555555ull;
-    return 2 * std::popcount((bits | bits >> 1) & LOW_BITS);
+    return 2 * bit_count((bits | bits >> 1) & LOW_BITS);
 }
 
 // The slot that pads the edges: the set's blank character, else a new blank one in the lowest
@@ -196,7 +196,8 @@ std::vector<PlacedBlock> placed_blocks(const ConversionSet& set, const CutTiles&
 }
 
 // What every tile costs drawn in every tile's place: cost[t * n + u] is the error of the
-// blocks placed under tile t drawn with tile u's cells instead.
+// blocks placed under tile t drawn with tile u's cells instead. Each tile's row is summed on
+// its own, on the engine's threads.
 class PlacementCosts {
   public:
     PlacementCosts(const ConversionSet& set, std::span<const KeptPicture> kept,
@@ -205,10 +206,10 @@ class PlacementCosts {
           _cost(static_cast<std::size_t>(_n) * _n, 0) {
         const ConversionResult& any = set.pictures.front();
         const ColourDistances distance = colour_distances(any.palette);
-        // Per cell of a tile: the values met there, each drawn once, and each tile's value's
+        // Per cell of a tile: the values met there, each as drawn, and each tile's value's
         // number among them.
         const int cells = size.cells();
-        std::vector<std::vector<IndexBlock>> drawn(static_cast<std::size_t>(cells));
+        std::vector<std::vector<DrawnBlock>> drawn(static_cast<std::size_t>(cells));
         std::vector<int> value_number(tiles.cells.size());
         for (int c = 0; c < cells; ++c) {
             std::unordered_map<Cell, int> numbers;
@@ -217,42 +218,36 @@ class PlacementCosts {
                 const auto [found, added] =
                     numbers.try_emplace(cell, static_cast<int>(numbers.size()));
                 if (added)
-                    drawn[static_cast<std::size_t>(c)].push_back(decode_character(
+                    drawn[static_cast<std::size_t>(c)].push_back(drawn_block(
                         any.mode,
                         charset[static_cast<std::size_t>(slot_of(any.mode, code_of(cell)))],
                         cell_colours(any, cell)));
                 value_number[static_cast<std::size_t>(t * cells + c)] = found->second;
             }
         }
-        std::vector<std::int64_t> errors;
-        for (const PlacedBlock& p : placed_blocks(set, tiles, size)) {
-            const ConversionResult& r = set.pictures[static_cast<std::size_t>(p.picture)];
-            const IndexBlock own =
-                decode_character(r.mode,
-                                 kept[static_cast<std::size_t>(p.picture)]
-                                     .block_patterns[static_cast<std::size_t>(p.block)],
-                                 r.block_ci[static_cast<std::size_t>(p.block)]);
-            // The distances from each of the block's own pixels, looked up per drawn pixel.
-            std::array<const int*, BLOCK_PIXELS> from;
-            for (int y = 0; y < BLOCK_SIZE; ++y)
-                for (int x = 0; x < BLOCK_SIZE; ++x)
-                    from[static_cast<std::size_t>(y * BLOCK_SIZE + x)] =
-                        distance[static_cast<std::size_t>(own[y][x])].data();
-            const std::vector<IndexBlock>& values = drawn[static_cast<std::size_t>(p.cell)];
-            errors.resize(values.size());
-            for (std::size_t v = 0; v < values.size(); ++v) {
-                int error = 0;
-                for (int y = 0; y < BLOCK_SIZE; ++y)
-                    for (int x = 0; x < BLOCK_SIZE; ++x)
-                        error +=
-                            from[static_cast<std::size_t>(y * BLOCK_SIZE + x)][values[v][y][x]];
-                errors[v] = error;
+        std::vector<std::vector<PlacedBlock>> under(static_cast<std::size_t>(_n));
+        for (const PlacedBlock& p : placed_blocks(set, tiles, size))
+            under[static_cast<std::size_t>(p.tile)].push_back(p);
+        parallel::for_each_piece(_n, TILES_PER_PIECE, [&](int begin, int end) {
+            std::vector<std::int64_t> errors;
+            for (int t = begin; t < end; ++t) {
+                std::int64_t* row = &_cost[static_cast<std::size_t>(t) * _n];
+                for (const PlacedBlock& p : under[static_cast<std::size_t>(t)]) {
+                    const ConversionResult& r = set.pictures[static_cast<std::size_t>(p.picture)];
+                    const std::size_t block = static_cast<std::size_t>(p.block);
+                    const DrawnBlock own = drawn_block(
+                        r.mode, kept[static_cast<std::size_t>(p.picture)].block_patterns[block],
+                        r.block_ci[block]);
+                    const std::vector<DrawnBlock>& values = drawn[static_cast<std::size_t>(p.cell)];
+                    errors.resize(values.size());
+                    for (std::size_t v = 0; v < values.size(); ++v)
+                        errors[v] = drawn_error(own, values[v], distance);
+                    for (int u = 0; u < _n; ++u)
+                        row[u] += errors[static_cast<std::size_t>(
+                            value_number[static_cast<std::size_t>(u * cells + p.cell)])];
+                }
             }
-            std::int64_t* row = &_cost[static_cast<std::size_t>(p.tile) * _n];
-            for (int u = 0; u < _n; ++u)
-                row[u] += errors[static_cast<std::size_t>(
-                    value_number[static_cast<std::size_t>(u * cells + p.cell)])];
-        }
+        });
     }
 
     int tiles() const { return _n; }
@@ -268,6 +263,8 @@ class PlacementCosts {
     }
 
   private:
+    static constexpr int TILES_PER_PIECE = 16;
+
     int _n;
     std::vector<std::int64_t> _cost;
 };
@@ -315,8 +312,9 @@ std::vector<int> budget_replacements(PlacementCosts& costs, int max_tiles) {
 
 // The tiles kept, renumbered in their order, and the maps and blocks that follow them: a
 // block under a replaced tile takes the cell of its replacement.
-void apply_replacements(ConversionSet& set, CutTiles& tiles, TileSize size,
-                        const std::vector<int>& drawn_by) {
+std::vector<std::vector<int>> apply_replacements(ConversionSet& set, CutTiles& tiles, TileSize size,
+                                                 const std::vector<int>& drawn_by) {
+    std::vector<std::vector<int>> changed(set.pictures.size());
     const int cells = size.cells();
     const int n = static_cast<int>(drawn_by.size());
     std::vector<int> number(static_cast<std::size_t>(n), -1);
@@ -342,34 +340,27 @@ void apply_replacements(ConversionSet& set, CutTiles& tiles, TileSize size,
                 r.char_map[block] = slot_of(r.mode, code_of(cell));
                 r.block_ci[block] = cell_colours(r, cell);
                 r.d800_map[block] = colour_of(cell);
+                changed[k].push_back(static_cast<int>(block));
             }
         for (int& tile : map.tiles)
             tile = number[static_cast<std::size_t>(drawn_by[static_cast<std::size_t>(tile)])];
     }
     tiles.cells = std::move(kept_cells);
+    return changed;
 }
 
-// Squared error of the pictures drawn with this character set against their padded sources.
-double squared_error(const ConversionSet& set, const std::vector<Pattern>& charset,
-                     std::span<const KeptPicture> kept) {
+// Squared error of the pictures' output pictures against their padded sources.
+double squared_error(const ConversionSet& set, std::span<const KeptPicture> kept) {
     double total = 0;
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
-        ConversionResult drawing;
-        const ConversionResult& r = set.pictures[k];
-        drawing.mode = r.mode;
-        drawing.palette = r.palette;
-        drawing.img_w = r.img_w;
-        drawing.img_h = r.img_h;
-        drawing.chars_x = r.chars_x;
-        drawing.char_map = r.char_map;
-        drawing.block_ci = r.block_ci;
-        drawing.charset = charset;
-        const RgbImage shown = drawing.render_output();
+        const std::vector<std::uint8_t>& shown = set.pictures[k].output_img.pixels;
         const std::vector<std::uint8_t>& source = kept[k].image.pixels;
+        std::int64_t sum = 0;
         for (std::size_t i = 0; i < source.size(); ++i) {
-            const double d = static_cast<double>(shown.pixels[i]) - source[i];
-            total += d * d;
+            const int d = shown[i] - source[i];
+            sum += d * d;
         }
+        total += static_cast<double>(sum);
     }
     return total;
 }
@@ -383,6 +374,38 @@ double psnr(double squared, const ConversionSet& set) {
 }
 
 }  // namespace
+
+DrawnBlock drawn_block(ScreenMode mode, const Pattern& pattern, const ColourInfo& ci) {
+    const std::uint64_t bits = pattern_key(pattern);
+    DrawnBlock drawn;
+    if (mode != ScreenMode::MC) {
+        drawn.masks = {~bits, bits, 0, 0};
+        drawn.colours = {ci.bg, ci.fg, 0, 0};
+        return drawn;
+    }
+    // A pixel pair's code: the high bit of its two over the low one; pair masks hold the low
+    // bit's place.
+    constexpr std::uint64_t PAIRS = 0x5555555555555555ull;
+    const std::uint64_t low = bits & PAIRS, high = bits >> 1 & PAIRS;
+    drawn.masks = {~(low | high) & PAIRS, low & ~high, high & ~low, low & high};
+    drawn.colours = {ci.bg, ci.mc0, ci.mc1, ci.d800};
+    drawn.pixels_per_bit = 2;
+    return drawn;
+}
+
+int drawn_error(const DrawnBlock& own, const DrawnBlock& other, const ColourDistances& distance) {
+    int error = 0;
+    for (int a = 0; a < DrawnBlock::CODES; ++a) {
+        if (own.masks[static_cast<std::size_t>(a)] == 0) continue;
+        const auto& from =
+            distance[static_cast<std::size_t>(own.colours[static_cast<std::size_t>(a)])];
+        for (int b = 0; b < DrawnBlock::CODES; ++b)
+            error += bit_count(own.masks[static_cast<std::size_t>(a)] &
+                               other.masks[static_cast<std::size_t>(b)]) *
+                     from[static_cast<std::size_t>(other.colours[static_cast<std::size_t>(b)])];
+    }
+    return error * own.pixels_per_bit;
+}
 
 void cut_tiles(ConversionSet& set, FinishedCharset& charset, TileSize size, int max_tiles,
                std::span<const KeptPicture> kept) {
@@ -400,11 +423,25 @@ void cut_tiles(ConversionSet& set, FinishedCharset& charset, TileSize size, int 
                                   std::to_string(MAX_BUDGETED_TILES) +
                                   " distinct tiles; the pictures cut into " +
                                   std::to_string(tile_set.distinct) + ".");
-        const double before = squared_error(set, charset.charset, kept);
+        // The pictures are drawn before the budget, and their replaced blocks drawn again.
+        for (ConversionResult& r : set.pictures) {
+            r.charset = charset.charset;
+            r.output_img = r.render_output();
+        }
+        tile_set.psnr_before = psnr(squared_error(set, kept), set);
         PlacementCosts costs(set, kept, charset.charset, tiles, size);
-        apply_replacements(set, tiles, size, budget_replacements(costs, max_tiles));
-        tile_set.psnr_before = psnr(before, set);
-        tile_set.psnr_after = psnr(squared_error(set, charset.charset, kept), set);
+        const std::vector<std::vector<int>> changed =
+            apply_replacements(set, tiles, size, budget_replacements(costs, max_tiles));
+        for (std::size_t k = 0; k < set.pictures.size(); ++k) {
+            ConversionResult& r = set.pictures[k];
+            for (int block : changed[k])
+                draw_character(r.output_img, block % r.chars_x * BLOCK_SIZE,
+                               block / r.chars_x * BLOCK_SIZE, r.palette, r.mode,
+                               r.charset[static_cast<std::size_t>(
+                                   r.char_map[static_cast<std::size_t>(block)])],
+                               r.block_ci[static_cast<std::size_t>(block)]);
+        }
+        tile_set.psnr_after = psnr(squared_error(set, kept), set);
     }
     for (Cell cell : tiles.cells) {
         tile_set.codes.push_back(code_of(cell));
