@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "character_sheet.h"
+#include "cpu_features.h"
 #include "parallel.h"
 #include "substitute_search.h"
 #include "tessel/c64.h"
@@ -240,8 +241,7 @@ class PlacementCosts {
                         r.block_ci[block]);
                     const std::vector<DrawnBlock>& values = drawn[static_cast<std::size_t>(p.cell)];
                     errors.resize(values.size());
-                    for (std::size_t v = 0; v < values.size(); ++v)
-                        errors[v] = drawn_error(own, values[v], distance);
+                    drawn_errors(own, values, distance, errors);
                     for (int u = 0; u < _n; ++u)
                         row[u] += errors[static_cast<std::size_t>(
                             value_number[static_cast<std::size_t>(u * cells + p.cell)])];
@@ -393,18 +393,52 @@ DrawnBlock drawn_block(ScreenMode mode, const Pattern& pattern, const ColourInfo
     return drawn;
 }
 
-int drawn_error(const DrawnBlock& own, const DrawnBlock& other, const ColourDistances& distance) {
+namespace {
+
+// The error as drawn_error gives it, counting bits with the CPU's instruction or without.
+template <bool POPCNT>
+[[gnu::always_inline]] inline int error_between(const DrawnBlock& own, const DrawnBlock& other,
+                                                const ColourDistances& distance) {
     int error = 0;
-    for (int a = 0; a < DrawnBlock::CODES; ++a) {
-        if (own.masks[static_cast<std::size_t>(a)] == 0) continue;
-        const auto& from =
-            distance[static_cast<std::size_t>(own.colours[static_cast<std::size_t>(a)])];
-        for (int b = 0; b < DrawnBlock::CODES; ++b)
-            error += bit_count(own.masks[static_cast<std::size_t>(a)] &
-                               other.masks[static_cast<std::size_t>(b)]) *
-                     from[static_cast<std::size_t>(other.colours[static_cast<std::size_t>(b)])];
+    for (std::size_t a = 0; a < DrawnBlock::CODES; ++a) {
+        if (own.masks[a] == 0) continue;
+        const auto& from = distance[static_cast<std::size_t>(own.colours[a])];
+        for (std::size_t b = 0; b < DrawnBlock::CODES; ++b) {
+            const std::uint64_t both = own.masks[a] & other.masks[b];
+            error += (POPCNT ? __builtin_popcountll(both) : bit_count(both)) *
+                     from[static_cast<std::size_t>(other.colours[b])];
+        }
     }
     return error * own.pixels_per_bit;
+}
+
+void errors_plain(const DrawnBlock& own, std::span<const DrawnBlock> others,
+                  const ColourDistances& distance, std::span<std::int64_t> errors) {
+    for (std::size_t v = 0; v < others.size(); ++v)
+        errors[v] = error_between<false>(own, others[v], distance);
+}
+
+#if TESSEL_AVX2_LOOPS
+TESSEL_TARGET_AVX2 void errors_popcnt(const DrawnBlock& own, std::span<const DrawnBlock> others,
+                                      const ColourDistances& distance,
+                                      std::span<std::int64_t> errors) {
+    for (std::size_t v = 0; v < others.size(); ++v)
+        errors[v] = error_between<true>(own, others[v], distance);
+}
+#endif
+
+}  // namespace
+
+int drawn_error(const DrawnBlock& own, const DrawnBlock& other, const ColourDistances& distance) {
+    return error_between<false>(own, other, distance);
+}
+
+void drawn_errors(const DrawnBlock& own, std::span<const DrawnBlock> others,
+                  const ColourDistances& distance, std::span<std::int64_t> errors) {
+#if TESSEL_AVX2_LOOPS
+    if (cpu::has_avx2()) return errors_popcnt(own, others, distance, errors);
+#endif
+    errors_plain(own, others, distance, errors);
 }
 
 void cut_tiles(ConversionSet& set, FinishedCharset& charset, TileSize size, int max_tiles,

@@ -35,6 +35,10 @@ DrawnBlock drawn_block(ScreenMode mode, const Pattern& pattern, const ColourInfo
 // The error the character substitution weighs between two drawings of a block: the squared
 // distance between the palette colours the two show, summed over the pixels.
 int drawn_error(const DrawnBlock& own, const DrawnBlock& other, const ColourDistances& distance);
+// The same from one drawing to each of others, into errors (as long as others), with the
+// CPU's bit count where it has one.
+void drawn_errors(const DrawnBlock& own, std::span<const DrawnBlock> others,
+                  const ColourDistances& distance, std::span<std::int64_t> errors);
 
 // Cuts every picture's block map into tiles of `size` (see tiles.h), after the character
 // conversion and before the set is finished. The tile set and each picture's tile map go into

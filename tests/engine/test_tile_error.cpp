@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/character_sheet.h"
+#include "engine/cpu_features.h"
 #include "engine/substitute_search.h"
 #include "engine/tile_cutting.h"
 #include "tessel/palette.h"
@@ -45,9 +46,18 @@ TEST(TileError, IsTheSumOverThePixelsShownInEveryMode) {
             cb.fg = colour();
             cb.d800 = static_cast<int>(random() % 8);
             if (mode == ScreenMode::ECM) cb.bg = colour();
-            EXPECT_EQ(drawn_error(drawn_block(mode, a, ca), drawn_block(mode, b, cb), distance),
-                      pixel_error(mode, a, ca, b, cb, distance))
+            const int expected = pixel_error(mode, a, ca, b, cb, distance);
+            const DrawnBlock own = drawn_block(mode, a, ca), other = drawn_block(mode, b, cb);
+            EXPECT_EQ(drawn_error(own, other, distance), expected)
                 << screen_mode_name(mode) << " " << k;
+            // With the CPU's bit count and without.
+            for (const bool baseline : {false, true}) {
+                cpu::use_baseline_only(baseline);
+                std::int64_t error = -1;
+                drawn_errors(own, std::span(&other, 1), distance, std::span(&error, 1));
+                EXPECT_EQ(error, expected) << screen_mode_name(mode) << " " << k << baseline;
+            }
+            cpu::use_baseline_only(false);
         }
 }
 
