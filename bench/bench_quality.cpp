@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "picture_quality.h"
 #include "tessel/converter.h"
 #include "tessel/palette.h"
 #include "tessel/source_picture.h"
@@ -28,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessel::bench::fastest_seconds;
+using tessel::bench::padded;
+using tessel::bench::psnr;
 #ifdef __linux__
 using tessel::bench::peak_mb;
 #endif
@@ -42,29 +45,6 @@ const ScreenMode MODES[] = {ScreenMode::MC, ScreenMode::HI};
 const DitherMethod METHODS[] = {DitherMethod::None, DitherMethod::FloydSteinberg};
 const int BUDGETS[] = {128, 256};
 constexpr int UNRESTRICTED = tessel::c64::MAX_CHARS;
-
-// The picture grown to whole blocks with the fill colour, as the conversion pads it.
-RgbImage padded(const RgbImage& image, int fill) {
-    RgbImage out((image.width + 7) / 8 * 8, (image.height + 7) / 8 * 8);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            for (int ch = 0; ch < 3; ++ch)
-                out.at(x, y)[ch] =
-                    x < image.width && y < image.height
-                        ? image.at(x, y)[ch]
-                        : static_cast<std::uint8_t>(tessel::Palette().rgb8(fill)[ch]);
-    return out;
-}
-
-double psnr(const ConversionResult& r, const RgbImage& source) {
-    double sum = 0;
-    for (std::size_t i = 0; i < source.pixels.size(); ++i) {
-        const double d = static_cast<double>(r.output_img.pixels[i]) - source.pixels[i];
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(source.pixels.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 // The guessed shared colours of the mode, and the budget and method to use.
 ConversionSettings settings_for(const tessel::SourcePicture& picture, ScreenMode mode) {

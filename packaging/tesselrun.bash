@@ -9,7 +9,8 @@
 
 _tesselrun_options="-i -s -g -bg -mc0 -mc1 -bg1 -bg2 -bg3 -palette -nchars -unrestricted -d -f
     -asm -o -crop -fit -size -aspect -filter -1to1 -optimise -inline -compress -c64 -c64-border
-    -delay -img -h -version --version -charset-in -reserve -char-colour"
+    -delay -img -h -version --version -charset-in -reserve -char-colour -tiles
+    -ntiles"
 
 # Offers the words that start as the current word does, in the letter case it started in
 # (the program takes them in any case).
@@ -55,6 +56,7 @@ _tesselrun() {
     -aspect) _tesselrun_words "$cur" "square pal ntsc" ;;
     -filter) _tesselrun_words "$cur" "smooth nearest" ;;
     -size) _tesselrun_words "$cur" "320x200" ;;
+    -tiles) _tesselrun_words "$cur" "2x2 3x3 4x4" ;;
     -bg | -mc0 | -mc1 | -bg1 | -bg2 | -bg3 | -c64-border)
         _tesselrun_words "$cur" "$(echo {0..15})"
         ;;
@@ -63,7 +65,7 @@ _tesselrun() {
         COMPREPLY=($(compgen -f -- "$cur"))
         compopt -o filenames 2>/dev/null
         ;;
-    -nchars | -crop | -delay | -reserve) ;; # a number or numbers: nothing to offer
+    -nchars | -ntiles | -crop | -delay | -reserve) ;; # a number or numbers: nothing to offer
     *) _tesselrun_words "$cur" "$_tesselrun_options" ;;
     esac
 }

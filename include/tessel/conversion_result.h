@@ -13,6 +13,7 @@
 #include "tessel/image.h"
 #include "tessel/palette.h"
 #include "tessel/settings.h"
+#include "tessel/tiles.h"
 
 namespace tessel {
 
@@ -52,6 +53,9 @@ struct ConversionResult {
     // every block that draws it (fg in HI, d800 in MC; -1 where no block draws it).
     bool char_colour = false;
     std::vector<int> char_colours;
+    // With tiles: the tile set all pictures share and this picture's tile map (see tiles.h).
+    TileSet tiles;
+    TileMap tile_map;
 
     RgbImage output_img;   // the picture as the C64 shows the result
     RgbImage charset_img;  // the character sheet, inline as asked, unfiltered

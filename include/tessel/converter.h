@@ -220,6 +220,23 @@ class Converter {
     // without one colour per character.
     void save_char_colours(const std::filesystem::path& path, ExportFormat format,
                            const ExportOptions& options = {}) const;
+    // ---- Tiles: a result with tiles; ConversionError "The result has no tiles." otherwise.
+    // Written whole, whatever the crop. ----
+
+    // Each tile's screen codes, row by row, tiles in order: one byte per code, two
+    // (little-endian) when the character set passes 256 characters.
+    void save_tiles(const std::filesystem::path& path, ExportFormat format,
+                    const ExportOptions& options = {}) const;
+    // Each tile's colour-RAM values in the same order, one byte each.
+    void save_tile_colours(const std::filesystem::path& path, ExportFormat format,
+                           const ExportOptions& options = {}) const;
+    // The tile map, row by row: one byte per entry, two (little-endian) past 256 tiles.
+    void save_tile_map(const std::filesystem::path& path, ExportFormat format,
+                       const ExportOptions& options = {}) const;
+    std::string tiles_text(const ExportOptions& options = {}) const;
+    std::string tile_colours_text(const ExportOptions& options = {}) const;
+    std::string tile_map_text(const ExportOptions& options = {}) const;
+
     // With a border colour (a palette index, clamped), the picture is framed by the C64
     // border (ScreenSpec::BORDER pixels on every side) in that colour.
     void save_output_png(const std::filesystem::path& path,

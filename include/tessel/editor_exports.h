@@ -42,7 +42,9 @@ std::vector<Pattern> ecm_screen_images(std::span<const Pattern> charset);
 
 // The project of a result: its mode and colours, the whole character set (ECM's as
 // ecm_screen_images), the map of the blocks the crop keeps (the whole grid without one) in
-// the exact colouring; the header's character colour is the colour of most cells.
+// the exact colouring; the header's character colour is the colour of most cells. A result
+// with tiles gives its tile set and whole tile map, coloured per character; without one
+// colour per character it throws ConversionError.
 CharPadProject charpad_project_of(const ConversionResult& result,
                                   const std::optional<CropRect>& crop);
 

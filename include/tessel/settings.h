@@ -12,6 +12,7 @@
 #include "tessel/charset_slots.h"
 #include "tessel/palette.h"
 #include "tessel/scaling.h"
+#include "tessel/tiles.h"
 
 namespace tessel {
 
@@ -132,6 +133,10 @@ struct ConversionSettings {
     // it; a block of the same pattern in another colour takes a copy of it while there is
     // room.
     bool char_colour = false;
+    // The block maps cut into tiles of this size (1x1: none), at most max_tiles distinct ones
+    // (0: no limit).
+    TileSize tiles{};
+    int max_tiles = 0;
 };
 
 // Whether a mode can give every character one colour: colour RAM carries it in HI and MC;

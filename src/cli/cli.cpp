@@ -5,6 +5,8 @@
 
 #include "cli.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -97,6 +99,11 @@ constexpr std::string_view HELP_AFTER_PALETTE_FILES = R"()
                    Keep these slots empty, e.g. 0-63 or 0-63,128-191
   -char-colour     One colour per character (HI, MC): every block shows its
                    character's colour; also writes <prefix>_charcolours.*
+  -tiles <WxH>     Cut the maps into tiles of W x H characters (1-8 each,
+                   e.g. 2x2): each distinct tile kept once, partial tiles
+                   at the right and bottom padded with a blank character
+  -ntiles <n>      At most n tiles, 1-65536 (default: no limit): the tiles
+                   whose replacement costs the picture least are replaced
   -inline          Inline char map export (one row)
   -compress        Compress D800 map (pack 2 nibbles per byte)
   -c64             Export C64 executable (.prg)
@@ -113,6 +120,10 @@ Exported files (prefix = output path or input filename without extension):
   <prefix>_charmap.bin/.asm   Character map
   <prefix>_d800.bin/.asm      D800 / colour-RAM map
   <prefix>_charcolours.*     Colour of each character  (if -char-colour)
+  <prefix>_tiles.*           Tile set: each tile's screen codes  (if -tiles)
+  <prefix>_tilecolours.*     Each tile's colour-RAM values  (if -tiles, without
+                             -char-colour)
+  <prefix>_tilemap.*         Tile map  (if -tiles)
   <prefix>.ctm                CharPad project  (-f ctm / ctm8, in their place)
   <prefix>.petmate            Petmate workspace  (-f petmate, in their place)
   <prefix>.prg                C64 executable  (if -c64)
@@ -121,6 +132,7 @@ Exported files (prefix = output path or input filename without extension):
 With several pictures (nn = 00, 01, ... in input order; prefix = -o or the
 first input's name) the charset, sheet and .prg are shared and each picture has
   <prefix>_<nn>_charmap.*, <prefix>_<nn>_d800.*, <prefix>_<nn>_output.png
+  (-tiles: one tile set, and <prefix>_<nn>_tilemap.* each)
   (-f ctm: <prefix>_<nn>.ctm each; -f petmate: one workspace, a screen each))";
 
 // Overwrites the progress line with blanks and returns to its start.
@@ -231,6 +243,15 @@ std::string charset_plan_text(const ConversionSettings& conversion) {
     return text;
 }
 
+// ", tiles 2×2, max 64 tiles" with tiles; nothing without.
+std::string tile_settings_text(const ConversionSettings& conversion) {
+    if (!conversion.tiles.on()) return "";
+    return ", tiles " + std::to_string(conversion.tiles.width) + "×" +
+           std::to_string(conversion.tiles.height) +
+           (conversion.max_tiles > 0 ? ", max " + std::to_string(conversion.max_tiles) + " tiles"
+                                     : "");
+}
+
 // "Converting {what}(MC, dither=None, max_chars=256)…", said before the work starts.
 void say_converting(const std::string& what, const ConversionSettings& conversion) {
     say("Converting " + what + "(" + mode_name(conversion) +
@@ -238,7 +259,7 @@ void say_converting(const std::string& what, const ConversionSettings& conversio
         std::to_string(conversion.max_chars) + (conversion.one_to_one ? ", 1:1" : "") +
         (conversion.optimise && !conversion.one_to_one ? ", optimise" : "") +
         (conversion.palette.is_default() ? "" : ", palette=" + conversion.palette.name()) +
-        charset_plan_text(conversion) + ")…");
+        charset_plan_text(conversion) + tile_settings_text(conversion) + ")…");
     std::cout << std::flush;
 }
 
@@ -254,9 +275,40 @@ CensusedPictures read_pictures(const RunSettings& s) {
     return read;
 }
 
-// The converted pictures and the summary of the conversion: one picture's size, or the
-// pictures' number.
-std::string summary_line(const ConversionSet& set) {
+// ", 87 tiles of 2×2 (map 20×13)" with tiles, "(maps 20×13)" for several pictures of one
+// size, "(a map each)" for several sizes; nothing without tiles.
+std::string tiles_summary(const ConversionSet& set) {
+    const TileSet& tiles = set.pictures.front().tiles;
+    if (!tiles.size.on()) return "";
+    const auto size = [](int w, int h) { return std::to_string(w) + "×" + std::to_string(h); };
+    const TileMap& first = set.pictures.front().tile_map;
+    const bool one_size =
+        std::all_of(set.pictures.begin(), set.pictures.end(), [&](const ConversionResult& r) {
+            return r.tile_map.columns == first.columns && r.tile_map.rows == first.rows;
+        });
+    const std::string maps = !one_size                 ? "a map each"
+                             : set.pictures.size() > 1 ? "maps " + size(first.columns, first.rows)
+                                                       : "map " + size(first.columns, first.rows);
+    return ", " + std::to_string(tiles.count()) + (tiles.count() == 1 ? " tile" : " tiles") +
+           " of " + size(tiles.size.width, tiles.size.height) + " (" + maps + ")";
+}
+
+// "  tile budget: 140 tiles cut to 87, PSNR 27.31 → 26.02 dB" when the budget replaced tiles.
+std::optional<std::string> tile_budget_line(const ConversionSet& set) {
+    const TileSet& tiles = set.pictures.front().tiles;
+    if (!tiles.budget_replaced()) return std::nullopt;
+    const auto db = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    return "  tile budget: " + std::to_string(tiles.distinct) + " tiles cut to " +
+           std::to_string(tiles.count()) + ", PSNR " + db(tiles.psnr_before) + " → " +
+           db(tiles.psnr_after) + " dB";
+}
+
+// The characters of the conversion: one picture's size, or the pictures' number.
+std::string characters_summary(const ConversionSet& set) {
     const ConversionResult& first = set.pictures.front();
     // A set shared with fixed characters or reserved slots, or coloured per character, is
     // told slot by slot.
@@ -273,6 +325,11 @@ std::string summary_line(const ConversionSet& set) {
     const ConversionResult& r = set.pictures.front();
     return "  " + std::to_string(r.n_chars) + " unique chars, " + std::to_string(r.img_w) + "×" +
            std::to_string(r.img_h);
+}
+
+// The summary of the conversion: its characters, and its tiles.
+std::string summary_line(const ConversionSet& set) {
+    return characters_summary(set) + tiles_summary(set);
 }
 
 // The .prg's bytes: the viewer of one picture or the player of several.
@@ -324,6 +381,15 @@ void write_files(ConversionSet&& set, const RunSettings& s,
             converter.save_char_colours(s.prefix + "_charcolours" + ext, s.format, s.exports);
             saved.add(s.prefix + "_charcolours" + ext);
         }
+        if (s.conversion.tiles.on()) {
+            converter.save_tiles(s.prefix + "_tiles" + ext, s.format, s.exports);
+            saved.add(s.prefix + "_tiles" + ext);
+            // With one colour per character the character colours say it.
+            if (!s.conversion.char_colour) {
+                converter.save_tile_colours(s.prefix + "_tilecolours" + ext, s.format, s.exports);
+                saved.add(s.prefix + "_tilecolours" + ext);
+            }
+        }
         if (several) saved.say_line();
     }
     for (std::size_t k = 0; k < set.pictures.size(); ++k) {
@@ -340,6 +406,10 @@ void write_files(ConversionSet&& set, const RunSettings& s,
             converter.save_d800_map(prefix + "_d800" + ext, s.format, s.exports);
             saved.add(prefix + "_charmap" + ext);
             saved.add(prefix + "_d800" + ext);
+            if (s.conversion.tiles.on()) {
+                converter.save_tile_map(prefix + "_tilemap" + ext, s.format, s.exports);
+                saved.add(prefix + "_tilemap" + ext);
+            }
             if (!several) saved.say_line();
         }
         if (s.img) {
@@ -406,6 +476,7 @@ int run_settings(RunSettings& s) {
                    : Converter::build_set(paths, conversion, progress);
         if (terminal) std::cout << ERASE_PROGRESS;
         say(summary_line(*set));
+        if (const auto line = tile_budget_line(*set)) say(*line);
         if (auto problem = project_problem(set->pictures, s)) return fail(*problem);
         // Several pictures' program is made before any file is written, so that a refusal
         // writes nothing.

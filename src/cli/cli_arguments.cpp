@@ -20,6 +20,7 @@
 #include "tessel/picture_files.h"
 #include "tessel/scaling.h"
 #include "tessel/text.h"
+#include "tessel/tiles.h"
 
 namespace tessel::cli {
 
@@ -260,6 +261,40 @@ std::optional<std::string> read_charset_plan(const Arguments& args, RunSettings&
     return std::nullopt;
 }
 
+// -tiles and -ntiles, once the format is known; the error text of the first that is refused.
+std::optional<std::string> read_tiles(const Arguments& args, RunSettings& s,
+                                      std::vector<std::string>& notes) {
+    ConversionSettings& conversion = s.conversion;
+    if (const auto typed = args.value("-tiles")) {
+        const auto size = parse_tile_size(strip_blanks(*typed));
+        if (!size)
+            return "-tiles must be WxH with W and H from 1 to " + std::to_string(MAX_TILE_SIDE) +
+                   " (got '" + *typed + "')";
+        conversion.tiles = *size;
+    }
+    if (const auto typed = args.value("-ntiles")) {
+        const auto count = parse_integer(*typed);
+        if (!count || count->value < 1 || count->value > MAX_TILES ||
+            strip_blanks(*typed).find_first_not_of("0123456789") != std::string_view::npos)
+            return "-ntiles must be a whole number from 1 to " + std::to_string(MAX_TILES) +
+                   " (got '" + *typed + "')";
+        if (conversion.tiles.on())
+            conversion.max_tiles = static_cast<int>(count->value);
+        else
+            notes.push_back("  note: -ntiles has no effect without -tiles");
+    }
+    if (!conversion.tiles.on()) return std::nullopt;
+    if (s.project == ProjectFormat::Petmate) {
+        notes.push_back("  note: -tiles has no effect with -f petmate (Petmate has no tiles)");
+        conversion.tiles = {};
+        conversion.max_tiles = 0;
+    } else if (s.project && !conversion.char_colour) {
+        return "a CharPad project with tiles needs -char-colour (CharPad colours per character "
+               "or per tile, not per cell)";
+    }
+    return std::nullopt;
+}
+
 ReadSettings failed(ReadSettings read, std::string error) {
     read.error = std::move(error);
     return read;
@@ -406,6 +441,8 @@ ReadSettings read_settings(const Arguments& args) {
         if (const auto refusal = petmate_refusal(conversion.mode, 0))
             return failed(std::move(read), petmate_refusal_message(*refusal, 0));
 
+    if (auto problem = read_tiles(args, s, read.notes)) return failed(std::move(read), *problem);
+
     const auto syntax = parse_source_syntax(args.value_or("-asm", "kick"));
     if (!syntax) return failed(std::move(read), one_of_message("-asm", SOURCE_SYNTAXES));
     s.exports.syntax = *syntax;
@@ -414,6 +451,8 @@ ReadSettings read_settings(const Arguments& args) {
         s.exports.crop = parse_crop(*crop);
         if (!s.exports.crop)
             return failed(std::move(read), "-crop must be four comma-separated integers: L,R,T,B");
+        if (conversion.tiles.on())
+            read.notes.push_back("  note: -crop leaves the tile set and tile maps whole");
     }
 
     if (auto problem = read_scaling(args, conversion.scaling))

@@ -62,6 +62,8 @@ inline constexpr OptionInfo OPTIONS[] = {
     {"-charset-in", true},
     {"-reserve", true},
     {"-char-colour", false},
+    {"-tiles", true},
+    {"-ntiles", true},
 };
 
 // The index of a word in OPTIONS; -1 for a word that is no option. An index, not a pointer:

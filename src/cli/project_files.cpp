@@ -24,7 +24,7 @@ std::vector<std::string> write_charpad_projects(std::span<const ConversionResult
         const std::string path = s.picture_prefix(k) + ".ctm";
         const CharPadProject project = charpad_project_of(pictures[k], s.exports.crop);
         save_charpad_project(path, project, version);
-        if (project.tiles)
+        if (project.tiles && !pictures[k].tiles.size.on())
             lines.push_back("  note: characters appear in several colours, so " + path +
                             " holds 1×1 tiles coloured per tile (" +
                             std::to_string(project.tiles->count()) +

@@ -19,6 +19,7 @@
 #include "picture_reading.h"
 #include "tessel/errors.h"
 #include "tessel/palette.h"
+#include "tile_cutting.h"
 
 namespace tessel {
 
@@ -54,6 +55,7 @@ ConversionResult start_result(const ConversionSettings& settings) {
         throw ConversionError("One colour per character works in HI and MC modes only.");
     r.char_colour = settings.char_colour;
     r.charset_slots = plan_slots(r.max_chars, settings.fixed, settings.reserved);
+    check_tiles(settings.tiles, settings.max_tiles);
     return r;
 }
 
@@ -201,12 +203,6 @@ class ProgressPlan {
     int _picture_steps = PICTURE_STEPS;
 };
 
-// What the optimiser needs of a picture beyond its result, kept until all are converted.
-struct KeptPicture {
-    RgbImage image;  // padded
-    std::vector<Pattern> block_patterns;
-};
-
 // The characters the optimiser may work with, numbered from 0: the fixed ones first, in slot
 // order (it leaves them as they are), then the new ones. Reserved slots take no part.
 struct CompactCharacters {
@@ -297,6 +293,10 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
     // In 1:1 mode every block has its own character: nothing to optimise. With one colour
     // per character the optimiser, which keeps every block's colours, has nothing to work on.
     const bool optimising = settings.optimise && !start.one_to_one && !start.char_colour;
+    // The tile budget weighs every block against its own pattern, and says what it costs
+    // against the source.
+    const bool tile_budget = settings.tiles.on() && settings.max_tiles > 0;
+    const bool keeping = optimising || tile_budget;
     ProgressPlan plan(count, optimising, progress);
     CharacterCollection characters(
         start.mode, {start.charset_slots, settings.fixed, start.one_to_one, start.char_colour},
@@ -333,7 +333,7 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
                 start.charset_slots.count(SlotUse::Free) - characters.free_slots() + missing;
             throw ConversionError(named(name, one_to_one_shortfall(r, own, total).what()));
         }
-        if (optimising) {
+        if (keeping) {
             kept.push_back({std::move(image), std::move(patterns)});
         } else if (settings.draw_pictures) {
             // Every character the picture draws exists by now: its picture can be made at
@@ -346,17 +346,21 @@ ConversionSet convert(int count, const PictureSupplier& supply, const Conversion
     std::vector<Pattern> charset = characters.charset();
     CharsetSlots slots = characters.slots();
     set.origins = characters.origins();
-    if (optimising) {
-        optimise_characters(set, kept, charset, slots, set.origins, plan.optimiser());
+    if (optimising) optimise_characters(set, kept, charset, slots, set.origins, plan.optimiser());
+    FinishedCharset finished{std::move(charset), std::move(slots), characters.colours()};
+    cut_tiles(set, finished, settings.tiles, settings.max_tiles, kept);
+    if (keeping) {
         kept.clear();
         if (settings.draw_pictures) {
+            // The tile budget drew the pictures when it replaced tiles.
             for (ConversionResult& r : set.pictures) {
-                r.charset = charset;
+                if (!r.output_img.pixels.empty()) continue;
+                r.charset = finished.charset;
                 r.output_img = r.render_output();
             }
         }
     }
-    finish_set(set, {std::move(charset), std::move(slots), characters.colours()});
+    finish_set(set, std::move(finished));
     if (settings.draw_pictures) set.sheet = shared_sheet(set, start.inline_sheet);
     plan.finished();
     return set;

@@ -94,6 +94,29 @@ std::vector<Pattern> ecm_screen_images(std::span<const Pattern> charset) {
     return images;
 }
 
+namespace {
+
+// A result with tiles: its tile set and whole tile map, every character in its own colour
+// (which only one colour per character gives, CharPad having no colour per cell).
+void put_tiles(CharPadProject& project, const ConversionResult& r) {
+    if (!r.char_colour)
+        throw ConversionError(
+            "A CharPad project with tiles needs one colour per character (CharPad colours per "
+            "character or per tile, not per cell).");
+    CharPadTileSet tiles;
+    tiles.width = r.tiles.size.width;
+    tiles.height = r.tiles.size.height;
+    tiles.codes = r.tiles.codes;
+    project.tiles = std::move(tiles);
+    project.character_colours = creation_colours(r, project.images.size());
+    project.character_colour = most_common_colour(r.exported_d800_map());
+    project.map_width = r.tile_map.columns;
+    project.map_height = r.tile_map.rows;
+    project.map = r.tile_map.tiles;
+}
+
+}  // namespace
+
 CharPadProject charpad_project_of(const ConversionResult& result,
                                   const std::optional<CropRect>& crop) {
     const ConversionResult& r = result;
@@ -102,6 +125,10 @@ CharPadProject charpad_project_of(const ConversionResult& result,
     project.backgrounds = r.vic_backgrounds();
     // In ECM the map holds whole screen bytes, selector and all.
     project.images = r.mode == ScreenMode::ECM ? ecm_screen_images(r.charset) : r.charset;
+    if (r.tiles.size.on()) {
+        put_tiles(project, r);
+        return project;
+    }
     const CropRect kept = kept_blocks(crop, r.chars_x, r.chars_y);
     project.map_width = kept.width();
     project.map_height = kept.height();

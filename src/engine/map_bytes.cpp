@@ -23,8 +23,12 @@ int map_entry_size(std::span<const int> values) {
 }
 
 std::vector<std::uint8_t> map_to_bytes(std::span<const int> values) {
+    return entries_to_bytes(values, map_entry_size(values));
+}
+
+std::vector<std::uint8_t> entries_to_bytes(std::span<const int> values, int entry_size) {
     std::vector<std::uint8_t> bytes;
-    if (map_entry_size(values) == 1) {
+    if (entry_size == 1) {
         bytes.reserve(values.size());
         for (int value : values)
             bytes.push_back(static_cast<std::uint8_t>(value));

@@ -23,15 +23,6 @@ constexpr int MC_CODES = 4;
 constexpr int NIBBLE_VALUES = 16;  // an MC row byte is two nibbles of two pixel pairs each
 constexpr int SHARED_WORD = 8;     // characters whose shared-row counts are read at once
 
-// Set bits of a 64-bit word, without a call into the runtime where the CPU has no
-// instruction for it.
-int bit_count(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
-
 // For each row value, which rows of a pattern hold it: bit i for row i.
 using RowMasks = std::array<std::uint8_t, ROW_VALUES>;
 

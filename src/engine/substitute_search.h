@@ -14,6 +14,15 @@
 
 namespace tessel {
 
+// Set bits of a 64-bit word, without a call into the runtime where the CPU has no
+// instruction for it.
+inline int bit_count(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Squared RGB distances between the colours of a palette, [a][b], whole numbers.
 using ColourDistances = std::array<std::array<int, c64::COLOURS>, c64::COLOURS>;
 ColourDistances colour_distances(const Palette& palette);

@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -51,6 +53,27 @@ QWidget* padded(QWidget* content) {
     layout->addWidget(content);
     return frame;
 }
+
+// The settings column in a vertical scroll area of its own width: on a screen too short for
+// all its rows it scrolls instead of running off the bottom. It asks for its whole height, so
+// the window opens showing every row where the screen has room for them.
+class PanelScroll : public QScrollArea {
+  public:
+    explicit PanelScroll(QWidget* panel) {
+        setWidget(panel);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFixedWidth(panel->width() + verticalScrollBar()->sizeHint().width());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {width(), widget()->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {width(), MIN_PANEL_HEIGHT}; }
+
+  private:
+    static constexpr int MIN_PANEL_HEIGHT = 240;
+};
 
 }  // namespace
 
@@ -112,8 +135,8 @@ void App::_build_ui() {
     _preview = new PreviewNotebook(icon);
 
     // The left column keeps its width; the right one takes all extra space. The left column
-    // never gets less height than it asks for, so a longer status message makes the window
-    // taller instead of squeezing the settings rows.
+    // asks for its whole height, so a longer status message makes the window taller instead
+    // of squeezing the settings rows; past the screen's height it scrolls.
     QWidget* left = padded(_settings);
     left->ensurePolished();  // the style sheet's fonts decide the natural width
     left->setFixedWidth(std::max(SettingsPanel::MIN_WIDTH, left->sizeHint().width()));
@@ -127,7 +150,7 @@ void App::_build_ui() {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(left);
+    layout->addWidget(new PanelScroll(left));
     layout->addWidget(separator);
     layout->addWidget(right, 1);
     _connect_panels();

@@ -17,6 +17,7 @@
 #include "scaling_choices.h"
 #include "settings_panel.h"
 #include "status_text.h"
+#include "tile_settings.h"
 
 namespace tessel::gui {
 
@@ -42,6 +43,8 @@ ConversionSettings App::_start_settings() const {
     settings.inline_sheet = _state.preferences.inline_sheet;
     settings.one_to_one = _settings->one_to_one();
     settings.optimise = _settings->optimise();
+    settings.tiles = _settings->tiles()->size();
+    settings.max_tiles = _settings->tiles()->max_tiles();
     settings.scaling = _scaling();
     settings.palette = _state.preferences.palette;
     _settings->charset_group()->apply(settings);

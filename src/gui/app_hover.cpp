@@ -10,6 +10,24 @@
 
 namespace tessel::gui {
 
+namespace {
+
+// "  —  tile #12 (1,0)": the block's tile and its place in the tile (column, row); nothing
+// without tiles.
+QString tile_place_text(const ConversionResult& result, int block) {
+    const TileSize size = result.tiles.size;
+    if (!size.on()) return {};
+    const int x = block % result.chars_x, y = block / result.chars_x;
+    const int tile = result.tile_map.tiles[static_cast<std::size_t>(
+        y / size.height * result.tile_map.columns + x / size.width)];
+    return QStringLiteral("  —  tile #%1 (%2,%3)")
+        .arg(tile)
+        .arg(x % size.width)
+        .arg(y % size.height);
+}
+
+}  // namespace
+
 // The canvas always shows the whole result: block numbers are the whole grid's, also while a
 // crop is shaded.
 bool App::_inspect_block(int block, QPoint global) {
@@ -18,10 +36,11 @@ bool App::_inspect_block(int block, QPoint global) {
     const int char_idx = result.char_map[block];
     _show_tooltip(global,
                   QStringLiteral("Block (%1,%2)  →  char #%3%4")
-                      .arg(block % result.chars_x)
-                      .arg(block / result.chars_x)
-                      .arg(char_idx)
-                      .arg(slot_note(result.charset_slots, char_idx)),
+                          .arg(block % result.chars_x)
+                          .arg(block / result.chars_x)
+                          .arg(char_idx)
+                          .arg(slot_note(result.charset_slots, char_idx)) +
+                      tile_place_text(result, block),
                   result, block, char_idx);
     return true;
 }

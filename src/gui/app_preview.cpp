@@ -23,6 +23,7 @@
 #include "sheet_marks.h"
 #include "tessel/editor_exports.h"
 #include "tessel/palette.h"
+#include "tessel/tile_sheet.h"
 
 namespace tessel::gui {
 
@@ -121,6 +122,8 @@ void App::_refresh_tabs() {
         _preview->sheet_canvas()->set_picture(to_qimage(result.render_sheet(false, only)));
     }
     _preview->sheet_canvas()->set_cell_marks(sheet_marks(result.charset_slots, _sheet_chars));
+    _preview->tile_canvas()->set_picture(to_qimage(render_tile_sheet(result)));
+    _preview->set_tiles_available(result.tiles.size.on());
     // The worker has formatted the texts of the picture shown, whole; others are made here.
     ExportOptions options = _export_options();
     options.crop = crop;

@@ -164,6 +164,10 @@ std::string command_line(const CommandLineInput& input) {
     words.add_if(s.optimise && !s.one_to_one, "-optimise");  // no effect in 1:1
     add_charset_plan(words, s, input.charset_file);
     words.add_if(s.inline_sheet, "-inline");
+    if (s.tiles.on()) {
+        words.add("-tiles", std::to_string(s.tiles.width) + "x" + std::to_string(s.tiles.height));
+        if (s.max_tiles > 0) words.add("-ntiles", s.max_tiles);
+    }
     if (input.crop) {
         const CropRect& c = *input.crop;
         words.add("-crop", std::to_string(c.left) + "," + std::to_string(c.right) + "," +

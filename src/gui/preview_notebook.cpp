@@ -89,6 +89,9 @@ class MapText : public QPlainTextEdit {
 
 PreviewNotebook::PreviewNotebook(const IconSource& icon, QWidget* parent)
     : QTabWidget(parent), _icon(icon) {
+    // Every tab's title stays in sight: the notebook asks for their width instead of hiding
+    // some behind scroll arrows.
+    setUsesScrollButtons(false);
     addTab(_build_output_tab(), QStringLiteral("  Output Image  "));
     addTab(_build_sheet_tab(), QStringLiteral("  Character Sheet  "));
     addTab(_build_text_tab(QStringLiteral("Block → charset index mapping (40 per row)"),
@@ -102,6 +105,7 @@ PreviewNotebook::PreviewNotebook(const IconSource& icon, QWidget* parent)
                            QStringLiteral("Save D800 .asm…"), SaveTarget::D800Bin,
                            QStringLiteral("Save D800 .bin…")),
            QStringLiteral("  D800 Map  "));
+    addTab(_build_tiles_tab(), QStringLiteral("  Tile Set  "));
 }
 
 QWidget* PreviewNotebook::_build_output_tab() {
@@ -169,6 +173,31 @@ QWidget* PreviewNotebook::_build_sheet_tab() {
                        {SaveTarget::CharsetAsm, QStringLiteral("Save Charset .asm…")},
                        {SaveTarget::CharsetBin, QStringLiteral("Save Charset .bin…")}}));
     return page;
+}
+
+// The tiles side by side with a gap, in the order of the tile set.
+QWidget* PreviewNotebook::_build_tiles_tab() {
+    auto* page = new QWidget;
+    QVBoxLayout* layout = tab_layout(page);
+    layout->addWidget(
+        caption(QStringLiteral("The tile set, in order (2× preview; Tiles in the "
+                               "settings)")));
+    layout->addSpacing(4);
+    _tile_canvas = new PictureCanvas(SHEET_VIEW, SHEET_VIEW);
+    _tile_canvas->setAccessibleDescription(QStringLiteral("Tile set"));
+    layout->addWidget(
+        display_frame(new CanvasView(_tile_canvas, Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded)),
+        1);
+    layout->addSpacing(8);
+    _tile_saves = _save_buttons({{SaveTarget::TilesAsm, QStringLiteral("Save tiles .asm…")},
+                                 {SaveTarget::TilesBin, QStringLiteral("Save tiles .bin…")}});
+    _tile_saves->setEnabled(false);
+    layout->addWidget(_tile_saves);
+    return page;
+}
+
+void PreviewNotebook::set_tiles_available(bool available) {
+    _tile_saves->setEnabled(available);
 }
 
 QWidget* PreviewNotebook::_build_text_tab(const QString& caption_text, QPlainTextEdit*& text,

@@ -36,6 +36,9 @@ class PreviewNotebook : public QTabWidget {
     CropBar* crop_bar() const { return _crop_bar; }
     QPlainTextEdit* char_map_text() const { return _char_map_text; }
     QPlainTextEdit* d800_text() const { return _d800_text; }
+    PictureCanvas* tile_canvas() const { return _tile_canvas; }
+    // The tile saves are offered only for a result with tiles.
+    void set_tiles_available(bool available);
 
     // "Show grid": one setting behind the check boxes of the first two tabs.
     bool show_grid() const;
@@ -60,6 +63,7 @@ class PreviewNotebook : public QTabWidget {
   private:
     QWidget* _build_output_tab();
     QWidget* _build_sheet_tab();
+    QWidget* _build_tiles_tab();
     QWidget* _build_text_tab(const QString& caption, QPlainTextEdit*& text,
                              const QString& description, SaveTarget asm_target,
                              const QString& asm_text, SaveTarget bin_target,
@@ -75,6 +79,8 @@ class PreviewNotebook : public QTabWidget {
     CropBar* _crop_bar = nullptr;
     QPlainTextEdit* _char_map_text = nullptr;
     QPlainTextEdit* _d800_text = nullptr;
+    PictureCanvas* _tile_canvas = nullptr;
+    QWidget* _tile_saves = nullptr;
     std::array<QCheckBox*, 2> _show_grid{};
     QCheckBox* _border = nullptr;
     std::array<QCheckBox*, LAYER_COUNT> _layers{};

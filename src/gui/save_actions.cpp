@@ -95,6 +95,29 @@ QString save_player(const SaveContext& c, const fs::path& path) {
 }
 
 using enum SeveralPictures;
+
+// The tile set at path, and beside it, named as the command line names them, the tile
+// colours (not with one colour per character) and the tile map.
+template <ExportFormat FORMAT>
+QString save_tile_files(const SaveContext& c, const fs::path& path) {
+    std::string stem = path.stem().string();
+    const std::string tiles_end = "_tiles";
+    if (stem.size() > tiles_end.size() && stem.ends_with(tiles_end))
+        stem.resize(stem.size() - tiles_end.size());
+    const auto beside = [&](const char* end) {
+        return path.parent_path() / (stem + end + path.extension().string());
+    };
+    c.converter.save_tiles(path, FORMAT, c.options);
+    QStringList more;
+    if (!c.converter.result().char_colour) {
+        c.converter.save_tile_colours(beside("_tilecolours"), FORMAT, c.options);
+        more << to_qstring(beside("_tilecolours").filename());
+    }
+    c.converter.save_tile_map(beside("_tilemap"), FORMAT, c.options);
+    more << to_qstring(beside("_tilemap").filename());
+    return QStringLiteral(" and %1").arg(more.join(QStringLiteral(", ")));
+}
+
 constexpr SaveAction SAVE_ACTIONS[] = {
     {SaveTarget::OutputPng, "Save PNG", SaveKind::Png, "_output", &save_output_png, EachNumbered},
     {SaveTarget::SheetPng, "Save PNG", SaveKind::Png, "_sheet", &save_sheet_png, OneOfAll,
@@ -116,14 +139,17 @@ constexpr SaveAction SAVE_ACTIONS[] = {
      &save_charpad_project, EachNumbered},
     {SaveTarget::PetmateWorkspace, "Save Petmate workspace", SaveKind::Petmate, "",
      &save_petmate_workspace, OneOfAll, &save_petmate_workspace},
+    {SaveTarget::TilesAsm, "Save Tile Set", SaveKind::Source, "_tiles",
+     &save_tile_files<ExportFormat::Source>, EachNumbered},
+    {SaveTarget::TilesBin, "Save Tile Set (.bin)", SaveKind::Binary, "_tiles",
+     &save_tile_files<ExportFormat::Binary>, EachNumbered},
 };
 
 // A target's row is found by its number.
 constexpr bool rows_in_target_order() {
     for (int i = 0; i < static_cast<int>(std::size(SAVE_ACTIONS)); ++i)
         if (SAVE_ACTIONS[i].target != static_cast<SaveTarget>(i)) return false;
-    return static_cast<int>(std::size(SAVE_ACTIONS)) ==
-           static_cast<int>(SaveTarget::PetmateWorkspace) + 1;
+    return static_cast<int>(std::size(SAVE_ACTIONS)) == static_cast<int>(SaveTarget::TilesBin) + 1;
 }
 static_assert(rows_in_target_order());
 

@@ -33,7 +33,9 @@ enum class SaveTarget {
     D800Bin,
     Prg,
     CharPadProject,
-    PetmateWorkspace
+    PetmateWorkspace,
+    TilesAsm,  // the tile set, with its colours and the tile map beside it
+    TilesBin
 };
 
 // What a save writes from: the result on screen and the choices in force when it runs.

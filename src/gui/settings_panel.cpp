@@ -30,6 +30,7 @@
 #include "tessel/c64.h"
 #include "tessel/palette.h"
 #include "theme.h"
+#include "tile_settings.h"
 
 namespace tessel::gui {
 
@@ -240,6 +241,7 @@ QWidget* SettingsPanel::_build_settings_box() {
     connect(_grid_colour_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) emit grid_colour_changed();
     });
+    _tiles = new TileSettings(grid, 13, this);
     return box;
 }
 

@@ -29,6 +29,7 @@ class CharsetGroup;
 class ImageBox;
 class PictureList;
 class Swatch;
+class TileSettings;
 class Thumbnail;
 
 // The six colour settings of the panel, each a combo box of the sixteen palette colours.
@@ -67,6 +68,8 @@ class SettingsPanel : public QWidget {
     bool one_to_one() const;
     // "Optimise character set", ticked (whether or not 1:1 leaves it anything to do).
     bool optimise() const;
+    // "Tiles" and "Max tiles".
+    TileSettings* tiles() const { return _tiles; }
     QColor grid_colour() const;  // of the grid lines and the hover highlight
     // "Convert automatically", ticked.
     bool auto_convert() const;
@@ -153,6 +156,7 @@ class SettingsPanel : public QWidget {
     QCheckBox* _one_to_one = nullptr;
     QCheckBox* _optimise = nullptr;
     QButtonGroup* _grid_colour_group = nullptr;
+    TileSettings* _tiles = nullptr;
     std::array<QPushButton*, 3> _guess_buttons{};  // by mode radio, one shown at a time
     QPushButton* _btn_convert = nullptr;
     QCheckBox* _auto_convert = nullptr;

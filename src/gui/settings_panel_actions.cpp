@@ -14,6 +14,7 @@
 #include "charset_group.h"
 #include "settings_panel.h"
 #include "shortcuts.h"
+#include "tile_settings.h"
 
 namespace tessel::gui {
 
@@ -43,6 +44,7 @@ void SettingsPanel::_report_setting_changes() {
     for (QCheckBox* box : {_unrestricted, _one_to_one, _optimise})
         connect(box, &QCheckBox::toggled, this, changed);
     connect(_charset, &CharsetGroup::changed, this, changed);
+    connect(_tiles, &TileSettings::changed, this, changed);
 }
 
 QPushButton* SettingsPanel::_build_copy_command_button() {

@@ -67,8 +67,18 @@ QString palette_changed_status(const Palette& palette) {
 
 namespace {
 
-// " ({max} max{cap_note}).{prg_note}", the end of every done status.
-QString budget_and_program(const DoneFacts& facts) {
+// " — 87 tiles of 2×2" with tiles, else nothing.
+QString tile_note(const TileSet& tiles) {
+    if (!tiles.size.on()) return {};
+    return QStringLiteral(" — %1 tile%2 of %3×%4")
+        .arg(tiles.count())
+        .arg(tiles.count() == 1 ? QString() : QStringLiteral("s"))
+        .arg(tiles.size.width)
+        .arg(tiles.size.height);
+}
+
+// " ({max} max{cap_note}){tile_note}.{prg_note}", the end of every done status.
+QString budget_and_program(const DoneFacts& facts, const TileSet& tiles) {
     const bool ecm = facts.mode == ScreenMode::ECM;
     const int applied_max = applied_budget(facts.mode, facts.max_chars);
     QString cap_note = ecm ? QStringLiteral(" — ECM cap") : QString();
@@ -84,7 +94,9 @@ QString budget_and_program(const DoneFacts& facts) {
                              "(other exports are fine).")
                              .arg(c64::CHARS_PER_SET);
     }
-    return QStringLiteral(" (%1 max%2).%3").arg(applied_max).arg(cap_note, prg_note);
+    return QStringLiteral(" (%1 max%2)%3.%4")
+        .arg(applied_max)
+        .arg(cap_note, tile_note(tiles), prg_note);
 }
 
 QString plural_s(int count) {
@@ -99,7 +111,7 @@ QString done_status(const ConversionResult& result, const DoneFacts& facts) {
                .arg(result.img_h)
                .arg(result.n_chars)
                .arg(plural_s(result.n_chars)) +
-           budget_and_program(facts);
+           budget_and_program(facts, result.tiles);
 }
 
 QString done_status(const ConversionSet& set, const DoneFacts& facts) {
@@ -108,7 +120,7 @@ QString done_status(const ConversionSet& set, const DoneFacts& facts) {
                .arg(set.pictures.size())
                .arg(set.n_chars())
                .arg(plural_s(set.n_chars())) +
-           budget_and_program(facts);
+           budget_and_program(facts, set.pictures.front().tiles);
 }
 
 }  // namespace tessel::gui

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -136,6 +137,9 @@ int run_window(int argc, char** argv, const std::function<void(App&)>& when_show
     QGuiApplication::setDesktopFileName(QStringLiteral(TESSEL_DESKTOP_FILE_NAME));
     App window;
     end_program_on_close(window);
+    // All of the window on the screen: the settings column scrolls where the screen is short.
+    if (const QScreen* display = window.screen())
+        window.resize(window.sizeHint().boundedTo(display->availableGeometry().size()));
     window.show();
     std::optional<FirstFrame> first_frame;
     if (when_shown) first_frame.emplace(window, when_shown);

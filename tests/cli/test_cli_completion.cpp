@@ -148,5 +148,19 @@ TEST(CliCompletion, FixedWordsAreTheProgramsOwn) {
     }
 }
 
+// Options of sizes offer common ones, each taken as it is offered.
+TEST(CliCompletion, OfferedTileSizesAreTaken) {
+    const Words offered = offered_after("-tiles");
+    EXPECT_EQ(offered, (Words{"2x2", "3x3", "4x4"}));
+    EXPECT_TRUE(offered_after("-ntiles").empty());
+    TempDir dir;
+    write_png(dir / "pic.png", make_palette_image(16, 8, [](int x, int) { return x < 8 ? 6 : 1; }));
+    for (const std::string& word : offered) {
+        const RunResult r =
+            run_tesselrun({"-i", "pic.png", "-tiles", word, "-o", "out/pic"}, dir.path());
+        EXPECT_EQ(r.exit_code, 0) << word << ": " << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace tessel::test

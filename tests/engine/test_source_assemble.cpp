@@ -70,6 +70,7 @@ struct ExportCase {
     bool compress = false;
     int kept_blocks = 0;     // the blocks of the maps
     int map_entry_size = 1;  // what the case is there to cover
+    std::string tiles = "";  // -tiles, when the tile files come too
 };
 
 void PrintTo(const ExportCase& c, std::ostream* out) {
@@ -121,6 +122,24 @@ const std::vector<ExportCase>& export_cases() {
          .nchars = 2048,
          .crop = CropRect{0, 19, 0, 11},
          .kept_blocks = 240},
+        {.name = "hi_tiles",
+         .picture = [](const fs::path& p) { return colourful(p, 5, 3); },
+         .mode = "HI",
+         .kept_blocks = 15,
+         .tiles = "2x2"},
+        {.name = "ecm_tiles",
+         .picture = two_backgrounds,
+         .mode = "ECM",
+         .bg = 6,
+         .kept_blocks = 15,
+         .tiles = "3x2"},
+        {.name = "chars300_tiles",
+         .picture = [](const fs::path& p) { return distinct_blocks(p, 20, 15); },
+         .mode = "HI",
+         .nchars = 2048,
+         .kept_blocks = 300,
+         .map_entry_size = 2,
+         .tiles = "2x2"},
         {.name = "one_char",
          .picture = [](const fs::path& p) { return colourful(p, 1, 1); },
          .mode = "HI",
@@ -147,6 +166,7 @@ std::vector<std::string> cli_args(const ExportCase& c, const fs::path& png, cons
             {"-crop", std::to_string(c.crop->left) + "," + std::to_string(c.crop->right) + "," +
                           std::to_string(c.crop->top) + "," + std::to_string(c.crop->bottom)});
     if (c.compress) args.push_back("-compress");
+    if (!c.tiles.empty()) args.insert(args.end(), {"-tiles", c.tiles});
     return args;
 }
 
@@ -158,10 +178,15 @@ struct ExportFile {
     Bytes bin;
 };
 
-std::vector<ExportFile> export_files() {
-    return {{"_charset", "charset_data", {}},
-            {"_charmap", "character_map", {}},
-            {"_d800", "d800_map", {}}};
+std::vector<ExportFile> export_files(const ExportCase& c) {
+    std::vector<ExportFile> files{{"_charset", "charset_data", {}},
+                                  {"_charmap", "character_map", {}},
+                                  {"_d800", "d800_map", {}}};
+    if (!c.tiles.empty())
+        files.insert(files.end(), {{"_tiles", "tile_set", {}},
+                                   {"_tilecolours", "tile_colours", {}},
+                                   {"_tilemap", "tile_map", {}}});
+    return files;
 }
 
 // ---- The tools ----
@@ -305,7 +330,7 @@ TEST_P(SourceExport, GivesTheBytesOfTheBinaryExport) {
     const fs::path png = c.picture(dir / "picture.png");
     const auto binary = tessel::test::run_tesselrun(cli_args(c, png, dir / "p", "b"));
     ASSERT_EQ(binary.exit_code, 0) << binary.out;
-    std::vector<ExportFile> files = export_files();
+    std::vector<ExportFile> files = export_files(c);
     for (ExportFile& file : files)
         file.bin = tessel::test::read_bytes(dir / ("p" + file.suffix + ".bin"));
     ASSERT_EQ(files[1].bin.size(), static_cast<std::size_t>(c.kept_blocks * c.map_entry_size));

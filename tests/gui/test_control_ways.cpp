@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -101,6 +102,10 @@ void reveal(QWidget* widget) {
         auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
         if (tabs) tabs->setCurrentWidget(page);
     }
+    // Scrolled into sight, as a user scrolls the settings column to a control below its fold.
+    for (QWidget* parent = widget->parentWidget(); parent != nullptr;
+         parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) area->ensureWidgetVisible(widget);
 }
 
 // What a user worked: the button's text, else its accessible name.
@@ -145,7 +150,9 @@ QList<QWidget*> picture_widgets(App& app) {
     QList<QWidget*> widgets;
     for (CanvasView* view : app.findChildren<CanvasView*>())
         if (view->isVisible()) widgets << view->viewport();
-    widgets << app.settings()->thumbnail();
+    // The thumbnail while wholly in sight: the settings column may have scrolled it away.
+    QWidget* thumbnail = app.settings()->thumbnail();
+    if (thumbnail->visibleRegion() == QRegion(thumbnail->rect())) widgets << thumbnail;
     return widgets;
 }
 

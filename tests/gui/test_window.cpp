@@ -149,7 +149,7 @@ void WindowTest::startState_data() {
     row("swatches", "#000000 #ffffff #68372b #70a4b2 #ffffff #68372b");
     row("labels shown",
         "(no file selected)|Delay:|Mode:|Size:|Background:|MC0:|MC1:|Max chars:|Dithering:|"
-        "Grid colour:|at slot|No fixed characters|Reserved slots:|");
+        "Grid colour:|Tiles:|Max tiles:|at slot|No fixed characters|Reserved slots:|");
     row("buttons shown",
         "Open PNG…|Refresh|Add pictures…|Remove picture|Move up|Move down|"
         "Load fixed characters…|Clear|Guess MC colours|Convert|Export C64 executable|"
@@ -165,7 +165,7 @@ void WindowTest::startState_data() {
     row("C64 executable enabled", "yes");
     row("progress shown", "no");
     row("status", "");
-    row("tabs", "  Output Image  |  Character Sheet  |  Character Map  |  D800 Map  ");
+    row("tabs", "  Output Image  |  Character Sheet  |  Character Map  |  D800 Map  |  Tile Set  ");
     row("output header", "Show grid|Save Output PNG…");
     row("crop bar shown", "no");
 }
@@ -318,9 +318,9 @@ void WindowTest::pickingAColourRepaintsOnlyItsSwatch() {
 void WindowTest::everyButtonButOpenHasItsIcon() {
     const Window window = open_window();
     const QList<QPushButton*> buttons = window.app->findChildren<QPushButton*>();
-    // 18 in the panel (4 of them the picture list's, 2 the character set's), 8 save
+    // 18 in the panel (4 of them the picture list's, 2 the character set's), 10 save
     // buttons, 2 in the crop bar
-    QCOMPARE(buttons.size(), 28);
+    QCOMPARE(buttons.size(), 30);
     for (const QPushButton* button : buttons)
         QVERIFY2(button->icon().isNull() == (button->text() == "Open PNG…"),
                  qPrintable(button->text()));
