@@ -40,8 +40,11 @@ fs::path busy_picture(const fs::path& path, int cols, int rows, int seed = 0) {
     static constexpr int COLOURS[] = {0, 1, 2, 5, 6, 7, 14};
     return tessel::test::write_png(
         path, tessel::test::make_palette_image(cols * 8, rows * 8, [seed](int x, int y) {
-            const unsigned h = static_cast<unsigned>((x * 73856093) ^ (y * 19349663) ^
-                                                     ((x / 8 + y / 8 * 5 + seed) * 83492791));
+            // Unsigned, so that the mixing wraps instead of overflowing.
+            const auto ux = static_cast<unsigned>(x);
+            const auto uy = static_cast<unsigned>(y);
+            const unsigned h = (ux * 73856093u) ^ (uy * 19349663u) ^
+                               ((ux / 8 + uy / 8 * 5 + static_cast<unsigned>(seed)) * 83492791u);
             return (h >> 7) % 3 == 0 ? COLOURS[(h >> 11) % 7] : COLOURS[(x / 8 + y / 8) % 7];
         }));
 }

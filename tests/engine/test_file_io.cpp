@@ -109,7 +109,8 @@ TEST(FileIo, ReadTakesEveryByteUpToTheLimitWhateverTheSource) {
             std::thread writer([&] {
                 std::FILE* out = std::fopen(path.c_str(), "wb");
                 if (!out) return;
-                std::fwrite(bytes.data(), 1, bytes.size(), out);  // may stop at the limit
+                if (!bytes.empty())  // may stop at the limit
+                    std::fwrite(bytes.data(), 1, bytes.size(), out);
                 std::fclose(out);
             });
             const Bytes read = tessel::read_file(path, c.max_bytes);
