@@ -64,8 +64,8 @@ offers() {
     bash --norc --noprofile -c '
         source "$1" || exit 3
         shift
-        spec=$(complete -p tesselrun) || exit 4
-        function=${spec#*-F }
+        registered=$(complete -p tesselrun) || exit 4
+        function=${registered#*-F }
         function=${function%% *}
         COMP_WORDS=(tesselrun "$@")
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))

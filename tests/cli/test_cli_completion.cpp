@@ -54,8 +54,8 @@ Words offered_after(const std::string& option) {
     }
     const std::string script = R"(
         source "$0" || exit 3
-        spec=$(complete -p tesselrun) || exit 4
-        function=${spec#*-F }
+        registered=$(complete -p tesselrun) || exit 4
+        function=${registered#*-F }
         function=${function%% *}
         COMP_WORDS=(tesselrun "$1" "")
         COMP_CWORD=2
